@@ -1,0 +1,13 @@
+// Text for the user's console. The shared library writes to standard output; the R build
+// links a version that writes through R's console instead.
+#ifndef COPYHMM_CORE_CONSOLE_H
+#define COPYHMM_CORE_CONSOLE_H
+
+namespace chmm {
+
+// Writes text as it stands (no line end is added) and flushes it.
+void console_print(const char *text);
+
+}  // namespace chmm
+
+#endif

@@ -1,0 +1,12 @@
+#include <cstdio>
+
+#include "core/console.h"
+
+namespace chmm {
+
+void console_print(const char *text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace chmm

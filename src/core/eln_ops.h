@@ -1,0 +1,61 @@
+// Extended-logarithm arithmetic, inline for the library's inner loops. The exported functions
+// of eln.cpp wrap these; library code calls these directly.
+#ifndef COPYHMM_CORE_ELN_OPS_H
+#define COPYHMM_CORE_ELN_OPS_H
+
+#include <cmath>
+
+#include "copyhmm.h"
+
+namespace chmm {
+
+inline eln_value log_zero() { return eln_value{0.1, 1}; }
+inline eln_value log_one() { return eln_value{0.0, 0}; }
+
+inline eln_value eln(double x) {
+    if (x == 0) return log_zero();
+    return eln_value{std::log(x), 0};
+}
+
+inline double eexp(eln_value a) {
+    if (a.logind == 1) return 0.0;
+    return std::exp(a.numval);
+}
+
+inline eln_value elnproduct(eln_value a, eln_value b) {
+    if (a.logind == 1 || b.logind == 1) return log_zero();
+    return eln_value{a.numval + b.numval, 0};
+}
+
+// The larger logarithm plus ln(1 + exp(d)), d <= 0 the gap to the smaller one; a NaN operand
+// takes the second branch.
+inline eln_value elnsum(eln_value a, eln_value b) {
+    if (a.logind == 1 && b.logind == 0) return eln_value{b.numval, 0};
+    if (a.logind == 0 && b.logind == 1) return eln_value{a.numval, 0};
+    if (a.logind != 0 || b.logind != 0) return log_zero();
+    const double x = a.numval;
+    const double y = b.numval;
+    if (x > y) return eln_value{x + std::log(1.0 + std::exp(y - x)), 0};
+    return eln_value{y + std::log(1.0 + std::exp(x - y)), 0};
+}
+
+inline eln_value elnadd(eln_value a, double c) {
+    if (a.logind == 1) return log_zero();
+    return eln_value{a.numval + c, 0};
+}
+
+inline eln_value elntimes(eln_value a, double c) {
+    if (c == 0) return log_one();
+    if (a.logind == 1) return log_zero();
+    return eln_value{c * a.numval, 0};
+}
+
+inline eln_value elnpower(double x, double p) {
+    if (p == 0) return log_one();
+    if (x == 0) return log_zero();
+    return eln_value{std::log(x) * p, 0};
+}
+
+}  // namespace chmm
+
+#endif

@@ -1,0 +1,52 @@
+// The library's own log-gamma and log-factorial, inline for the emission model. Library code
+// calls these, never the name lgamma, which the math library also defines.
+#ifndef COPYHMM_CORE_MATH_OPS_H
+#define COPYHMM_CORE_MATH_OPS_H
+
+#include <cmath>
+#include <cstdint>
+
+namespace chmm {
+
+// Stirling's series at a shifted argument x0 >= 7, shifted back with Gamma(x + 1) = x Gamma(x).
+// The constant term is held as 0.9189385246755922, about 8.5e-9 below ln(2 pi) / 2.
+inline double log_gamma(double x) {
+    if (x <= 0) return 1.0e308;
+    if (x == 1.0 || x == 2.0) return 0.0;
+    int n = 0;
+    double x0 = x;
+    if (x <= 7.0) {
+        n = static_cast<int>(7.0 - x);
+        x0 = x + n;
+    }
+    const double z = 1.0 / (x0 * x0);
+    double g = -1.3924322169059;
+    g = g * z + 0.1796443723688307;
+    g = g * z + -0.02955065359477124;
+    g = g * z + 0.00641025641025641;
+    g = g * z + -0.001917526917526918;
+    g = g * z + 0.0008417508417508418;
+    g = g * z + -0.0005952380952380952;
+    g = g * z + 0.0007936507936507937;
+    g = g * z + -0.002777777777777778;
+    g = g * z + 0.08333333333333333;
+    double r = ((g / x0 + 0.9189385246755922) + (x0 - 0.5) * std::log(x0)) - x0;
+    if (x <= 7.0) {
+        for (int i = 0; i < n; ++i) {
+            x0 = x0 - 1.0;
+            r = r - std::log(x0);
+        }
+    }
+    return r;
+}
+
+// ln(n!) = ln 2 + ln 3 + ... + ln n, smallest term first; the 64-bit counter ends at INT32_MAX.
+inline double log_factorial(int32_t n) {
+    double s = 0.0;
+    for (int64_t i = 2; i <= n; ++i) s = s + std::log(static_cast<double>(i));
+    return s;
+}
+
+}  // namespace chmm
+
+#endif

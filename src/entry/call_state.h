@@ -1,0 +1,62 @@
+// The inputs and the working set of one call of CNV_HMM_func_1, shared by the inference pass,
+// the state decoding and the fitting schedule.
+#ifndef COPYHMM_ENTRY_CALL_STATE_H
+#define COPYHMM_ENTRY_CALL_STATE_H
+
+#include "copyhmm.h"
+#include "entry/trace_log.h"
+
+namespace chmm {
+
+struct CallInputs {
+    int S, T;
+    double alpha, beta, c0, r;
+    int *sample_vec, *control_vec;
+    double *pos_vec, *K_vec, *p_weight_vec;
+    void *reserved_13;
+};
+
+// The fifteen working objects, allocated in this order and released in the entry's order.
+struct WorkingSet {
+    double ***trans_mat;
+    int *states_vec;
+    eln_value **elnf_mat, **elnb_mat, **elnP_k;
+    eln_value ***elnP_klt;
+    eln_value **eln_emis_mat;
+    double ***P_klt;
+    double *x_vec;
+    double **p_mat_new, **p_mat_star, **p_mat_diff;
+    double **P_k;
+    double **p_mat;
+    eln_value **eln_emis_prob_mat;
+
+    WorkingSet(int S, int T);
+    ~WorkingSet();
+    WorkingSet(const WorkingSet &) = delete;
+    WorkingSet &operator=(const WorkingSet &) = delete;
+};
+
+// Emission matrix under (alpha, beta) into target, then its logind and numval records.
+void emission_step(const CallInputs &in, double alpha, double beta, eln_value **target,
+                   const char *logind_label, const char *numval_label, TraceLog &log);
+
+// Transition matrices, forward, backward and posteriors under (p_mat_star, r_sub), with their
+// records; P_klt receives the linear pairwise posteriors.
+void inference_pass(const CallInputs &in, WorkingSet &w, double r_sub, TraceLog &log);
+
+// P_k from elnP_k, and each observation's state of largest posterior (the lowest on ties) into
+// states_vec and states_guess.
+void decode_states(const CallInputs &in, WorkingSet &w, int *states_guess);
+
+struct ScheduleResult {
+    int n_iter;
+    double alpha_beta_diff, alpha, beta, r;
+};
+
+// Initial emission rounds, then outer iterations of sub-iterations and emission refits.
+ScheduleResult run_schedule(const CallInputs &in, WorkingSet &w, int *states_guess,
+                            TraceLog &log);
+
+}  // namespace chmm
+
+#endif

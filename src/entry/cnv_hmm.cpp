@@ -1,0 +1,84 @@
+// CNV_HMM_func_1: the library's entry point, called by R's .C with 22 pointers.
+#include <cstdio>
+#include <optional>
+
+#include "core/console.h"
+#include "entry/call_state.h"
+
+namespace {
+
+// Rejects sizes the model cannot serve and a missing trace-log path, before anything is
+// allocated or opened; the caller sees n_iter 0, which no run produces.
+bool valid_call(const int *n_states, const int *n_obs, char **log_file, int *n_iter) {
+    const char *problem = nullptr;
+    char detail[96] = "";
+    if (n_states == nullptr) {
+        problem = "'n_states' is missing";
+    } else if (*n_states < 2) {
+        std::snprintf(detail, sizeof detail, "'n_states' must be at least 2, got %d", *n_states);
+        problem = detail;
+    } else if (n_obs == nullptr) {
+        problem = "'n_obs' is missing";
+    } else if (*n_obs < 1) {
+        std::snprintf(detail, sizeof detail, "'n_obs' must be at least 1, got %d", *n_obs);
+        problem = detail;
+    } else if (log_file == nullptr || log_file[0] == nullptr) {
+        problem = "'log_file' must name a trace-log path, got none";
+    }
+    if (problem == nullptr) return true;
+    std::fprintf(stderr, "CNV_HMM_func_1: %s\n", problem);
+    if (n_iter != nullptr) n_iter[0] = 0;
+    return false;
+}
+
+}  // namespace
+
+extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double *beta,
+                               int *sample_vec, int *control_vec, void *, void *,
+                               double *pos_vec, double *K_vec, double *c0, int *states_guess,
+                               void *reserved_13, double *r, double *p_mat, double *p_weight_vec,
+                               int *n_iter, double *alpha_beta_diff, double *alpha_out,
+                               double *beta_out, double *r_out, char **log_file) {
+    if (!valid_call(n_states, n_obs, log_file, n_iter)) return;
+    const chmm::CallInputs in{*n_states,   *n_obs,      *alpha,  *beta,  *c0,        *r,
+                              sample_vec,  control_vec, pos_vec, K_vec, p_weight_vec,
+                              reserved_13};
+    const int S = in.S;
+    const int T = in.T;
+    // The working set is allocated before the trace log is opened and released before it is
+    // closed.
+    std::optional<chmm::WorkingSet> working;
+    working.emplace(S, T);
+    chmm::WorkingSet &w = *working;
+    chmm::TraceLog log(log_file[0]);
+
+    log.text("sample_vec is: \n");
+    log.count_excerpt(sample_vec, T);
+    log.text("control_vec is: \n");
+    log.count_excerpt(control_vec, T);
+    log.value("alpha  is: %f \n", in.alpha);
+    log.value("beta  is: %f \n", in.beta);
+    // The caller's matrix arrives column by column: the rate from k to l is p_mat[k + l S].
+    log.text("p_mat is: \n");
+    for (int k = 0; k < S; ++k) {
+        for (int l = 0; l < S; ++l) {
+            w.p_mat[k][l] = p_mat[k + l * S];
+            log.value("%f \n", w.p_mat[k][l]);
+        }
+    }
+    log.text("K_vec is: \n");
+    for (int k = 0; k < S; ++k) log.value("%f \n", K_vec[k]);
+    log.value("c0 is: %f \n", in.c0);
+    chmm::emission_step(in, in.alpha, in.beta, w.eln_emis_prob_mat,
+                        "eln_emis_prob_mat logind is: \n", "eln_emis_prob_mat numval is: \n",
+                        log);
+
+    const chmm::ScheduleResult result = chmm::run_schedule(in, w, states_guess, log);
+    n_iter[0] = result.n_iter;
+    alpha_beta_diff[0] = result.alpha_beta_diff;
+    alpha_out[0] = result.alpha;
+    beta_out[0] = result.beta;
+    r_out[0] = result.r;
+    chmm::console_print("done. \n");
+    working.reset();
+}

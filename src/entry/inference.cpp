@@ -1,0 +1,86 @@
+#include "core/eln_ops.h"
+#include "entry/call_state.h"
+
+namespace chmm {
+
+WorkingSet::WorkingSet(int S, int T)
+    : trans_mat(darray(S, S, T - 1)),
+      states_vec(dintvector(T)),
+      elnf_mat(dstrmatrix(T, S)),
+      elnb_mat(dstrmatrix(T, S)),
+      elnP_k(dstrmatrix(T, S)),
+      elnP_klt(dstrarray(S, S, T - 1)),
+      eln_emis_mat(dstrmatrix(T, S)),
+      P_klt(darray(S, S, T - 1)),
+      x_vec(dvector(S)),
+      p_mat_new(dmatrix(S, S)),
+      p_mat_star(dmatrix(S, S)),
+      p_mat_diff(dmatrix(S, S)),
+      P_k(dmatrix(T, S)),
+      p_mat(dmatrix(S, S)),
+      eln_emis_prob_mat(dstrmatrix(T, S)) {}
+
+WorkingSet::~WorkingSet() {
+    free_dvector(x_vec);
+    free_dintvector(states_vec);
+    free_darray(trans_mat);
+    free_darray(P_klt);
+    free_dstrmatrix(eln_emis_mat);
+    free_dmatrix(p_mat_new);
+    free_dmatrix(p_mat_star);
+    free_dmatrix(p_mat_diff);
+    free_dmatrix(p_mat);
+    free_dmatrix(P_k);
+    free_dstrmatrix(elnf_mat);
+    free_dstrmatrix(elnb_mat);
+    free_dstrmatrix(elnP_k);
+    free_dstrarray(elnP_klt);
+    free_dstrmatrix(eln_emis_prob_mat);
+}
+
+namespace {
+
+void eln_records(TraceLog &log, const char *logind_label, const char *numval_label,
+                 eln_value **m, int T, int S) {
+    log.text(logind_label);
+    log.logind_excerpt(m, T, S);
+    log.text(numval_label);
+    log.numval_excerpt(m, T, S);
+}
+
+}  // namespace
+
+void emission_step(const CallInputs &in, double alpha, double beta, eln_value **target,
+                   const char *logind_label, const char *numval_label, TraceLog &log) {
+    eln_emis_prob_func(in.T, in.S, alpha, beta, in.sample_vec, in.control_vec, in.K_vec, in.c0,
+                       target);
+    eln_records(log, logind_label, numval_label, target, in.T, in.S);
+}
+
+void inference_pass(const CallInputs &in, WorkingSet &w, double r_sub, TraceLog &log) {
+    const int S = in.S;
+    const int T = in.T;
+    trans_mat_func(S, T, r_sub, w.p_mat_star, in.pos_vec, w.trans_mat);
+    log.text("trans_mat is: \n");
+    log.transition_excerpt(w.trans_mat, T, S);
+    elnfwd_mat_func(T, S, in.reserved_13, w.eln_emis_mat, w.trans_mat, w.elnf_mat);
+    eln_records(log, "elnf_mat logind is: \n", "elnf_mat numval is: \n", w.elnf_mat, T, S);
+    elnbwd_mat_func(T, S, in.reserved_13, w.eln_emis_mat, w.trans_mat, w.elnb_mat);
+    eln_records(log, "elnb_mat logind is: \n", "elnb_mat numval is: \n", w.elnb_mat, T, S);
+    elnP_k_mat_func(T, S, w.elnf_mat, w.elnb_mat, w.elnP_k);
+    eln_records(log, "elnP_k logind is: \n", "elnP_k numval is: \n", w.elnP_k, T, S);
+    elnP_klt_mat_func(T, S, w.elnf_mat, w.elnb_mat, w.trans_mat, w.eln_emis_mat, w.elnP_klt);
+    for (int t = 0; t < T - 1; ++t)
+        for (int k = 0; k < S; ++k)
+            for (int l = 0; l < S; ++l) w.P_klt[t][k][l] = chmm::eexp(w.elnP_klt[t][k][l]);
+}
+
+void decode_states(const CallInputs &in, WorkingSet &w, int *states_guess) {
+    for (int t = 0; t < in.T; ++t) {
+        for (int l = 0; l < in.S; ++l) w.P_k[t][l] = chmm::eexp(w.elnP_k[t][l]);
+        w.states_vec[t] = max_which(w.P_k[t], in.S);
+    }
+    for (int t = 0; t < in.T; ++t) states_guess[t] = w.states_vec[t];
+}
+
+}  // namespace chmm

@@ -1,0 +1,169 @@
+// The fitting schedule: initial emission rounds (every observation taken to be in state 1),
+// then outer iterations, each of which runs sub-iterations (inference pass, refit of every
+// transition-rate row, refit of r), decodes the states and refits alpha and beta against the
+// state posteriors. Every loop runs at least once and at most kCap times, and goes on only
+// while its change is strictly greater than its tolerance.
+#include <cmath>
+
+#include "entry/call_state.h"
+
+namespace chmm {
+
+namespace {
+
+constexpr int kCap = 30;
+constexpr double kInitialTolerance = 0.001;
+constexpr double kTolerance = 0.01;
+constexpr int kStartState = 1;
+
+// y when y > x, else x: a NaN second operand yields x.
+double larger(double x, double y) { return y > x ? y : x; }
+
+double largest_difference(double **a, double **b, double **diff, int S) {
+    for (int k = 0; k < S; ++k)
+        for (int l = 0; l < S; ++l) diff[k][l] = std::fabs(a[k][l] - b[k][l]);
+    return max_2Darray(diff, S, S);
+}
+
+void copy_matrix(double **from, double **to, int S) {
+    for (int k = 0; k < S; ++k)
+        for (int l = 0; l < S; ++l) to[k][l] = from[k][l];
+}
+
+struct EmissionParams {
+    double alpha, beta;
+};
+
+EmissionParams initial_rounds(const CallInputs &in, TraceLog &log) {
+    double a = in.alpha;
+    double b = in.beta;
+    int rounds = 0;
+    while (true) {
+        ++rounds;
+        const double alpha_ud = optimize_lik_hood_alpha(in.T, in.S, kStartState, b, in.sample_vec,
+                                                        in.control_vec, in.K_vec, in.c0);
+        const double beta_ud = optimize_lik_hood_beta(in.T, in.S, kStartState, alpha_ud,
+                                                      in.sample_vec, in.control_vec, in.K_vec, in.c0);
+        log.value("alpha_ud  is: %f \n", alpha_ud);
+        log.value("beta_ud  is: %f \n", beta_ud);
+        const double change = larger(std::fabs(a - alpha_ud), std::fabs(b - beta_ud));
+        if (!(change > kInitialTolerance && rounds < kCap)) return {alpha_ud, beta_ud};
+        a = alpha_ud;
+        b = beta_ud;
+    }
+}
+
+EmissionParams emission_refit(const CallInputs &in, WorkingSet &w, double alpha, double beta) {
+    double a = alpha;
+    double b = beta;
+    int rounds = 0;
+    while (true) {
+        ++rounds;
+        const double a_new = optimize_alpha(in.S, in.T, b, in.sample_vec, in.control_vec, in.K_vec,
+                                            in.c0, w.P_k);
+        const double b_new = optimize_beta(in.S, in.T, a_new, in.sample_vec, in.control_vec,
+                                           in.K_vec, in.c0, w.P_k);
+        const double change = larger(std::fabs(a - a_new), std::fabs(b - b_new));
+        if (!(change > kTolerance && rounds < kCap)) return {a_new, b_new};
+        a = a_new;
+        b = b_new;
+    }
+}
+
+// Refits every row of the rates into p_mat_new, writing the undivided row sums.
+void refit_rows(const CallInputs &in, WorkingSet &w, double r_sub, TraceLog &log) {
+    const int S = in.S;
+    log.text("P_klt_row_sum is: \n");
+    for (int k = 0; k < S; ++k) {
+        w.x_vec[k] = optimize_p(S, in.T, in.pos_vec, k, r_sub, w.P_klt, in.p_weight_vec[k]);
+        for (int l = 0; l < S; ++l) {
+            double sum = 0.0;
+            for (int t = 0; t < in.T - 1; ++t) sum = sum + w.P_klt[t][k][l];
+            w.p_mat_new[k][l] = sum / w.x_vec[k];
+            log.value("%f ", sum);
+        }
+        w.p_mat_new[k][k] = 0;
+        log.text("\n");
+    }
+    log.text("x_vec is: ");
+    for (int k = 0; k < S; ++k) log.value("%f ", w.x_vec[k]);
+    log.text("\n");
+}
+
+// Sub-iterations from p_mat_star and r; returns the last r_star, with p_mat_star = p_mat_new.
+double sub_iterations(const CallInputs &in, WorkingSet &w, double r, TraceLog &log) {
+    const int S = in.S;
+    double r_sub = r;
+    int j = 0;
+    while (true) {
+        ++j;
+        log.value("Sub-iteration is %d \n", j);
+        inference_pass(in, w, r_sub, log);
+        refit_rows(in, w, r_sub, log);
+        const double r_star = optimize_r(S, in.T, w.p_mat_new, in.pos_vec, w.P_klt);
+        const double eps_p_r_pi =
+            larger(largest_difference(w.p_mat_star, w.p_mat_new, w.p_mat_diff, S),
+                   std::fabs(r_star - r_sub));
+        copy_matrix(w.p_mat_new, w.p_mat_star, S);
+        log.value("eps_p_r_pi is: %f \n", eps_p_r_pi);
+        log.text("p_mat_star is: \n");
+        log.row_block(w.p_mat_star, S, "%e ");
+        log.value("r_star is: %f \n", r_star);
+        log.text("\n");
+        if (!(eps_p_r_pi > kTolerance && j < kCap)) return r_star;
+        r_sub = r_star;
+    }
+}
+
+}  // namespace
+
+ScheduleResult run_schedule(const CallInputs &in, WorkingSet &w, int *states_guess,
+                            TraceLog &log) {
+    const int S = in.S;
+    const EmissionParams start = initial_rounds(in, log);
+    log.value("alpha starting value is: %f \n", start.alpha);
+    log.value("beta starting value is: %f \n", start.beta);
+
+    double alpha = start.alpha;
+    double beta = start.beta;
+    double r = in.r;
+    int n = 0;
+    while (true) {
+        ++n;
+        log.value("Iteration %d \n", n);
+        emission_step(in, alpha, beta, w.eln_emis_mat, "eln_emis_mat logind is: \n",
+                      "eln_emis_mat numval is: \n", log);
+        copy_matrix(w.p_mat, w.p_mat_star, S);
+        log.text("p_mat_star is: \n");
+        log.listing(w.p_mat_star, S, " %f \n");
+
+        const double r_star = sub_iterations(in, w, r, log);
+        const double p_mat_r_diff =
+            larger(largest_difference(w.p_mat_star, w.p_mat, w.p_mat_diff, S), std::fabs(r - r_star));
+        log.value("p_mat_r_diff is: %f \n", p_mat_r_diff);
+        copy_matrix(w.p_mat_new, w.p_mat, S);
+
+        decode_states(in, w, states_guess);
+        const EmissionParams fitted = emission_refit(in, w, alpha, beta);
+        const double alpha_beta_diff =
+            larger(std::fabs(fitted.alpha - alpha), std::fabs(fitted.beta - beta));
+
+        log.value("alpha_beta_diff %f \n", alpha_beta_diff);
+        log.value("alpha %f \n", fitted.alpha);
+        log.value("beta %f \n", fitted.beta);
+        log.value("r: %f \n", r_star);
+        log.text("states_guess: \n");
+        log.count_excerpt(states_guess, in.T);
+        log.text("p_mat is: \n");
+        log.row_block(w.p_mat, S, "%e ");
+        log.text("\n\n\n");
+
+        if (!((p_mat_r_diff > kTolerance || alpha_beta_diff > kTolerance) && n < kCap))
+            return ScheduleResult{n, alpha_beta_diff, fitted.alpha, fitted.beta, r_star};
+        alpha = fitted.alpha;
+        beta = fitted.beta;
+        r = r_star;
+    }
+}
+
+}  // namespace chmm
