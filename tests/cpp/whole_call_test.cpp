@@ -1,0 +1,50 @@
+// Whole calls on case files: outputs, standard output and the trace log against the expected
+// files, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct CaseFiles {
+    const char *name;
+    std::string dir;
+};
+
+class WholeCall : public ::testing::TestWithParam<CaseFiles> {};
+
+TEST_P(WholeCall, MatchesExpectedOutputsStdoutAndTraceLog) {
+    const CaseFiles &c = GetParam();
+    const std::string stem = c.dir + "/" + c.name;
+    const std::string work = ::testing::TempDir() + "copyhmm_" + c.name;
+    const std::string log = work + ".log", res = work + ".res", out = work + ".stdout";
+    std::remove(log.c_str());
+    const std::string cmd = std::string(COPYHMM_RUN_CASE) + " " + stem + ".case " + log + " " +
+                            res + " > " + out;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    EXPECT_EQ(slurp(res), slurp(stem + ".expected.res"));
+    EXPECT_EQ(slurp(out), slurp(stem + ".expected.stdout"));
+    EXPECT_TRUE(slurp(log) == slurp(stem + ".expected.log")) << "trace log differs: cmp " << log
+                                                             << " " << stem << ".expected.log";
+}
+
+const std::string kReference = std::string(COPYHMM_SOURCE_DIR) + "/../shared/reference";
+
+INSTANTIATE_TEST_SUITE_P(Reference, WholeCall,
+                         ::testing::Values(CaseFiles{"r01", kReference}, CaseFiles{"r02", kReference},
+                                           CaseFiles{"r03", kReference},
+                                           CaseFiles{"r04", kReference}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,3 @@
+library(testthat)
+library(copyhmm)
+test_check("copyhmm")
