@@ -28,11 +28,13 @@ extern "C" {
 double r_find_func(int n_states, int n_obs, double r, double **p_mat, double *pos_vec,
                    double ***P_klt) {
     const int S = n_states;
-    double ***trans = darray(S, S, n_obs - 1);
-    double ***terms = darray(S, S, n_obs - 1);
+    // A series of fewer than two windows has no gaps (n_obs - 1 would overflow at INT32_MIN).
+    const int gaps = n_obs > 1 ? n_obs - 1 : 0;
+    double ***trans = darray(S, S, gaps);
+    double ***terms = darray(S, S, gaps);
     trans_mat_func(n_states, n_obs, r, p_mat, pos_vec, trans);
     double s = 0.0;
-    for (int t = 0; t < n_obs - 1; ++t) {
+    for (int t = 0; t < gaps; ++t) {
         for (int k = 0; k < S; ++k) {
             for (int l = 0; l < S; ++l) {
                 const double p = trans[t][k][l];

@@ -14,7 +14,7 @@ double expected_moves(int S, int T, int k, double ***P_klt, double *moves) {
     for (int l = 0; l < S; ++l) {
         double sum = 0.0;
         if (l != k)
-            for (int t = 0; t < T - 1; ++t) sum = sum + P_klt[t][k][l];
+            for (int t = 0; t + 1 < T; ++t) sum = sum + P_klt[t][k][l];
         moves[l] = sum;
     }
     double total = 0.0;
@@ -50,7 +50,8 @@ double p_find_llimit_func(int n_states, int n_obs, double *, int k, double, doub
 double p_find_mat_func(int n_states, int n_obs, double x, double *pos_vec, int k, double r,
                        double ***P_klt, double p_weight) {
     const int S = n_states;
-    const int gaps = n_obs - 1;
+    // A series of fewer than two windows has no gaps (n_obs - 1 would overflow at INT32_MIN).
+    const int gaps = n_obs > 1 ? n_obs - 1 : 0;
     double *moves = dvector(S);
     const double total = expected_moves(S, n_obs, k, P_klt, moves);
     double **weights = dmatrix(gaps, S);
