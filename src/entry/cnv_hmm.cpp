@@ -1,4 +1,5 @@
 // CNV_HMM_func_1: the library's entry point, called by R's .C with 22 pointers.
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 
@@ -58,11 +59,12 @@ extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double 
     log.count_excerpt(control_vec, T);
     log.value("alpha  is: %f \n", in.alpha);
     log.value("beta  is: %f \n", in.beta);
-    // The caller's matrix arrives column by column: the rate from k to l is p_mat[k + l S].
+    // The caller's matrix arrives column by column: the rate from k to l is p_mat[k + l S],
+    // an index formed in 64 bits (l S leaves int from S = 46341 on).
     log.text("p_mat is: \n");
     for (int k = 0; k < S; ++k) {
         for (int l = 0; l < S; ++l) {
-            w.p_mat[k][l] = p_mat[k + l * S];
+            w.p_mat[k][l] = p_mat[k + static_cast<std::size_t>(l) * static_cast<std::size_t>(S)];
             log.value("%f \n", w.p_mat[k][l]);
         }
     }
