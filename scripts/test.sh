@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything from scratch and runs every test:
-# the C++ suite (Release, then AddressSanitizer + UndefinedBehaviorSanitizer) and the R suite
-# through the installed package.
+# the C++ suite (Release, with valgrind's memcheck, then AddressSanitizer +
+# UndefinedBehaviorSanitizer), the concurrency test under ThreadSanitizer, each fuzz target for
+# 30 seconds, and the R suite through the installed package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -37,6 +38,37 @@ echo "== C++ tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B "$work/build-asan" -DCMAKE_BUILD_TYPE=Debug -DCOPYHMM_SANITIZE=ON -DCOPYHMM_BUILD_BENCH=OFF
 cmake --build "$work/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$work/build-asan" --output-on-failure -j "$jobs"
+
+echo "== concurrent whole calls under ThreadSanitizer"
+cmake -S . -B "$work/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOPYHMM_SANITIZE_THREAD=ON -DCOPYHMM_BUILD_BENCH=OFF
+cmake --build "$work/build-tsan" -j "$jobs" --target concurrent_calls_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$work/build-tsan" --output-on-failure -R '^ConcurrentCalls'
+
+echo "== fuzz targets (libFuzzer, AddressSanitizer, UBSan), 30 s each"
+cmake -S . -B "$work/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+      -DCMAKE_CXX_COMPILER=clang++ -DCOPYHMM_FUZZ=ON -DCOPYHMM_BUILD_TESTS=OFF -DCOPYHMM_BUILD_BENCH=OFF
+cmake --build "$work/build-fuzz" -j "$jobs" --target whole_call_fuzz building_blocks_fuzz
+# run_fuzz TARGET TIMEOUT MAX_LEN: a fixed seed, so that a run explores the same inputs every time;
+# new corpus entries and any failing input stay in the scratch folder, printed in base64 on failure.
+run_fuzz() {
+  local target=$1 dir="$work/fuzz-$1"
+  local inputs=("fuzz/corpus/$1")
+  [ -d "fuzz/regressions/$1" ] && inputs+=("fuzz/regressions/$1")
+  mkdir -p "$dir/corpus"
+  if ! "$work/build-fuzz/fuzz/${target}_fuzz" -seed=1 -max_total_time=30 -timeout="$2" -max_len="$3" \
+       -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" "${inputs[@]}" \
+       >"$dir/stdout" 2>"$dir/log"; then
+    tail -n 60 "$dir/log"
+    for f in "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-*; do
+      [ -e "$f" ] && { echo "failing input $(basename "$f") in base64:"; base64 "$f"; }
+    done
+    echo "fuzz target $target failed"
+    return 1
+  fi
+  echo "$target: $(grep -E '^Done [0-9]+ runs' "$dir/log")"
+}
+run_fuzz whole_call 120 8192
+run_fuzz building_blocks 30 4096
 
 echo "== R package and its tests"
 mkdir -p "$work/rlib"
