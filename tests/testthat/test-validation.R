@@ -10,26 +10,24 @@ rejected_call <- function(change) {
     "result <- list(out = call_cnv_hmm(cs, log), log_exists = file.exists(log))"))
 }
 
-test_that("a call with fewer than 2 states is rejected", {
-  child <- rejected_call(c("cs$S <- 1L", "cs$K <- 1", "cs$p_mat <- 0", "cs$weights <- 0"))
-  expect_identical(child$status, 0L)
-  expect_identical(child$result$out$n_iter, 0L)
-  expect_false(child$result$log_exists)
-  expect_identical(child$stdout, character(0))
-  expect_length(child$stderr, 1)
-  expect_match(child$stderr, "^CNV_HMM_func_1: .*'n_states'")
-})
+rejected_cases <- list(
+  list(name = "fewer than 2 states", argument = "'n_states'",
+       change = c("cs$S <- 1L", "cs$K <- 1", "cs$p_mat <- 0", "cs$weights <- 0")),
+  list(name = "no observations", argument = "'n_obs'",
+       change = c("cs$T <- 0L", "cs$sample <- integer(0)", "cs$control <- integer(0)",
+                  "cs$pos <- double(0)")))
 
-test_that("a call without observations is rejected", {
-  child <- rejected_call(c("cs$T <- 0L", "cs$sample <- integer(0)", "cs$control <- integer(0)",
-                           "cs$pos <- double(0)"))
-  expect_identical(child$status, 0L)
-  expect_identical(child$result$out$n_iter, 0L)
-  expect_false(child$result$log_exists)
-  expect_identical(child$stdout, character(0))
-  expect_length(child$stderr, 1)
-  expect_match(child$stderr, "^CNV_HMM_func_1: .*'n_obs'")
-})
+for (case in rejected_cases) {
+  test_that(paste("a call with", case$name, "is rejected"), {
+    child <- rejected_call(case$change)
+    expect_identical(child$status, 0L)
+    expect_identical(child$result$out$n_iter, 0L)
+    expect_false(child$result$log_exists)
+    expect_identical(child$stdout, character(0))
+    expect_length(child$stderr, 1)
+    expect_match(child$stderr, paste0("^CNV_HMM_func_1: .*", case$argument))
+  })
+}
 
 test_that("a trace log that cannot be opened is reported and the call still runs", {
   missing <- file.path(tempfile("no-such-dir"), "trace.log")
