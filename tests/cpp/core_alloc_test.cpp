@@ -4,6 +4,7 @@
 // release in any of them fails the suite.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -211,7 +212,8 @@ TEST(AllocationFailure, PrintsTheMessageAndExitsWithStatusOne) {
 
 TEST(AllocationFailure, ReportsTheCallersFileLineAndNameAndExitsNormally) {
     if (kSanitized) GTEST_SKIP() << "not under sanitizers";
-    const std::string flushed = ::testing::TempDir() + "copyhmm_alloc_flushed.txt";
+    const std::string flushed =
+        ::testing::TempDir() + "copyhmm_" + std::to_string(getpid()) + "_alloc_flushed.txt";
     std::remove(flushed.c_str());
     const chmm_test::ChildOutcome outcome = chmm_test::run_in_child(
         [&] {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -62,9 +63,11 @@ inline std::string read_file(const std::string &path) {
     return s.str();
 }
 
-// A path in the test's temporary directory that does not exist yet.
+// A path in the temporary directory that does not exist yet, named after this process so that
+// test runs of other checkouts on the same machine cannot write to it.
 inline std::string fresh_path(const std::string &name) {
-    const std::string path = ::testing::TempDir() + "copyhmm_" + name;
+    const std::string path =
+        ::testing::TempDir() + "copyhmm_" + std::to_string(getpid()) + "_" + name;
     std::remove(path.c_str());
     return path;
 }
