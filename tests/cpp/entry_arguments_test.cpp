@@ -12,7 +12,7 @@ namespace {
 
 using chmm_test::CallInputs;
 using chmm_test::CallResult;
-using chmm_test::fresh_path;
+using chmm_test::TempFile;
 using chmm_test::read_file;
 using chmm_test::same_double;
 
@@ -31,7 +31,7 @@ TEST(EntryArguments, WritesOnlyTheOutputVectors) {
     std::vector<int> states(T, -1);
     int n_iter = -1;
     double diff = -1, alpha_out = -1, beta_out = -1, r_out = -1;
-    const std::string log = fresh_path("arguments.log");
+    const TempFile log("arguments.log");
     char *path = const_cast<char *>(log.c_str());
     testing::internal::CaptureStdout();
     CNV_HMM_func_1(&S, &T, &in.alpha, &in.beta, in.sample.data(), in.control.data(), nullptr,
@@ -61,7 +61,7 @@ TEST(EntryArguments, WritesOnlyTheOutputVectors) {
 }
 
 TEST(EntryArguments, IgnoresTheReservedArguments) {
-    const std::string log_a = fresh_path("reserved_null.log"), log_b = fresh_path("reserved_any.log");
+    const TempFile log_a("reserved_null.log"), log_b("reserved_any.log");
     const CallResult a = chmm_test::run_call(three_states(), log_a.c_str(), nullptr);
     std::vector<char> anything(3, 'x');
     const CallResult b = chmm_test::run_call(three_states(), log_b.c_str(), anything.data());

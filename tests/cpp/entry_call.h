@@ -72,6 +72,17 @@ inline std::string fresh_path(const std::string &name) {
     return path;
 }
 
+// A fresh_path that is removed when the owner goes out of scope.
+struct TempFile {
+    std::string path;
+    explicit TempFile(const std::string &name) : path(fresh_path(name)) {}
+    ~TempFile() { std::remove(path.c_str()); }
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+    const char *c_str() const { return path.c_str(); }
+    operator const std::string &() const { return path; }
+};
+
 inline std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

@@ -24,7 +24,7 @@ using chmm_test::CallInputs;
 using chmm_test::CallResult;
 using chmm_test::count_lines_starting;
 using chmm_test::flat_series;
-using chmm_test::fresh_path;
+using chmm_test::TempFile;
 using chmm_test::lines_of;
 using chmm_test::read_file;
 using chmm_test::run_call;
@@ -35,10 +35,9 @@ struct Traced {
 };
 
 Traced traced_call(const CallInputs &in) {
-    const std::string path = fresh_path("schedule.log");
+    const TempFile path("schedule.log");
     Traced t{run_call(in, path.c_str()), ""};
     t.log = read_file(path);
-    std::remove(path.c_str());
     return t;
 }
 

@@ -15,7 +15,7 @@ namespace {
 using chmm_test::CallInputs;
 using chmm_test::CallResult;
 using chmm_test::flat_series;
-using chmm_test::fresh_path;
+using chmm_test::TempFile;
 using chmm_test::lines_of;
 using chmm_test::read_file;
 using chmm_test::run_call;
@@ -34,7 +34,7 @@ CallInputs small_call() {
 const std::string kExpected = std::string(COPYHMM_SOURCE_DIR) + "/tests/fixtures/trace_log_s2_t3.log";
 
 TEST(TraceLog, OfASmallCallMatchesTheHandCheckedFile) {
-    const std::string path = fresh_path("small_call.log");
+    const std::string path = chmm_test::fresh_path("small_call.log");
     const CallResult res = run_call(small_call(), path.c_str());
     EXPECT_EQ(res.out, "done. \n");
     EXPECT_EQ(res.err, "");
@@ -42,10 +42,11 @@ TEST(TraceLog, OfASmallCallMatchesTheHandCheckedFile) {
     ASSERT_FALSE(want.empty()) << kExpected;
     const std::string got = read_file(path);
     EXPECT_TRUE(got == want) << "trace log differs: diff " << path << " " << kExpected;
+    if (got == want) std::remove(path.c_str());  // kept for inspection when it differs
 }
 
 TEST(TraceLog, IsAppendedToByEveryCall) {
-    const std::string path = fresh_path("appended.log");
+    const TempFile path("appended.log");
     const CallResult first = run_call(small_call(), path.c_str());
     const CallResult second = run_call(small_call(), path.c_str());
     EXPECT_EQ(first.out + second.out, "done. \ndone. \n");
@@ -74,7 +75,7 @@ TEST(TraceLog, ExcerptsHoldTheExistingRowsUpToThirty) {
     for (int T : {1, 2, 29, 30, 31, 45}) {
         SCOPED_TRACE(::testing::Message() << "T = " << T);
         const int S = 2;
-        const std::string path = fresh_path("excerpts.log");
+        const TempFile path("excerpts.log");
         run_call(flat_series(S, T), path.c_str());
         const std::vector<std::string> lines = lines_of(read_file(path));
         const int rows = std::min(T, 30), gaps = std::min(T - 1, 30);
@@ -94,7 +95,6 @@ TEST(TraceLog, ExcerptsHoldTheExistingRowsUpToThirty) {
         const std::vector<std::string> trans = record_rows(lines, "trans_mat is: ");
         EXPECT_EQ(static_cast<int>(trans.size()), gaps);
         for (const std::string &row : trans) EXPECT_EQ(fields(row), S * S);
-        std::remove(path.c_str());
     }
 }
 
@@ -103,7 +103,7 @@ TEST(TraceLog, ListsTheCallersRatesOnePerLineAndTheRefittedOnesInRows) {
     // argument holds the matrix column by column; the closing record is three rows in %e.
     CallInputs in = flat_series(3, 4);
     in.p_mat = {0.011, 0.021, 0.031, 0.012, 0.022, 0.032, 0.013, 0.023, 0.033};
-    const std::string path = fresh_path("rates.log");
+    const TempFile path("rates.log");
     run_call(in, path.c_str());
     const std::vector<std::string> lines = lines_of(read_file(path));
     const auto first = std::find(lines.begin(), lines.end(), "p_mat is: ");
@@ -121,7 +121,6 @@ TEST(TraceLog, ListsTheCallersRatesOnePerLineAndTheRefittedOnesInRows) {
     const auto rows = last.base();
     for (int k = 0; k < 3; ++k) EXPECT_EQ(rows[k], "0.000000e+00 0.000000e+00 0.000000e+00 ") << k;
     EXPECT_EQ(rows[3], "");
-    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using chmm_test::CallInputs;
 using chmm_test::CallResult;
 using chmm_test::file_exists;
 using chmm_test::flat_series;
-using chmm_test::fresh_path;
+using chmm_test::TempFile;
 using chmm_test::run_call;
 
 struct RejectedCase {
@@ -40,7 +40,7 @@ TEST(EntryValidation, RejectsCallsOutsideTheModelsLimits) {
         CallInputs in = flat_series(4, 4);
         in.S = c.S;
         in.T = c.T;
-        const std::string log = fresh_path("rejected.log");
+        const TempFile log("rejected.log");
         CallResult res;
         if (c.no_log_vector) {
             res = run_call(in, nullptr);
@@ -77,15 +77,15 @@ TEST(EntryValidation, RejectsCallsOutsideTheModelsLimits) {
 TEST(EntryValidation, RunsWithoutATraceLogThatCannotBeOpened) {
     CallInputs in = flat_series(2, 3);
     in.p_mat = {0.0, 0.2, 0.05, 0.0};
-    const std::string good_log = fresh_path("openable.log");
+    const TempFile good_log("openable.log");
     const CallResult want = run_call(in, good_log.c_str());
     ASSERT_EQ(want.err, "");
 
-    const std::string missing_dir = fresh_path("no-such-dir");
+    const TempFile missing_dir("no-such-dir");
     const struct {
         std::string path, reason;
     } cases[] = {
-        {missing_dir + "/trace.log", "No such file or directory"},
+        {missing_dir.path + "/trace.log", "No such file or directory"},
         {::testing::TempDir(), "Is a directory"},
     };
     for (const auto &c : cases) {

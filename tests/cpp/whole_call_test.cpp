@@ -41,6 +41,8 @@ TEST_P(WholeCall, MatchesExpectedOutputsStdoutAndTraceLog) {
     EXPECT_EQ(slurp(out), slurp(stem + ".expected.stdout"));
     EXPECT_TRUE(slurp(log) == slurp(stem + ".expected.log")) << "trace log differs: cmp " << log
                                                              << " " << stem << ".expected.log";
+    if (!::testing::Test::HasFailure())  // kept for inspection when they differ
+        for (const std::string &f : {log, res, out}) std::remove(f.c_str());
 }
 
 const std::string kReference = std::string(COPYHMM_SOURCE_DIR) + "/../shared/reference";
