@@ -58,6 +58,11 @@ def run_call(runner, case, log, res, limit, scratch):
         os.killpg(child.pid, signal.SIGKILL)
         child.wait()
         return None, None, None, None
+    except BaseException:
+        # Interrupted: the call runs in a session of its own, so it would outlive this script.
+        os.killpg(child.pid, signal.SIGKILL)
+        child.wait()
+        raise
     wall = time.perf_counter() - start
     with open(measured) as f:
         user, system, peak = f.read().split()[-3:]
@@ -89,6 +94,8 @@ def main():
     ap.add_argument("--keep-going", action="store_true",
                     help="after a call passes the limit, still run the larger T")
     args = ap.parse_args()
+    # A terminated benchmark ends through the same path as an interrupted one.
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
 
     if not os.access(GNU_TIME, os.X_OK):
         sys.exit("%s not found: install GNU time (apt-get install time)" % GNU_TIME)
