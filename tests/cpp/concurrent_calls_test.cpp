@@ -3,67 +3,51 @@
 // in the ThreadSanitizer build, which reports any data race between the calls.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "read_file.h"
-#include "synthetic_call.h"
+#include "entry_call.h"
+#include "synthetic_series.h"
 
 namespace {
 
-using chmm_tools::CallInputs;
-using chmm_tools::CallOutputs;
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using chmm_test::CallInputs;
+using chmm_test::CallResult;
 
 struct Outcome {
-    CallOutputs outputs;
+    CallResult result;
     std::string trace;
 };
 
-Outcome call_with_fresh_log(const CallInputs &inputs, const std::string &log) {
-    std::remove(log.c_str());
-    Outcome o{chmm_tools::run_call(inputs, log), read_file(log)};
-    std::remove(log.c_str());
+Outcome call_with_fresh_log(const CallInputs &inputs, const std::string &name) {
+    const chmm_test::TempFile log(name);
+    Outcome o{chmm_test::call_entry(inputs, log.c_str()), ""};
+    o.trace = chmm_test::read_file(log);
     return o;
 }
 
-// Six different series: 2 to 5 states, 31 to 66 windows.
-std::vector<CallInputs> series() {
-    std::vector<CallInputs> calls;
-    for (int i = 0; i < 6; ++i) calls.push_back(chmm_tools::synthetic_call(2 + i % 4, 31 + 7 * i, i));
-    return calls;
-}
-
 TEST(ConcurrentCalls, ThreadsGiveTheBitsOfCallsRunOneAfterAnother) {
-    const std::vector<CallInputs> calls = series();
-    const std::string stem = ::testing::TempDir() + "copyhmm_concurrent_";
+    // Six different series: 2 to 5 states, 31 to 66 windows.
+    std::vector<CallInputs> calls;
+    for (int i = 0; i < 6; ++i) calls.push_back(chmm_test::synthetic_series(2 + i % 4, 31 + 7 * i, i));
+
     std::vector<Outcome> one_by_one;
     for (std::size_t i = 0; i < calls.size(); ++i)
-        one_by_one.push_back(call_with_fresh_log(calls[i], stem + "seq" + std::to_string(i) + ".log"));
+        one_by_one.push_back(call_with_fresh_log(calls[i], "seq" + std::to_string(i) + ".log"));
 
     std::vector<Outcome> at_once(calls.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < calls.size(); ++i)
         threads.emplace_back([&, i] {
-            at_once[i] = call_with_fresh_log(calls[i], stem + "par" + std::to_string(i) + ".log");
+            at_once[i] = call_with_fresh_log(calls[i], "par" + std::to_string(i) + ".log");
         });
     for (std::thread &t : threads) t.join();
 
     for (std::size_t i = 0; i < calls.size(); ++i) {
         SCOPED_TRACE("call " + std::to_string(i));
-        const CallOutputs &a = one_by_one[i].outputs;
-        const CallOutputs &b = at_once[i].outputs;
-        EXPECT_GE(a.n_iter, 1);
-        EXPECT_EQ(a.n_iter, b.n_iter);
-        EXPECT_TRUE(same_bits(a.alpha_beta_diff, b.alpha_beta_diff));
-        EXPECT_TRUE(same_bits(a.alpha, b.alpha));
-        EXPECT_TRUE(same_bits(a.beta, b.beta));
-        EXPECT_TRUE(same_bits(a.r, b.r));
-        EXPECT_EQ(a.states, b.states);
+        EXPECT_GE(one_by_one[i].result.n_iter, 1);
+        EXPECT_TRUE(chmm_test::same_outputs(at_once[i].result, one_by_one[i].result));
         EXPECT_FALSE(one_by_one[i].trace.empty());
         EXPECT_TRUE(one_by_one[i].trace == at_once[i].trace) << "trace logs differ";
     }
