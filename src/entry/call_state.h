@@ -44,9 +44,22 @@ void emission_step(const CallInputs &in, double alpha, double beta, eln_value **
 // records; P_klt receives the linear pairwise posteriors.
 void inference_pass(const CallInputs &in, WorkingSet &w, double r_sub, TraceLog &log);
 
+// Forward, backward, state and pairwise posteriors over eln_emis_mat and trans_mat, without
+// records.
+void posterior_passes(const CallInputs &in, WorkingSet &w);
+
 // P_k from elnP_k, and each observation's state of largest posterior (the lowest on ties) into
 // states_vec and states_guess.
 void decode_states(const CallInputs &in, WorkingSet &w, int *states_guess);
+
+struct SubIterationResult {
+    double r_star, eps_p_r_pi;
+};
+
+// One sub-iteration under (p_mat_star, r_sub): the inference pass, the refit of every rate row
+// into p_mat_new and of r, and their records; p_mat_star receives p_mat_new.
+SubIterationResult sub_iteration(const CallInputs &in, WorkingSet &w, double r_sub,
+                                 TraceLog &log);
 
 struct ScheduleResult {
     int n_iter;

@@ -57,19 +57,26 @@ void emission_step(const CallInputs &in, double alpha, double beta, eln_value **
     eln_records(log, logind_label, numval_label, target, in.T, in.S);
 }
 
+void posterior_passes(const CallInputs &in, WorkingSet &w) {
+    const int S = in.S;
+    const int T = in.T;
+    elnfwd_mat_func(T, S, in.reserved_13, w.eln_emis_mat, w.trans_mat, w.elnf_mat);
+    elnbwd_mat_func(T, S, in.reserved_13, w.eln_emis_mat, w.trans_mat, w.elnb_mat);
+    elnP_k_mat_func(T, S, w.elnf_mat, w.elnb_mat, w.elnP_k);
+    elnP_klt_mat_func(T, S, w.elnf_mat, w.elnb_mat, w.trans_mat, w.eln_emis_mat, w.elnP_klt);
+}
+
 void inference_pass(const CallInputs &in, WorkingSet &w, double r_sub, TraceLog &log) {
     const int S = in.S;
     const int T = in.T;
     trans_mat_func(S, T, r_sub, w.p_mat_star, in.pos_vec, w.trans_mat);
     log.text("trans_mat is: \n");
     log.transition_excerpt(w.trans_mat, T, S);
-    elnfwd_mat_func(T, S, in.reserved_13, w.eln_emis_mat, w.trans_mat, w.elnf_mat);
+    // Each pass writes only its own matrix, so the records may follow all four passes.
+    posterior_passes(in, w);
     eln_records(log, "elnf_mat logind is: \n", "elnf_mat numval is: \n", w.elnf_mat, T, S);
-    elnbwd_mat_func(T, S, in.reserved_13, w.eln_emis_mat, w.trans_mat, w.elnb_mat);
     eln_records(log, "elnb_mat logind is: \n", "elnb_mat numval is: \n", w.elnb_mat, T, S);
-    elnP_k_mat_func(T, S, w.elnf_mat, w.elnb_mat, w.elnP_k);
     eln_records(log, "elnP_k logind is: \n", "elnP_k numval is: \n", w.elnP_k, T, S);
-    elnP_klt_mat_func(T, S, w.elnf_mat, w.elnb_mat, w.trans_mat, w.eln_emis_mat, w.elnP_klt);
     for (int t = 0; t < T - 1; ++t)
         for (int k = 0; k < S; ++k)
             for (int l = 0; l < S; ++l) w.P_klt[t][k][l] = chmm::eexp(w.elnP_klt[t][k][l]);

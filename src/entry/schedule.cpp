@@ -92,30 +92,35 @@ void refit_rows(const CallInputs &in, WorkingSet &w, double r_sub, TraceLog &log
 
 // Sub-iterations from p_mat_star and r; returns the last r_star, with p_mat_star = p_mat_new.
 double sub_iterations(const CallInputs &in, WorkingSet &w, double r, TraceLog &log) {
-    const int S = in.S;
     double r_sub = r;
     int j = 0;
     while (true) {
         ++j;
         log.value("Sub-iteration is %d \n", j);
-        inference_pass(in, w, r_sub, log);
-        refit_rows(in, w, r_sub, log);
-        const double r_star = optimize_r(S, in.T, w.p_mat_new, in.pos_vec, w.P_klt);
-        const double eps_p_r_pi =
-            larger(largest_difference(w.p_mat_star, w.p_mat_new, w.p_mat_diff, S),
-                   std::fabs(r_star - r_sub));
-        copy_matrix(w.p_mat_new, w.p_mat_star, S);
-        log.value("eps_p_r_pi is: %f \n", eps_p_r_pi);
-        log.text("p_mat_star is: \n");
-        log.row_block(w.p_mat_star, S, "%e ");
-        log.value("r_star is: %f \n", r_star);
-        log.text("\n");
-        if (!(eps_p_r_pi > kTolerance && j < kCap)) return r_star;
-        r_sub = r_star;
+        const SubIterationResult step = sub_iteration(in, w, r_sub, log);
+        if (!(step.eps_p_r_pi > kTolerance && j < kCap)) return step.r_star;
+        r_sub = step.r_star;
     }
 }
 
 }  // namespace
+
+SubIterationResult sub_iteration(const CallInputs &in, WorkingSet &w, double r_sub,
+                                 TraceLog &log) {
+    const int S = in.S;
+    inference_pass(in, w, r_sub, log);
+    refit_rows(in, w, r_sub, log);
+    const double r_star = optimize_r(S, in.T, w.p_mat_new, in.pos_vec, w.P_klt);
+    const double eps_p_r_pi =
+        larger(largest_difference(w.p_mat_star, w.p_mat_new, w.p_mat_diff, S), std::fabs(r_star - r_sub));
+    copy_matrix(w.p_mat_new, w.p_mat_star, S);
+    log.value("eps_p_r_pi is: %f \n", eps_p_r_pi);
+    log.text("p_mat_star is: \n");
+    log.row_block(w.p_mat_star, S, "%e ");
+    log.value("r_star is: %f \n", r_star);
+    log.text("\n");
+    return SubIterationResult{r_star, eps_p_r_pi};
+}
 
 ScheduleResult run_schedule(const CallInputs &in, WorkingSet &w, int *states_guess,
                             TraceLog &log) {
