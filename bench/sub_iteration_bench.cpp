@@ -20,6 +20,7 @@ struct Prepared {
     case_file::Case data;
     chmm::CallInputs in;
     chmm::WorkingSet w;
+    chmm::CallModel model;
     chmm::TraceLog log;
     double r;
 
@@ -29,13 +30,14 @@ struct Prepared {
              data.c0,          data.r,          data.sample.data(), data.control.data(),
              data.pos.data(),  data.K.data(),   data.weights.data(), nullptr},
           w(data.S, data.T),
+          model(in),
           log("/dev/null"),
           r(data.r) {
         const int S = data.S;
         for (int k = 0; k < S; ++k)
             for (int l = 0; l < S; ++l) w.p_mat_star[k][l] = data.p_mat[k + l * S];
-        chmm::emission_step(in, in.alpha, in.beta, w.eln_emis_mat, "", "", log);
-        r = chmm::sub_iteration(in, w, r, log).r_star;
+        chmm::emission_step(in, model, in.alpha, in.beta, w.eln_emis_mat, "", "", log);
+        r = chmm::sub_iteration(in, model, w, r, log).r_star;
     }
 };
 
@@ -47,8 +49,8 @@ void set_counters(benchmark::State &state, int T) {
 void BM_Passes(benchmark::State &state) {
     const int T = static_cast<int>(state.range(0));
     Prepared p(T);
-    chmm::inference_pass(p.in, p.w, p.r, p.log);
-    for (auto _ : state) chmm::posterior_passes(p.in, p.w);
+    chmm::inference_pass(p.in, p.model, p.w, p.r, p.log);
+    for (auto _ : state) chmm::posterior_passes(p.in, p.model, p.w);
     set_counters(state, T);
 }
 
@@ -59,7 +61,7 @@ void BM_SubIteration(benchmark::State &state) {
     for (int k = 0; k < kStates; ++k)
         for (int l = 0; l < kStates; ++l) start[k * kStates + l] = p.w.p_mat_star[k][l];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(chmm::sub_iteration(p.in, p.w, p.r, p.log));
+        benchmark::DoNotOptimize(chmm::sub_iteration(p.in, p.model, p.w, p.r, p.log));
         state.PauseTiming();
         for (int k = 0; k < kStates; ++k)
             for (int l = 0; l < kStates; ++l) p.w.p_mat_star[k][l] = start[k * kStates + l];

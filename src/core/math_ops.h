@@ -40,12 +40,23 @@ inline double log_gamma(double x) {
     return r;
 }
 
-// ln(n!) = ln 2 + ln 3 + ... + ln n, smallest term first; the 64-bit counter ends at INT32_MAX.
-inline double log_factorial(int32_t n) {
-    double s = 0.0;
-    for (int64_t i = 2; i <= n; ++i) s = s + std::log(static_cast<double>(i));
-    return s;
-}
+// ln(n!) = ln 2 + ln 3 + ... + ln n, smallest term first, as one running sum over ascending n:
+// the sum at n is the same double whichever smaller values were asked for before. The 64-bit
+// counter ends at INT32_MAX.
+class LogFactorialSum {
+public:
+    // n must not be smaller than at the previous call; 0.0 for n <= 1.
+    double at(int32_t n) {
+        for (; next_ <= n; ++next_) sum_ = sum_ + std::log(static_cast<double>(next_));
+        return sum_;
+    }
+
+private:
+    int64_t next_ = 2;
+    double sum_ = 0.0;
+};
+
+inline double log_factorial(int32_t n) { return LogFactorialSum().at(n); }
 
 }  // namespace chmm
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "entry/call_state.h"
+#include "fit/fits.h"
 
 namespace chmm {
 
@@ -34,16 +35,14 @@ struct EmissionParams {
     double alpha, beta;
 };
 
-EmissionParams initial_rounds(const CallInputs &in, TraceLog &log) {
-    double a = in.alpha;
-    double b = in.beta;
+EmissionParams initial_rounds(const CallModel &m, TraceLog &log, double alpha, double beta) {
+    double a = alpha;
+    double b = beta;
     int rounds = 0;
     while (true) {
         ++rounds;
-        const double alpha_ud = optimize_lik_hood_alpha(in.T, in.S, kStartState, b, in.sample_vec,
-                                                        in.control_vec, in.K_vec, in.c0);
-        const double beta_ud = optimize_lik_hood_beta(in.T, in.S, kStartState, alpha_ud,
-                                                      in.sample_vec, in.control_vec, in.K_vec, in.c0);
+        const double alpha_ud = fit_column_alpha(m.emission, kStartState, b);
+        const double beta_ud = fit_column_beta(m.emission, kStartState, alpha_ud);
         log.value("alpha_ud  is: %f \n", alpha_ud);
         log.value("beta_ud  is: %f \n", beta_ud);
         const double change = larger(std::fabs(a - alpha_ud), std::fabs(b - beta_ud));
@@ -53,16 +52,14 @@ EmissionParams initial_rounds(const CallInputs &in, TraceLog &log) {
     }
 }
 
-EmissionParams emission_refit(const CallInputs &in, WorkingSet &w, double alpha, double beta) {
+EmissionParams emission_refit(const CallModel &m, WorkingSet &w, double alpha, double beta) {
     double a = alpha;
     double b = beta;
     int rounds = 0;
     while (true) {
         ++rounds;
-        const double a_new = optimize_alpha(in.S, in.T, b, in.sample_vec, in.control_vec, in.K_vec,
-                                            in.c0, w.P_k);
-        const double b_new = optimize_beta(in.S, in.T, a_new, in.sample_vec, in.control_vec,
-                                           in.K_vec, in.c0, w.P_k);
+        const double a_new = fit_weighted_alpha(m.emission, b, w.P_k);
+        const double b_new = fit_weighted_beta(m.emission, a_new, w.P_k);
         const double change = larger(std::fabs(a - a_new), std::fabs(b - b_new));
         if (!(change > kTolerance && rounds < kCap)) return {a_new, b_new};
         a = a_new;
@@ -71,11 +68,12 @@ EmissionParams emission_refit(const CallInputs &in, WorkingSet &w, double alpha,
 }
 
 // Refits every row of the rates into p_mat_new, writing the undivided row sums.
-void refit_rows(const CallInputs &in, WorkingSet &w, double r_sub, TraceLog &log) {
+void refit_rows(const CallInputs &in, const CallModel &m, WorkingSet &w, double r_sub,
+                TraceLog &log) {
     const int S = in.S;
     log.text("P_klt_row_sum is: \n");
     for (int k = 0; k < S; ++k) {
-        w.x_vec[k] = optimize_p(S, in.T, in.pos_vec, k, r_sub, w.P_klt, in.p_weight_vec[k]);
+        w.x_vec[k] = fit_rate_row(S, in.T, m.gaps, k, r_sub, w.P_klt, in.p_weight_vec[k]);
         for (int l = 0; l < S; ++l) {
             double sum = 0.0;
             for (int t = 0; t < in.T - 1; ++t) sum = sum + w.P_klt[t][k][l];
@@ -91,13 +89,14 @@ void refit_rows(const CallInputs &in, WorkingSet &w, double r_sub, TraceLog &log
 }
 
 // Sub-iterations from p_mat_star and r; returns the last r_star, with p_mat_star = p_mat_new.
-double sub_iterations(const CallInputs &in, WorkingSet &w, double r, TraceLog &log) {
+double sub_iterations(const CallInputs &in, CallModel &m, WorkingSet &w, double r,
+                      TraceLog &log) {
     double r_sub = r;
     int j = 0;
     while (true) {
         ++j;
         log.value("Sub-iteration is %d \n", j);
-        const SubIterationResult step = sub_iteration(in, w, r_sub, log);
+        const SubIterationResult step = sub_iteration(in, m, w, r_sub, log);
         if (!(step.eps_p_r_pi > kTolerance && j < kCap)) return step.r_star;
         r_sub = step.r_star;
     }
@@ -105,12 +104,12 @@ double sub_iterations(const CallInputs &in, WorkingSet &w, double r, TraceLog &l
 
 }  // namespace
 
-SubIterationResult sub_iteration(const CallInputs &in, WorkingSet &w, double r_sub,
-                                 TraceLog &log) {
+SubIterationResult sub_iteration(const CallInputs &in, CallModel &m, WorkingSet &w,
+                                 double r_sub, TraceLog &log) {
     const int S = in.S;
-    inference_pass(in, w, r_sub, log);
-    refit_rows(in, w, r_sub, log);
-    const double r_star = optimize_r(S, in.T, w.p_mat_new, in.pos_vec, w.P_klt);
+    inference_pass(in, m, w, r_sub, log);
+    refit_rows(in, m, w, r_sub, log);
+    const double r_star = fit_decay_rate(S, in.T, m.gaps, w.p_mat_new, w.P_klt);
     const double eps_p_r_pi =
         larger(largest_difference(w.p_mat_star, w.p_mat_new, w.p_mat_diff, S), std::fabs(r_star - r_sub));
     copy_matrix(w.p_mat_new, w.p_mat_star, S);
@@ -122,10 +121,10 @@ SubIterationResult sub_iteration(const CallInputs &in, WorkingSet &w, double r_s
     return SubIterationResult{r_star, eps_p_r_pi};
 }
 
-ScheduleResult run_schedule(const CallInputs &in, WorkingSet &w, int *states_guess,
-                            TraceLog &log) {
+ScheduleResult run_schedule(const CallInputs &in, CallModel &m, WorkingSet &w,
+                            int *states_guess, TraceLog &log) {
     const int S = in.S;
-    const EmissionParams start = initial_rounds(in, log);
+    const EmissionParams start = initial_rounds(m, log, in.alpha, in.beta);
     log.value("alpha starting value is: %f \n", start.alpha);
     log.value("beta starting value is: %f \n", start.beta);
 
@@ -136,20 +135,20 @@ ScheduleResult run_schedule(const CallInputs &in, WorkingSet &w, int *states_gue
     while (true) {
         ++n;
         log.value("Iteration %d \n", n);
-        emission_step(in, alpha, beta, w.eln_emis_mat, "eln_emis_mat logind is: \n",
+        emission_step(in, m, alpha, beta, w.eln_emis_mat, "eln_emis_mat logind is: \n",
                       "eln_emis_mat numval is: \n", log);
         copy_matrix(w.p_mat, w.p_mat_star, S);
         log.text("p_mat_star is: \n");
         log.listing(w.p_mat_star, S, " %f \n");
 
-        const double r_star = sub_iterations(in, w, r, log);
+        const double r_star = sub_iterations(in, m, w, r, log);
         const double p_mat_r_diff =
             larger(largest_difference(w.p_mat_star, w.p_mat, w.p_mat_diff, S), std::fabs(r - r_star));
         log.value("p_mat_r_diff is: %f \n", p_mat_r_diff);
         copy_matrix(w.p_mat_new, w.p_mat, S);
 
         decode_states(in, w, states_guess);
-        const EmissionParams fitted = emission_refit(in, w, alpha, beta);
+        const EmissionParams fitted = emission_refit(m, w, alpha, beta);
         const double alpha_beta_diff =
             larger(std::fabs(fitted.alpha - alpha), std::fabs(fitted.beta - beta));
 

@@ -1,50 +1,112 @@
 // Refit of the emission parameters alpha (over [0, 150]) and beta (over [0, 100]), one held
 // while the other is searched. lik_hood_func takes every observation to be in state col;
 // alpha_beta_find_func weights each state's log-probability by its posterior. A log-zero term
-// counts as 0 in both, not as its placeholder numval.
+// counts as 0 in both, not as its placeholder numval. A search prepares the data-only terms of
+// the emission model once (hmm/emission_model.h); an evaluation computes the terms under its
+// candidate once per distinct total count, for the states it reads.
 #include "copyhmm.h"
 #include "core/eln_ops.h"
+#include "fit/fits.h"
 #include "fit/golden_section.h"
+#include "hmm/emission_model.h"
 
 namespace {
 
-struct ColumnFit {
-    int T, S, col;
+using chmm::EmissionData;
+using chmm::EmissionTerms;
+
+// The objectives at N candidates (alpha[n], beta[n]) at once, each with its own terms: every
+// candidate's sum takes the same operations in the same order as a lone evaluation.
+template <int N>
+void column_values(const EmissionData &data, EmissionTerms *terms, int col, const double *alpha,
+                   const double *beta, double *out) {
+    double s[N];
+    for (int n = 0; n < N; ++n) s[n] = 0.0;
+    if (data.n_obs() > 0 && data.n_states() > 0) {
+        for (int n = 0; n < N; ++n) terms[n].set(alpha[n], beta[n], col, col + 1);
+        for (int t = 0; t < data.n_obs(); ++t) {
+            for (int n = 0; n < N; ++n) {
+                const eln_value e = terms[n].entry(t, col);
+                if (e.logind != 1) s[n] = s[n] + e.numval;
+            }
+        }
+    }
+    for (int n = 0; n < N; ++n) out[n] = -s[n];
+}
+
+template <int N>
+void weighted_values(const EmissionData &data, EmissionTerms *terms, const double *alpha,
+                     const double *beta, double **P_k, double *out) {
+    double s[N];
+    for (int n = 0; n < N; ++n) s[n] = 0.0;
+    if (data.n_obs() > 0 && data.n_states() > 0) {
+        for (int n = 0; n < N; ++n) terms[n].set(alpha[n], beta[n], 0, data.n_states());
+        for (int t = 0; t < data.n_obs(); ++t) {
+            for (int l = 0; l < data.n_states(); ++l) {
+                for (int n = 0; n < N; ++n) {
+                    const eln_value term = chmm::elntimes(terms[n].entry(t, l), P_k[t][l]);
+                    if (term.logind != 1) s[n] = s[n] + term.numval;
+                }
+            }
+        }
+    }
+    for (int n = 0; n < N; ++n) out[n] = -s[n];
+}
+
+struct ColumnSearch {
+    const EmissionData &data;
+    EmissionTerms terms[2];
+    int col;
     double held;
-    int *sample_vec, *control_vec;
-    double *K_vec;
-    double c0;
+
+    ColumnSearch(const EmissionData &d, int c, double h)
+        : data(d), terms{EmissionTerms(d), EmissionTerms(d)}, col(c), held(h) {}
 };
 
-struct WeightedFit {
-    int S, T;
+struct WeightedSearch {
+    const EmissionData &data;
+    EmissionTerms terms[2];
     double held;
-    int *sample_vec, *control_vec;
-    double *K_vec;
-    double c0;
     double **P_k;
+
+    WeightedSearch(const EmissionData &d, double h, double **p)
+        : data(d), terms{EmissionTerms(d), EmissionTerms(d)}, held(h), P_k(p) {}
 };
 
-double column_alpha(double alpha, void *context) {
-    const ColumnFit &c = *static_cast<ColumnFit *>(context);
-    return lik_hood_func(c.T, c.S, c.col, alpha, c.held, c.sample_vec, c.control_vec, c.K_vec, c.c0);
+void column_alpha(double a, double b, void *context, double *fa, double *fb) {
+    ColumnSearch &c = *static_cast<ColumnSearch *>(context);
+    const double alpha[2] = {a, b}, beta[2] = {c.held, c.held};
+    double out[2];
+    column_values<2>(c.data, c.terms, c.col, alpha, beta, out);
+    *fa = out[0];
+    *fb = out[1];
 }
 
-double column_beta(double beta, void *context) {
-    const ColumnFit &c = *static_cast<ColumnFit *>(context);
-    return lik_hood_func(c.T, c.S, c.col, c.held, beta, c.sample_vec, c.control_vec, c.K_vec, c.c0);
+void column_beta(double a, double b, void *context, double *fa, double *fb) {
+    ColumnSearch &c = *static_cast<ColumnSearch *>(context);
+    const double alpha[2] = {c.held, c.held}, beta[2] = {a, b};
+    double out[2];
+    column_values<2>(c.data, c.terms, c.col, alpha, beta, out);
+    *fa = out[0];
+    *fb = out[1];
 }
 
-double weighted_alpha(double alpha, void *context) {
-    const WeightedFit &c = *static_cast<WeightedFit *>(context);
-    return alpha_beta_find_func(c.S, c.T, alpha, c.held, c.sample_vec, c.control_vec, c.K_vec,
-                                c.c0, c.P_k);
+void weighted_alpha(double a, double b, void *context, double *fa, double *fb) {
+    WeightedSearch &c = *static_cast<WeightedSearch *>(context);
+    const double alpha[2] = {a, b}, beta[2] = {c.held, c.held};
+    double out[2];
+    weighted_values<2>(c.data, c.terms, alpha, beta, c.P_k, out);
+    *fa = out[0];
+    *fb = out[1];
 }
 
-double weighted_beta(double beta, void *context) {
-    const WeightedFit &c = *static_cast<WeightedFit *>(context);
-    return alpha_beta_find_func(c.S, c.T, c.held, beta, c.sample_vec, c.control_vec, c.K_vec,
-                                c.c0, c.P_k);
+void weighted_beta(double a, double b, void *context, double *fa, double *fb) {
+    WeightedSearch &c = *static_cast<WeightedSearch *>(context);
+    const double alpha[2] = {c.held, c.held}, beta[2] = {a, b};
+    double out[2];
+    weighted_values<2>(c.data, c.terms, alpha, beta, c.P_k, out);
+    *fa = out[0];
+    *fb = out[1];
 }
 
 constexpr double kAlphaMax = 150;
@@ -52,62 +114,76 @@ constexpr double kBetaMax = 100;
 
 }  // namespace
 
+namespace chmm {
+
+double fit_column_alpha(const EmissionData &data, int col, double beta) {
+    ColumnSearch search(data, col, beta);
+    return golden_section_min(0.0, kAlphaMax, column_alpha, &search,
+                              "too many iterations in finding likhood_alpha, cannot converge!");
+}
+
+double fit_column_beta(const EmissionData &data, int col, double alpha) {
+    ColumnSearch search(data, col, alpha);
+    return golden_section_min(0.0, kBetaMax, column_beta, &search,
+                              "too many iterations in finding likhood_beta, cannot converge!");
+}
+
+double fit_weighted_alpha(const EmissionData &data, double beta, double **P_k) {
+    WeightedSearch search(data, beta, P_k);
+    return golden_section_min(0.0, kAlphaMax, weighted_alpha, &search,
+                              "too many iterations in finding alpha, cannot converge!");
+}
+
+double fit_weighted_beta(const EmissionData &data, double alpha, double **P_k) {
+    WeightedSearch search(data, alpha, P_k);
+    return golden_section_min(0.0, kBetaMax, weighted_beta, &search,
+                              "too many iterations in finding beta, cannot converge!");
+}
+
+}  // namespace chmm
+
 extern "C" {
 
 double lik_hood_func(int n_obs, int n_states, int col, double alpha, double beta, int *sample_vec,
                      int *control_vec, double *K_vec, double c0) {
-    eln_value **emis = dstrmatrix(n_obs, n_states);
-    eln_emis_prob_func(n_obs, n_states, alpha, beta, sample_vec, control_vec, K_vec, c0, emis);
-    double s = 0.0;
-    for (int t = 0; t < n_obs; ++t)
-        if (emis[t][col].logind != 1) s = s + emis[t][col].numval;
-    free_dstrmatrix(emis);
-    return -s;
+    const EmissionData data(n_obs, n_states, sample_vec, control_vec, K_vec, c0);
+    EmissionTerms terms(data);
+    double value;
+    column_values<1>(data, &terms, col, &alpha, &beta, &value);
+    return value;
 }
 
 double alpha_beta_find_func(int n_states, int n_obs, double alpha, double beta, int *sample_vec,
                             int *control_vec, double *K_vec, double c0, double **P_k) {
-    eln_value **emis = dstrmatrix(n_obs, n_states);
-    eln_value **terms = dstrmatrix(n_obs, n_states);
-    eln_emis_prob_func(n_obs, n_states, alpha, beta, sample_vec, control_vec, K_vec, c0, emis);
-    double s = 0.0;
-    for (int t = 0; t < n_obs; ++t) {
-        for (int l = 0; l < n_states; ++l) {
-            terms[t][l] = chmm::elntimes(emis[t][l], P_k[t][l]);
-            if (terms[t][l].logind != 1) s = s + terms[t][l].numval;
-        }
-    }
-    free_dstrmatrix(emis);
-    free_dstrmatrix(terms);
-    return -s;
+    const EmissionData data(n_obs, n_states, sample_vec, control_vec, K_vec, c0);
+    EmissionTerms terms(data);
+    double value;
+    weighted_values<1>(data, &terms, &alpha, &beta, P_k, &value);
+    return value;
 }
 
 double optimize_lik_hood_alpha(int n_obs, int n_states, int col, double beta, int *sample_vec,
                                int *control_vec, double *K_vec, double c0) {
-    ColumnFit context{n_obs, n_states, col, beta, sample_vec, control_vec, K_vec, c0};
-    return chmm::golden_section_min(0.0, kAlphaMax, column_alpha, &context,
-                                    "too many iterations in finding likhood_alpha, cannot converge!");
+    const EmissionData data(n_obs, n_states, sample_vec, control_vec, K_vec, c0);
+    return chmm::fit_column_alpha(data, col, beta);
 }
 
 double optimize_lik_hood_beta(int n_obs, int n_states, int col, double alpha, int *sample_vec,
                               int *control_vec, double *K_vec, double c0) {
-    ColumnFit context{n_obs, n_states, col, alpha, sample_vec, control_vec, K_vec, c0};
-    return chmm::golden_section_min(0.0, kBetaMax, column_beta, &context,
-                                    "too many iterations in finding likhood_beta, cannot converge!");
+    const EmissionData data(n_obs, n_states, sample_vec, control_vec, K_vec, c0);
+    return chmm::fit_column_beta(data, col, alpha);
 }
 
 double optimize_alpha(int n_states, int n_obs, double beta, int *sample_vec, int *control_vec,
                       double *K_vec, double c0, double **P_k) {
-    WeightedFit context{n_states, n_obs, beta, sample_vec, control_vec, K_vec, c0, P_k};
-    return chmm::golden_section_min(0.0, kAlphaMax, weighted_alpha, &context,
-                                    "too many iterations in finding alpha, cannot converge!");
+    const EmissionData data(n_obs, n_states, sample_vec, control_vec, K_vec, c0);
+    return chmm::fit_weighted_alpha(data, beta, P_k);
 }
 
 double optimize_beta(int n_states, int n_obs, double alpha, int *sample_vec, int *control_vec,
                      double *K_vec, double c0, double **P_k) {
-    WeightedFit context{n_states, n_obs, alpha, sample_vec, control_vec, K_vec, c0, P_k};
-    return chmm::golden_section_min(0.0, kBetaMax, weighted_beta, &context,
-                                    "too many iterations in finding beta, cannot converge!");
+    const EmissionData data(n_obs, n_states, sample_vec, control_vec, K_vec, c0);
+    return chmm::fit_weighted_beta(data, alpha, P_k);
 }
 
 }

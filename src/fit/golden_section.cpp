@@ -10,7 +10,7 @@ constexpr double kTolerance = 0.001;     // absolute, on the step
 constexpr int kIterationCap = 3000;      // iterations continue while the counter is <= cap
 }  // namespace
 
-double golden_section_min(double lo, double hi, objective_fn f, void *context,
+double golden_section_min(double lo, double hi, pair_objective_fn f, void *context,
                           const char *warning) {
     double step = (hi - lo) * kStepFactor;
     double candidate = lo;
@@ -22,8 +22,8 @@ double golden_section_min(double lo, double hi, objective_fn f, void *context,
         }
         const double a = hi - step;
         const double b = lo + step;
-        const double fa = f(a, context);
-        const double fb = f(b, context);
+        double fa, fb;
+        f(a, b, context, &fa, &fb);
         ++iterations;
         if (fa > fb) {
             lo = a;

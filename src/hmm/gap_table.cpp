@@ -1,0 +1,29 @@
+#include "hmm/gap_table.h"
+
+#include <algorithm>
+
+namespace chmm {
+
+namespace {
+
+uint64_t gap_bits(const double *pos_vec, int t) {
+    const double d = pos_vec[t + 1] - pos_vec[t];
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+}  // namespace
+
+GapTable::GapTable(int n_obs, const double *pos_vec)
+    : n_(n_obs > 1 ? n_obs - 1 : 0), bits_(n_), n_distinct_(0), index_(n_) {
+    for (int t = 0; t < n_; ++t) bits_[t] = gap_bits(pos_vec, t);
+    uint64_t *begin = bits_.data();
+    std::sort(begin, begin + n_);
+    n_distinct_ = static_cast<int>(std::unique(begin, begin + n_) - begin);
+    for (int t = 0; t < n_; ++t)
+        index_[t] = static_cast<int32_t>(
+            std::lower_bound(begin, begin + n_distinct_, gap_bits(pos_vec, t)) - begin);
+}
+
+}  // namespace chmm
