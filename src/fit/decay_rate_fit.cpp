@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kLanes = 2;
+constexpr int kLanes = chmm::kSearchBatch;
 
 // ln p, or a mark that p is 0 and its term counts as 0.
 struct LogProbability {
@@ -99,12 +99,8 @@ private:
     chmm::Buffer<LogProbability> logs_;
 };
 
-void decay_objective(double a, double b, void *context, double *fa, double *fb) {
-    const double r[kLanes] = {a, b};
-    double out[kLanes];
-    static_cast<DecayObjective *>(context)->values<kLanes>(r, out);
-    *fa = out[0];
-    *fb = out[1];
+void decay_objective(const double *r, void *context, double *f) {
+    static_cast<DecayObjective *>(context)->values<kLanes>(r, f);
 }
 
 }  // namespace

@@ -15,37 +15,45 @@ namespace {
 using chmm::EmissionData;
 using chmm::EmissionTerms;
 
-// The objectives at N candidates (alpha[n], beta[n]) at once, each with its own terms: every
-// candidate's sum takes the same operations in the same order as a lone evaluation.
+// The objectives at N candidates (alpha[n], beta[n]) at once, one lane of the terms each:
+// every candidate's sum takes the same operations in the same order as a lone evaluation.
 template <int N>
-void column_values(const EmissionData &data, EmissionTerms *terms, int col, const double *alpha,
+void column_values(const EmissionData &data, EmissionTerms &terms, int col, const double *alpha,
                    const double *beta, double *out) {
     double s[N];
     for (int n = 0; n < N; ++n) s[n] = 0.0;
     if (data.n_obs() > 0 && data.n_states() > 0) {
-        for (int n = 0; n < N; ++n) terms[n].set(alpha[n], beta[n], col, col + 1);
+        for (int n = 0; n < N; ++n) terms.set(n, alpha[n], beta[n], col, col + 1);
         for (int t = 0; t < data.n_obs(); ++t) {
-            for (int n = 0; n < N; ++n) {
-                const eln_value e = terms[n].entry(t, col);
-                if (e.logind != 1) s[n] = s[n] + e.numval;
-            }
+            if (terms.log_zero(t, col)) continue;
+            double v[N];
+            terms.numvals<N>(t, col, v);
+            for (int n = 0; n < N; ++n) s[n] = s[n] + v[n];
         }
     }
     for (int n = 0; n < N; ++n) out[n] = -s[n];
 }
 
 template <int N>
-void weighted_values(const EmissionData &data, EmissionTerms *terms, const double *alpha,
+void weighted_values(const EmissionData &data, EmissionTerms &terms, const double *alpha,
                      const double *beta, double **P_k, double *out) {
     double s[N];
     for (int n = 0; n < N; ++n) s[n] = 0.0;
     if (data.n_obs() > 0 && data.n_states() > 0) {
-        for (int n = 0; n < N; ++n) terms[n].set(alpha[n], beta[n], 0, data.n_states());
+        for (int n = 0; n < N; ++n) terms.set(n, alpha[n], beta[n], 0, data.n_states());
         for (int t = 0; t < data.n_obs(); ++t) {
             for (int l = 0; l < data.n_states(); ++l) {
-                for (int n = 0; n < N; ++n) {
-                    const eln_value term = chmm::elntimes(terms[n].entry(t, l), P_k[t][l]);
-                    if (term.logind != 1) s[n] = s[n] + term.numval;
+                const double w = P_k[t][l];
+                if (w == 0 || terms.log_zero(t, l)) {
+                    // ln 1 for a weight of 0, log-zero for a log-zero entry: in every lane alike.
+                    const eln_value term = chmm::elntimes(terms.entry(t, l, 0), w);
+                    if (term.logind != 1)
+                        for (int n = 0; n < N; ++n) s[n] = s[n] + term.numval;
+                } else {
+                    // elntimes of a non-zero weight and an entry that is not log-zero.
+                    double v[N];
+                    terms.numvals<N>(t, l, v);
+                    for (int n = 0; n < N; ++n) s[n] = s[n] + w * v[n];
                 }
             }
         }
@@ -55,58 +63,52 @@ void weighted_values(const EmissionData &data, EmissionTerms *terms, const doubl
 
 struct ColumnSearch {
     const EmissionData &data;
-    EmissionTerms terms[2];
+    EmissionTerms terms;
     int col;
     double held;
 
     ColumnSearch(const EmissionData &d, int c, double h)
-        : data(d), terms{EmissionTerms(d), EmissionTerms(d)}, col(c), held(h) {}
+        : data(d), terms(d, chmm::kSearchBatch), col(c), held(h) {}
 };
 
 struct WeightedSearch {
     const EmissionData &data;
-    EmissionTerms terms[2];
+    EmissionTerms terms;
     double held;
     double **P_k;
 
     WeightedSearch(const EmissionData &d, double h, double **p)
-        : data(d), terms{EmissionTerms(d), EmissionTerms(d)}, held(h), P_k(p) {}
+        : data(d), terms(d, chmm::kSearchBatch), held(h), P_k(p) {}
 };
 
-void column_alpha(double a, double b, void *context, double *fa, double *fb) {
+constexpr int kBatch = chmm::kSearchBatch;
+
+void column_alpha(const double *x, void *context, double *f) {
     ColumnSearch &c = *static_cast<ColumnSearch *>(context);
-    const double alpha[2] = {a, b}, beta[2] = {c.held, c.held};
-    double out[2];
-    column_values<2>(c.data, c.terms, c.col, alpha, beta, out);
-    *fa = out[0];
-    *fb = out[1];
+    double held[kBatch];
+    for (double &h : held) h = c.held;
+    column_values<kBatch>(c.data, c.terms, c.col, x, held, f);
 }
 
-void column_beta(double a, double b, void *context, double *fa, double *fb) {
+void column_beta(const double *x, void *context, double *f) {
     ColumnSearch &c = *static_cast<ColumnSearch *>(context);
-    const double alpha[2] = {c.held, c.held}, beta[2] = {a, b};
-    double out[2];
-    column_values<2>(c.data, c.terms, c.col, alpha, beta, out);
-    *fa = out[0];
-    *fb = out[1];
+    double held[kBatch];
+    for (double &h : held) h = c.held;
+    column_values<kBatch>(c.data, c.terms, c.col, held, x, f);
 }
 
-void weighted_alpha(double a, double b, void *context, double *fa, double *fb) {
+void weighted_alpha(const double *x, void *context, double *f) {
     WeightedSearch &c = *static_cast<WeightedSearch *>(context);
-    const double alpha[2] = {a, b}, beta[2] = {c.held, c.held};
-    double out[2];
-    weighted_values<2>(c.data, c.terms, alpha, beta, c.P_k, out);
-    *fa = out[0];
-    *fb = out[1];
+    double held[kBatch];
+    for (double &h : held) h = c.held;
+    weighted_values<kBatch>(c.data, c.terms, x, held, c.P_k, f);
 }
 
-void weighted_beta(double a, double b, void *context, double *fa, double *fb) {
+void weighted_beta(const double *x, void *context, double *f) {
     WeightedSearch &c = *static_cast<WeightedSearch *>(context);
-    const double alpha[2] = {c.held, c.held}, beta[2] = {a, b};
-    double out[2];
-    weighted_values<2>(c.data, c.terms, alpha, beta, c.P_k, out);
-    *fa = out[0];
-    *fb = out[1];
+    double held[kBatch];
+    for (double &h : held) h = c.held;
+    weighted_values<kBatch>(c.data, c.terms, held, x, c.P_k, f);
 }
 
 constexpr double kAlphaMax = 150;
@@ -147,18 +149,18 @@ extern "C" {
 double lik_hood_func(int n_obs, int n_states, int col, double alpha, double beta, int *sample_vec,
                      int *control_vec, double *K_vec, double c0) {
     const EmissionData data(n_obs, n_states, sample_vec, control_vec, K_vec, c0);
-    EmissionTerms terms(data);
+    EmissionTerms terms(data, 1);
     double value;
-    column_values<1>(data, &terms, col, &alpha, &beta, &value);
+    column_values<1>(data, terms, col, &alpha, &beta, &value);
     return value;
 }
 
 double alpha_beta_find_func(int n_states, int n_obs, double alpha, double beta, int *sample_vec,
                             int *control_vec, double *K_vec, double c0, double **P_k) {
     const EmissionData data(n_obs, n_states, sample_vec, control_vec, K_vec, c0);
-    EmissionTerms terms(data);
+    EmissionTerms terms(data, 1);
     double value;
-    weighted_values<1>(data, &terms, &alpha, &beta, P_k, &value);
+    weighted_values<1>(data, terms, &alpha, &beta, P_k, &value);
     return value;
 }
 

@@ -31,7 +31,7 @@ double lower_end(int S, int T, int k, double ***P_klt) {
     return 1.0000000000000011e-20 * total + total;
 }
 
-constexpr int kLanes = 2;
+constexpr int kLanes = chmm::kSearchBatch;
 
 // The objective of row k over one series. What does not depend on x is computed once: the
 // posteriors of the row, N_kl, N_k and the change probability q of every distinct gap. An
@@ -102,12 +102,8 @@ private:
     chmm::Buffer<double> moves_, weights_, q_, log_prob_;
 };
 
-void row_objective(double a, double b, void *context, double *fa, double *fb) {
-    const double x[kLanes] = {a, b};
-    double out[kLanes];
-    static_cast<RowObjective *>(context)->values<kLanes>(x, out);
-    *fa = out[0];
-    *fb = out[1];
+void row_objective(const double *x, void *context, double *f) {
+    static_cast<RowObjective *>(context)->values<kLanes>(x, f);
 }
 
 }  // namespace

@@ -70,14 +70,15 @@ EmissionData::EmissionData(int n_obs, int n_states, const int32_t *sample_vec,
     }
 }
 
-EmissionTerms::EmissionTerms(const EmissionData &data)
+EmissionTerms::EmissionTerms(const EmissionData &data, int lanes)
     : data_(data),
       S_(data.n_states()),
+      lanes_(lanes),
       log_base_(S_),
       log_norm_(S_),
-      q_(static_cast<int64_t>(data.n_totals()) * S_) {}
+      q_(static_cast<int64_t>(data.n_totals()) * S_ * lanes) {}
 
-void EmissionTerms::set(double alpha, double beta, int first, int end) {
+void EmissionTerms::set(int lane, double alpha, double beta, int first, int end) {
     const double beta_power = std::pow(beta, alpha);
     for (int k = first; k < end; ++k) {
         const double base = (data_.scale(k) + 1.0) + beta;
@@ -89,16 +90,17 @@ void EmissionTerms::set(double alpha, double beta, int first, int end) {
     for (int d = 0; d < data_.n_totals(); ++d) {
         const double n = static_cast<double>(data_.total(d));
         const double g = (alpha_log_beta + log_gamma(n + alpha)) - log_gamma_alpha;
-        double *row = &q_[static_cast<uint64_t>(d) * S_];
-        for (int k = first; k < end; ++k) row[k] = (g - n * log_base_[k]) - log_norm_[k];
+        double *row = &q_[static_cast<uint64_t>(d) * S_ * lanes_ + lane];
+        for (int k = first; k < end; ++k)
+            row[k * lanes_] = (g - n * log_base_[k]) - log_norm_[k];
     }
 }
 
 void fill_emission(const EmissionData &data, double alpha, double beta, eln_value **out) {
-    EmissionTerms terms(data);
-    terms.set(alpha, beta, 0, data.n_states());
+    EmissionTerms terms(data, 1);
+    terms.set(0, alpha, beta, 0, data.n_states());
     for (int t = 0; t < data.n_obs(); ++t)
-        for (int k = 0; k < data.n_states(); ++k) out[t][k] = terms.entry(t, k);
+        for (int k = 0; k < data.n_states(); ++k) out[t][k] = terms.entry(t, k, 0);
 }
 
 }  // namespace chmm

@@ -47,25 +47,39 @@ private:
     Buffer<eln_value> sample_term_;
 };
 
+// Q for `lanes` candidates side by side, so that several evaluations can share one pass over
+// the data.
 class EmissionTerms {
 public:
-    explicit EmissionTerms(const EmissionData &data);
+    EmissionTerms(const EmissionData &data, int lanes);
     EmissionTerms(const EmissionTerms &) = delete;
     EmissionTerms &operator=(const EmissionTerms &) = delete;
 
-    // Q under (alpha, beta) for the states first to end - 1; entries of the other states are
-    // not to be read until they are set.
-    void set(double alpha, double beta, int first, int end);
+    // Q of one lane under (alpha, beta) for the states first to end - 1; entries of the other
+    // states are not to be read until they are set.
+    void set(int lane, double alpha, double beta, int first, int end);
 
-    // ln e(t, k): log-zero exactly when s_t != 0 and c0 K_k = 0.
-    eln_value entry(int t, int k) const {
-        const uint64_t cell = static_cast<uint64_t>(data_.total_index(t)) * S_ + k;
+    // ln e(t, k) under the candidate of the lane: log-zero exactly when s_t != 0 and
+    // c0 K_k = 0.
+    eln_value entry(int t, int k, int lane) const {
+        const uint64_t cell =
+            (static_cast<uint64_t>(data_.total_index(t)) * S_ + k) * lanes_ + lane;
         return chmm::elnadd(data_.sample_term(t, k), q_[cell]);
+    }
+    // Whether entry (t, k) is log-zero: the same in every lane.
+    bool log_zero(int t, int k) const { return data_.sample_term(t, k).logind == 1; }
+    // The numval of entry (t, k) in lanes 0 to N - 1, for an entry that is not log-zero: the
+    // sample term's numval plus the lane's Q, the sum elnadd forms in entry().
+    template <int N>
+    void numvals(int t, int k, double *v) const {
+        const double base = data_.sample_term(t, k).numval;
+        const double *q = &q_[(static_cast<uint64_t>(data_.total_index(t)) * S_ + k) * lanes_];
+        for (int n = 0; n < N; ++n) v[n] = base + q[n];
     }
 
 private:
     const EmissionData &data_;
-    int S_;
+    int S_, lanes_;
     Buffer<double> log_base_, log_norm_;
     Buffer<double> q_;
 };
