@@ -36,6 +36,13 @@ cmake --build "$dir/literal-build" -j "$jobs" --target copyhmm_run_case > /dev/n
 cmake -S . -B "$dir/new-build" -DCMAKE_BUILD_TYPE=Release -DCOPYHMM_BUILD_TESTS=OFF > /dev/null
 cmake --build "$dir/new-build" -j "$jobs" --target copyhmm_run_case copyhmm_make_series \
   copyhmm_working_set copyhmm_sub_iteration_bench > /dev/null
+# The probe of the exported functions, built once against each library.
+for v in literal new; do
+  if [ $v = literal ]; then inc="$dir/literal-src/include" lib="$dir/literal-build"
+  else inc="$root/include" lib="$dir/new-build"; fi
+  g++ -std=c++17 -O2 -ffp-contract=off -fno-fast-math -I"$inc" -I"$root/tools" \
+    bench/exported_probe.cpp -o "$dir/$v-exported-probe" -L"$lib" -lcopyhmm -Wl,-rpath,"$lib"
+done
 literal_run="$dir/literal-build/copyhmm_run_case"
 new_run="$dir/new-build/copyhmm_run_case"
 bench_bin="$dir/new-build/bench"
@@ -54,6 +61,8 @@ series=(
   "id_s3          1200   3 100 12 both weights zero-state"
   "id_s5           800   5  40 13 both diagonal zeros weights"
   "id_s6           600   6  80 14 both repeats weights zeros"
+  "id_s4_irreg    1000   4 100 15 both irregular zeros"
+  "id_s3_irreg     700   3  30 16 both irregular repeats weights"
 )
 
 # run BIN CASE OUT LIMIT: one whole call; leaves OUT.res, OUT.log, OUT.stdout and OUT.time
@@ -119,6 +128,20 @@ echo "ws: peak RSS (MiB) of a process holding the inputs and the entry's working
 echo "mem/ws: the new version's peak RSS over it. us/win/subit: new seconds per call over"
 echo "T x sub-iterations, in microseconds."
 for n in "${notes[@]+"${notes[@]}"}"; do echo "note: $n"; done
+
+echo
+echo "== exported functions of both versions on the identity series (hex floats, cmp)"
+for row in "${series[@]}"; do
+  read -r name T _ <<< "$row"
+  case "$name" in id_*) ;; *) continue ;; esac
+  for v in literal new; do
+    "$dir/$v-exported-probe" "$dir/series/$name.case" > "$dir/out/$name.$v.exported" 2> /dev/null
+  done
+  same=differ
+  cmp -s "$dir/out/$name.literal.exported" "$dir/out/$name.new.exported" && same=identical
+  printf '%-14s %7s  %s (%s values)\n' "$name" "$T" "$same" \
+    "$(wc -w < "$dir/out/$name.new.exported")"
+done
 
 echo
 echo "== one sub-iteration against its forward, backward and posterior passes (S = 5, depth 100)"

@@ -59,7 +59,7 @@ bool parse_feature(const char *word, Features &f) {
         bool Features::*flag;
     } table[] = {{"zeros", &Features::zeros},     {"repeats", &Features::repeats},
                  {"weights", &Features::weights}, {"zero-state", &Features::zero_state},
-                 {"diagonal", &Features::diagonal}};
+                 {"diagonal", &Features::diagonal}, {"irregular", &Features::irregular}};
     for (const auto &row : table) {
         if (std::strcmp(word, row.name) == 0) {
             f.*row.flag = true;
@@ -92,8 +92,10 @@ case_file::Case generate(int T, int S, double depth, uint64_t seed, const Featur
     for (int t = 0; t < T; ++t) {
         if (rng.uniform() < 1.0 / 400) state = rng.uniform() < 0.5 ? 1 : static_cast<int>(rng.next() % S);
         const bool repeated = f.repeats && rng.uniform() < 0.03;
-        if (t > 0 && !repeated)
+        if (t > 0 && !repeated) {
             coordinate += rng.uniform() < 1.0 / 200 ? gap_sizes[rng.next() % 4] : 1.0;
+            if (f.irregular) coordinate += 0.5 * rng.uniform();
+        }
         c.pos[t] = coordinate;
         const double lambda = rng.gamma(shape, shape / depth);
         c.control[t] = rng.poisson(lambda);

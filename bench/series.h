@@ -9,6 +9,8 @@
 //   weights       non-zero transition-rate weights
 //   zero-state    state 0 has multiplier 0
 //   diagonal      a starting rate matrix with a non-zero diagonal
+//   irregular     every step of one unit lengthened by a random fraction, so that gaps rarely
+//                 repeat
 #ifndef COPYHMM_BENCH_SERIES_H
 #define COPYHMM_BENCH_SERIES_H
 
@@ -19,7 +21,8 @@
 namespace series {
 
 struct Features {
-    bool zeros = false, repeats = false, weights = false, zero_state = false, diagonal = false;
+    bool zeros = false, repeats = false, weights = false, zero_state = false, diagonal = false,
+         irregular = false;
 };
 
 // Sets the feature named word; false for an unknown name.
