@@ -4,7 +4,9 @@
 # working tree. For every generated series it prints seconds per call of both, their ratio, the
 # peak memory of both and whether the outputs (hex floats, states, standard output) and the
 # trace logs are identical (cmp). The literal form is given a time limit; a series that runs
-# past it is reported as skipped. Then it runs the sub-iteration benchmark of the working tree.
+# past it is reported as skipped. Its results are kept in the bench directory and reused while
+# they are newer than the series and the literal build (FRESH=1 runs it again). Then it runs the
+# sub-iteration benchmark of the working tree.
 #
 #   bash bench/compare_versions.sh [--quick]
 #
@@ -101,7 +103,9 @@ for row in "${series[@]}"; do
   if [ "$who" = both ]; then
     lit="$dir/out/$name.literal"
     status=0
-    run "$literal_run" "$case_file" "$lit" "$limit" || status=$?
+    if [ "${FRESH:-0}" = 1 ] || ! [ "$lit.res" -nt "$case_file" ] || ! [ "$lit.res" -nt "$literal_run" ]; then
+      run "$literal_run" "$case_file" "$lit" "$limit" || status=$?
+    fi
     if [ "$status" = 124 ]; then
       lit_s="skipped"
       notes+=("$name: the literal form ran past the time limit of ${limit} s and was skipped")

@@ -109,7 +109,7 @@ namespace chmm {
 
 double fit_decay_rate(int n_states, int, const GapTable &gaps, double **p_mat, double ***P_klt) {
     DecayObjective objective(n_states, gaps, p_mat, P_klt);
-    return golden_section_min(0.0, 1.0, decay_objective, &objective,
+    return golden_section_min_batched(0.0, 1.0, decay_objective, &objective,
                               "too many iterations in finding r, cannot converge!");
 }
 

@@ -120,25 +120,25 @@ namespace chmm {
 
 double fit_column_alpha(const EmissionData &data, int col, double beta) {
     ColumnSearch search(data, col, beta);
-    return golden_section_min(0.0, kAlphaMax, column_alpha, &search,
+    return golden_section_min_batched(0.0, kAlphaMax, column_alpha, &search,
                               "too many iterations in finding likhood_alpha, cannot converge!");
 }
 
 double fit_column_beta(const EmissionData &data, int col, double alpha) {
     ColumnSearch search(data, col, alpha);
-    return golden_section_min(0.0, kBetaMax, column_beta, &search,
+    return golden_section_min_batched(0.0, kBetaMax, column_beta, &search,
                               "too many iterations in finding likhood_beta, cannot converge!");
 }
 
 double fit_weighted_alpha(const EmissionData &data, double beta, double **P_k) {
     WeightedSearch search(data, beta, P_k);
-    return golden_section_min(0.0, kAlphaMax, weighted_alpha, &search,
+    return golden_section_min_batched(0.0, kAlphaMax, weighted_alpha, &search,
                               "too many iterations in finding alpha, cannot converge!");
 }
 
 double fit_weighted_beta(const EmissionData &data, double alpha, double **P_k) {
     WeightedSearch search(data, alpha, P_k);
-    return golden_section_min(0.0, kBetaMax, weighted_beta, &search,
+    return golden_section_min_batched(0.0, kBetaMax, weighted_beta, &search,
                               "too many iterations in finding beta, cannot converge!");
 }
 

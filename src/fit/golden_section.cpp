@@ -40,8 +40,21 @@ void advance(Bracket &s, double a, double b, double fa, double fb) {
 
 }  // namespace
 
-double golden_section_min(double lo, double hi, batch_objective_fn f, void *context,
+double golden_section_min(double lo, double hi, objective_fn f, void *context,
                           const char *warning) {
+    Bracket s{lo, hi, (hi - lo) * kStepFactor, lo, 0};
+    while (goes_on(s, warning)) {
+        const double a = s.hi - s.step;
+        const double b = s.lo + s.step;
+        const double fa = f(a, context);
+        const double fb = f(b, context);
+        advance(s, a, b, fa, fb);
+    }
+    return s.candidate;
+}
+
+double golden_section_min_batched(double lo, double hi, batch_objective_fn f, void *context,
+                                  const char *warning) {
     Bracket s{lo, hi, (hi - lo) * kStepFactor, lo, 0};
     double x[kSearchBatch], v[kSearchBatch];
     while (goes_on(s, warning)) {

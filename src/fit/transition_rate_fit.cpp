@@ -17,7 +17,7 @@ double expected_moves(int S, int T, int k, double ***P_klt, double *moves) {
     for (int l = 0; l < S; ++l) {
         double sum = 0.0;
         if (l != k)
-            for (int t = 0; t < T - 1; ++t) sum = sum + P_klt[t][k][l];
+            for (int t = 0; t + 1 < T; ++t) sum = sum + P_klt[t][k][l];
         moves[l] = sum;
     }
     double total = 0.0;
@@ -117,7 +117,7 @@ double fit_rate_row(int n_states, int n_obs, const GapTable &gaps, int k, double
     // State 1 starts the chain and carries the first emission fit: its row gets a wider bracket.
     if (k == 1) hi = hi + 10000000000.0;
     RowObjective objective(n_states, n_obs, gaps, k, r, P_klt, p_weight);
-    return golden_section_min(lo, hi, row_objective, &objective,
+    return golden_section_min_batched(lo, hi, row_objective, &objective,
                               "too many iterations in finding p's, cannot converge!");
 }
 

@@ -52,8 +52,8 @@ EmissionData::EmissionData(int n_obs, int n_states, const int32_t *sample_vec,
     }
     const int n_counts = sort_distinct(counts.data(), 2 * T_);
     Buffer<double> log_fact(n_counts);
-    LogFactorialSum running;
-    for (int i = 0; i < n_counts; ++i) log_fact[i] = running.at(counts[i]);
+    RunningLogSum running(2);
+    for (int i = 0; i < n_counts; ++i) log_fact[i] = running.to(counts[i]);
     Buffer<double> log_scale(S_);
     for (int k = 0; k < S_; ++k) {
         scale_[k] = c0 * K_vec[k];
