@@ -27,6 +27,8 @@ LogProbability log_probability(double p) {
 
 double weighted(const LogProbability &p, double weight) { return p.zero ? 0.0 : p.log * weight; }
 
+// Loops over the lanes are unrolled whole, so that every lane's sum stays in a register
+// also in builds that do not unroll by themselves (R builds with -O2).
 // The objective over one series: -sum over the transitions t, then k, then l of
 // ln trans[t][k][l] * P_klt[t][k][l]. When gaps repeat, an evaluation builds the matrix of every
 // distinct gap and takes the logarithms of its entries once; otherwise it builds each
@@ -47,6 +49,7 @@ public:
     void values(const double *r, double *out) {
         static_assert(N <= kLanes, "one table per lane");
         double s[N];
+        #pragma GCC unroll 8
         for (int n = 0; n < N; ++n) s[n] = 0.0;
         if (gaps_.repeats()) {
             for (int n = 0; n < N; ++n) tabulate(r[n], &logs_[n * cells()]);
@@ -55,6 +58,7 @@ public:
                 for (int k = 0; k < S_; ++k) {
                     const double *w = P_klt_[t][k];
                     for (int l = 0; l < S_; ++l)
+                        #pragma GCC unroll 8
                         for (int n = 0; n < N; ++n)
                             s[n] = s[n] + weighted(logs_[n * cells() + block + k * S_ + l], w[l]);
                 }
@@ -62,11 +66,13 @@ public:
         } else {
             for (int t = 0; t < gaps_.n_transitions(); ++t) {
                 double q[N];
+                #pragma GCC unroll 8
                 for (int n = 0; n < N; ++n)
                     q[n] = chmm::change_probability(gaps_.length(gaps_.of(t)), r[n]);
                 for (int k = 0; k < S_; ++k) {
                     const double *w = P_klt_[t][k];
                     for (int l = 0; l < S_; ++l) {
+                        #pragma GCC unroll 8
                         for (int n = 0; n < N; ++n) {
                             const double p = chmm::transition_entry(p_mat_, row_sum_.data(), q[n], k, l);
                             s[n] = s[n] + weighted(log_probability(p), w[l]);
@@ -75,6 +81,7 @@ public:
                 }
             }
         }
+        #pragma GCC unroll 8
         for (int n = 0; n < N; ++n) out[n] = -s[n];
     }
 

@@ -15,12 +15,15 @@ namespace {
 using chmm::EmissionData;
 using chmm::EmissionTerms;
 
+// Loops over the lanes are unrolled whole, so that every lane's sum stays in a register
+// also in builds that do not unroll by themselves (R builds with -O2).
 // The objectives at N candidates (alpha[n], beta[n]) at once, one lane of the terms each:
 // every candidate's sum takes the same operations in the same order as a lone evaluation.
 template <int N>
 void column_values(const EmissionData &data, EmissionTerms &terms, int col, const double *alpha,
                    const double *beta, double *out) {
     double s[N];
+    #pragma GCC unroll 8
     for (int n = 0; n < N; ++n) s[n] = 0.0;
     if (data.n_obs() > 0 && data.n_states() > 0) {
         for (int n = 0; n < N; ++n) terms.set(n, alpha[n], beta[n], col, col + 1);
@@ -28,9 +31,11 @@ void column_values(const EmissionData &data, EmissionTerms &terms, int col, cons
             if (terms.log_zero(t, col)) continue;
             double v[N];
             terms.numvals<N>(t, col, v);
+            #pragma GCC unroll 8
             for (int n = 0; n < N; ++n) s[n] = s[n] + v[n];
         }
     }
+    #pragma GCC unroll 8
     for (int n = 0; n < N; ++n) out[n] = -s[n];
 }
 
@@ -38,6 +43,7 @@ template <int N>
 void weighted_values(const EmissionData &data, EmissionTerms &terms, const double *alpha,
                      const double *beta, double **P_k, double *out) {
     double s[N];
+    #pragma GCC unroll 8
     for (int n = 0; n < N; ++n) s[n] = 0.0;
     if (data.n_obs() > 0 && data.n_states() > 0) {
         for (int n = 0; n < N; ++n) terms.set(n, alpha[n], beta[n], 0, data.n_states());
@@ -48,16 +54,19 @@ void weighted_values(const EmissionData &data, EmissionTerms &terms, const doubl
                     // ln 1 for a weight of 0, log-zero for a log-zero entry: in every lane alike.
                     const eln_value term = chmm::elntimes(terms.entry(t, l, 0), w);
                     if (term.logind != 1)
+                        #pragma GCC unroll 8
                         for (int n = 0; n < N; ++n) s[n] = s[n] + term.numval;
                 } else {
                     // elntimes of a non-zero weight and an entry that is not log-zero.
                     double v[N];
                     terms.numvals<N>(t, l, v);
+                    #pragma GCC unroll 8
                     for (int n = 0; n < N; ++n) s[n] = s[n] + w * v[n];
                 }
             }
         }
     }
+    #pragma GCC unroll 8
     for (int n = 0; n < N; ++n) out[n] = -s[n];
 }
 

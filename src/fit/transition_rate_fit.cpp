@@ -33,6 +33,8 @@ double lower_end(int S, int T, int k, double ***P_klt) {
 
 constexpr int kLanes = chmm::kSearchBatch;
 
+// Loops over the lanes are unrolled whole, so that every lane's sum stays in a register
+// also in builds that do not unroll by themselves (R builds with -O2).
 // The objective of row k over one series. What does not depend on x is computed once: the
 // posteriors of the row, N_kl, N_k and the change probability q of every distinct gap. An
 // evaluation forms the move probabilities pi(l) = (q N_kl) / x, the stay 1 - sum pi, and their
@@ -63,10 +65,12 @@ public:
         const int S = S_;
         for (int n = 0; n < N; ++n) tabulate(x[n], &log_prob_[n * cells()]);
         double s[N];
+        #pragma GCC unroll 8
         for (int n = 0; n < N; ++n) s[n] = 0.0;
         for (int t = 0; t < gaps_.n_transitions(); ++t) {
             const double *w = &weights_[static_cast<int64_t>(t) * S];
             const int64_t row = static_cast<int64_t>(gaps_.of(t)) * S;
+            #pragma GCC unroll 8
             for (int n = 0; n < N; ++n) {
                 const double *log_p = &log_prob_[n * cells() + row];
                 double g = 0.0;
@@ -74,6 +78,7 @@ public:
                 s[n] = s[n] + g;
             }
         }
+        #pragma GCC unroll 8
         for (int n = 0; n < N; ++n) out[n] = (p_weight_ * total_) / x[n] - s[n];
     }
 

@@ -74,6 +74,7 @@ public:
     void numvals(int t, int k, double *v) const {
         const double base = data_.sample_term(t, k).numval;
         const double *q = &q_[(static_cast<uint64_t>(data_.total_index(t)) * S_ + k) * lanes_];
+        #pragma GCC unroll 8
         for (int n = 0; n < N; ++n) v[n] = base + q[n];
     }
 
