@@ -39,7 +39,7 @@ constexpr int kLanes = chmm::kSearchBatch;
 // posteriors of the row, N_kl, N_k and the change probability q of every distinct gap. An
 // evaluation forms the move probabilities pi(l) = (q N_kl) / x, the stay 1 - sum pi, and their
 // logarithms once per distinct gap, then sums P_klt[t][k][l] ln pi_t(l) over every transition.
-// N candidates are evaluated together, each with its own table and sums.
+// N candidates are evaluated together, each with its own lane of the table and its own sums.
 class RowObjective {
 public:
     RowObjective(int S, int T, const chmm::GapTable &gaps, int k, double r, double ***P_klt,
@@ -51,7 +51,8 @@ public:
           moves_(S),
           weights_(static_cast<int64_t>(gaps.n_transitions()) * S),
           q_(gaps.n_distinct()),
-          log_prob_(kLanes * cells()) {
+          log_prob_(kLanes * cells()),
+          prob_(S) {
         total_ = expected_moves(S, T, k, P_klt, moves_.data());
         for (int t = 0; t < gaps.n_transitions(); ++t)
             for (int l = 0; l < S; ++l) weights_[static_cast<int64_t>(t) * S + l] = P_klt[t][k][l];
@@ -63,20 +64,22 @@ public:
     void values(const double *x, double *out) {
         static_assert(N <= kLanes, "one table per lane");
         const int S = S_;
-        for (int n = 0; n < N; ++n) tabulate(x[n], &log_prob_[n * cells()]);
+        for (int n = 0; n < N; ++n) tabulate(x[n], n, N);
         double s[N];
         #pragma GCC unroll 8
         for (int n = 0; n < N; ++n) s[n] = 0.0;
         for (int t = 0; t < gaps_.n_transitions(); ++t) {
             const double *w = &weights_[static_cast<int64_t>(t) * S];
-            const int64_t row = static_cast<int64_t>(gaps_.of(t)) * S;
+            const double *log_p = &log_prob_[static_cast<int64_t>(gaps_.of(t)) * S * N];
+            double g[N];
             #pragma GCC unroll 8
-            for (int n = 0; n < N; ++n) {
-                const double *log_p = &log_prob_[n * cells() + row];
-                double g = 0.0;
-                for (int l = 0; l < S; ++l) g = g + w[l] * log_p[l];
-                s[n] = s[n] + g;
+            for (int n = 0; n < N; ++n) g[n] = 0.0;
+            for (int l = 0; l < S; ++l) {
+                #pragma GCC unroll 8
+                for (int n = 0; n < N; ++n) g[n] = g[n] + w[l] * log_p[l * N + n];
             }
+            #pragma GCC unroll 8
+            for (int n = 0; n < N; ++n) s[n] = s[n] + g[n];
         }
         #pragma GCC unroll 8
         for (int n = 0; n < N; ++n) out[n] = (p_weight_ * total_) / x[n] - s[n];
@@ -85,18 +88,20 @@ public:
 private:
     int64_t cells() const { return static_cast<int64_t>(gaps_.n_distinct()) * S_; }
 
-    // ln pi(l) of every distinct gap under x, a log-zero probability counted as 0.
-    void tabulate(double x, double *table) const {
+    // ln pi(l) of every distinct gap under x, a log-zero probability counted as 0, into the
+    // given lane of the table, whose lanes lie side by side for each gap and l.
+    void tabulate(double x, int lane, int lanes) {
         const int S = S_;
+        double *prob = prob_.data();
         for (int g = 0; g < gaps_.n_distinct(); ++g) {
-            double *prob = &table[static_cast<int64_t>(g) * S];
             for (int l = 0; l < S; ++l) prob[l] = (l == k_) ? 0.0 : (q_[g] * moves_[l]) / x;
             double leave = 0.0;
             for (int l = 0; l < S; ++l) leave = leave + prob[l];
             prob[k_] = 1.0 - leave;
+            double *row = &log_prob_[static_cast<int64_t>(g) * S * lanes];
             for (int l = 0; l < S; ++l) {
                 const eln_value e = chmm::eln(prob[l]);
-                prob[l] = e.logind == 1 ? 0.0 : e.numval;
+                row[l * lanes + lane] = e.logind == 1 ? 0.0 : e.numval;
             }
         }
     }
@@ -104,7 +109,7 @@ private:
     int S_, k_;
     const chmm::GapTable &gaps_;
     double p_weight_, total_;
-    chmm::Buffer<double> moves_, weights_, q_, log_prob_;
+    chmm::Buffer<double> moves_, weights_, q_, log_prob_, prob_;
 };
 
 void row_objective(const double *x, void *context, double *f) {
