@@ -103,7 +103,8 @@ for row in "${series[@]}"; do
   if [ "$who" = both ]; then
     lit="$dir/out/$name.literal"
     status=0
-    if [ "${FRESH:-0}" = 1 ] || ! [ "$lit.res" -nt "$case_file" ] || ! [ "$lit.res" -nt "$literal_run" ]; then
+    if [ "${FRESH:-0}" = 1 ] || ! [ -s "$lit.time" ] || ! [ "$lit.res" -nt "$case_file" ] ||
+      ! [ "$lit.res" -nt "$literal_run" ]; then
       run "$literal_run" "$case_file" "$lit" "$limit" || status=$?
     fi
     if [ "$status" = 124 ]; then

@@ -5,6 +5,7 @@
 // while its change is strictly greater than its tolerance.
 #include <cmath>
 
+#include "core/buffer.h"
 #include "entry/call_state.h"
 #include "fit/fits.h"
 
@@ -67,18 +68,22 @@ EmissionParams emission_refit(const CallModel &m, WorkingSet &w, double alpha, d
     }
 }
 
-// Refits every row of the rates into p_mat_new, writing the undivided row sums.
+// Refits every row of the rates into p_mat_new, writing the undivided row sums. Each sum runs
+// over the transitions in ascending order; all S * S of them are formed in one pass.
 void refit_rows(const CallInputs &in, const CallModel &m, WorkingSet &w, double r_sub,
                 TraceLog &log) {
     const int S = in.S;
+    Buffer<double> sums(static_cast<int64_t>(S) * S);
+    for (int c = 0; c < S * S; ++c) sums[c] = 0.0;
+    for (int t = 0; t < in.T - 1; ++t)
+        for (int k = 0; k < S; ++k)
+            for (int l = 0; l < S; ++l) sums[k * S + l] = sums[k * S + l] + w.P_klt[t][k][l];
     log.text("P_klt_row_sum is: \n");
     for (int k = 0; k < S; ++k) {
         w.x_vec[k] = fit_rate_row(S, in.T, m.gaps, k, r_sub, w.P_klt, in.p_weight_vec[k]);
         for (int l = 0; l < S; ++l) {
-            double sum = 0.0;
-            for (int t = 0; t < in.T - 1; ++t) sum = sum + w.P_klt[t][k][l];
-            w.p_mat_new[k][l] = sum / w.x_vec[k];
-            log.value("%f ", sum);
+            w.p_mat_new[k][l] = sums[k * S + l] / w.x_vec[k];
+            log.value("%f ", sums[k * S + l]);
         }
         w.p_mat_new[k][k] = 0;
         log.text("\n");

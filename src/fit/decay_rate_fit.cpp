@@ -29,6 +29,7 @@ double weighted(const LogProbability &p, double weight) { return p.zero ? 0.0 : 
 
 // Loops over the lanes are unrolled whole, so that every lane's sum stays in a register
 // also in builds that do not unroll by themselves (R builds with -O2).
+
 // The objective over one series: -sum over the transitions t, then k, then l of
 // ln trans[t][k][l] * P_klt[t][k][l]. When gaps repeat, an evaluation builds the matrix of every
 // distinct gap and takes the logarithms of its entries once; otherwise it builds each

@@ -17,6 +17,7 @@ using chmm::EmissionTerms;
 
 // Loops over the lanes are unrolled whole, so that every lane's sum stays in a register
 // also in builds that do not unroll by themselves (R builds with -O2).
+
 // The objectives at N candidates (alpha[n], beta[n]) at once, one lane of the terms each:
 // every candidate's sum takes the same operations in the same order as a lone evaluation.
 template <int N>

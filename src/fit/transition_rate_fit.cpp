@@ -12,12 +12,14 @@
 
 namespace {
 
-// N_kl summed over the gaps in ascending t, with N_kk = 0; returns N_k, summed in ascending l.
-double expected_moves(int S, int T, int k, double ***P_klt, double *moves) {
+// N_kl summed over the gaps in ascending t, with N_kk = 0, from the posteriors of row k at
+// weight(t, l); returns N_k, summed in ascending l.
+template <typename Weight>
+double expected_moves(int S, int gaps, int k, Weight weight, double *moves) {
     for (int l = 0; l < S; ++l) {
         double sum = 0.0;
         if (l != k)
-            for (int t = 0; t + 1 < T; ++t) sum = sum + P_klt[t][k][l];
+            for (int t = 0; t < gaps; ++t) sum = sum + weight(t, l);
         moves[l] = sum;
     }
     double total = 0.0;
@@ -25,16 +27,14 @@ double expected_moves(int S, int T, int k, double ***P_klt, double *moves) {
     return total;
 }
 
-double lower_end(int S, int T, int k, double ***P_klt) {
-    chmm::Buffer<double> moves(S);
-    const double total = expected_moves(S, T, k, P_klt, moves.data());
-    return 1.0000000000000011e-20 * total + total;
-}
+// The lower end of the bracket of a row whose expected moves out sum to total.
+double lower_end(double total) { return 1.0000000000000011e-20 * total + total; }
 
 constexpr int kLanes = chmm::kSearchBatch;
 
 // Loops over the lanes are unrolled whole, so that every lane's sum stays in a register
 // also in builds that do not unroll by themselves (R builds with -O2).
+
 // The objective of row k over one series. What does not depend on x is computed once: the
 // posteriors of the row, N_kl, N_k and the change probability q of every distinct gap. An
 // evaluation forms the move probabilities pi(l) = (q N_kl) / x, the stay 1 - sum pi, and their
@@ -42,7 +42,7 @@ constexpr int kLanes = chmm::kSearchBatch;
 // N candidates are evaluated together, each with its own lane of the table and its own sums.
 class RowObjective {
 public:
-    RowObjective(int S, int T, const chmm::GapTable &gaps, int k, double r, double ***P_klt,
+    RowObjective(int S, const chmm::GapTable &gaps, int k, double r, double ***P_klt,
                  double p_weight)
         : S_(S),
           k_(k),
@@ -53,12 +53,16 @@ public:
           q_(gaps.n_distinct()),
           log_prob_(kLanes * cells()),
           prob_(S) {
-        total_ = expected_moves(S, T, k, P_klt, moves_.data());
         for (int t = 0; t < gaps.n_transitions(); ++t)
             for (int l = 0; l < S; ++l) weights_[static_cast<int64_t>(t) * S + l] = P_klt[t][k][l];
+        total_ = expected_moves(S, gaps.n_transitions(), k, [this, S](int t, int l) {
+            return weights_[static_cast<int64_t>(t) * S + l];
+        }, moves_.data());
         for (int g = 0; g < gaps.n_distinct(); ++g)
             q_[g] = chmm::change_probability(gaps.length(g), r);
     }
+
+    double total() const { return total_; }
 
     template <int N>
     void values(const double *x, double *out) {
@@ -120,13 +124,13 @@ void row_objective(const double *x, void *context, double *f) {
 
 namespace chmm {
 
-double fit_rate_row(int n_states, int n_obs, const GapTable &gaps, int k, double r,
-                    double ***P_klt, double p_weight) {
-    const double lo = lower_end(n_states, n_obs, k, P_klt);
+double fit_rate_row(int n_states, int, const GapTable &gaps, int k, double r, double ***P_klt,
+                    double p_weight) {
+    RowObjective objective(n_states, gaps, k, r, P_klt, p_weight);
+    const double lo = lower_end(objective.total());
     double hi = ((1.0 + p_weight) * 100000) + lo;
     // State 1 starts the chain and carries the first emission fit: its row gets a wider bracket.
     if (k == 1) hi = hi + 10000000000.0;
-    RowObjective objective(n_states, n_obs, gaps, k, r, P_klt, p_weight);
     return golden_section_min_batched(lo, hi, row_objective, &objective,
                               "too many iterations in finding p's, cannot converge!");
 }
@@ -136,13 +140,17 @@ double fit_rate_row(int n_states, int n_obs, const GapTable &gaps, int k, double
 extern "C" {
 
 double p_find_llimit_func(int n_states, int n_obs, double *, int k, double, double ***P_klt) {
-    return lower_end(n_states, n_obs, k, P_klt);
+    chmm::Buffer<double> moves(n_states);
+    const int gaps = n_obs > 1 ? n_obs - 1 : 0;
+    return lower_end(expected_moves(n_states, gaps, k, [P_klt, k](int t, int l) {
+        return P_klt[t][k][l];
+    }, moves.data()));
 }
 
 double p_find_mat_func(int n_states, int n_obs, double x, double *pos_vec, int k, double r,
                        double ***P_klt, double p_weight) {
     const chmm::GapTable gaps(n_obs, pos_vec);
-    RowObjective objective(n_states, n_obs, gaps, k, r, P_klt, p_weight);
+    RowObjective objective(n_states, gaps, k, r, P_klt, p_weight);
     double value;
     objective.values<1>(&x, &value);
     return value;
