@@ -54,9 +54,10 @@ void weighted_values(const EmissionData &data, EmissionTerms &terms, const doubl
                 if (w == 0 || terms.log_zero(t, l)) {
                     // ln 1 for a weight of 0, log-zero for a log-zero entry: in every lane alike.
                     const eln_value term = chmm::elntimes(terms.entry(t, l, 0), w);
-                    if (term.logind != 1)
+                    if (term.logind != 1) {
                         #pragma GCC unroll 8
                         for (int n = 0; n < N; ++n) s[n] = s[n] + term.numval;
+                    }
                 } else {
                     // elntimes of a non-zero weight and an entry that is not log-zero.
                     double v[N];
