@@ -1,8 +1,8 @@
 #include "hmm/emission_model.h"
 
-#include <algorithm>
 #include <cmath>
 
+#include "core/distinct.h"
 #include "core/eln_ops.h"
 #include "core/math_ops.h"
 
@@ -13,16 +13,6 @@ namespace {
 // The 32-bit sum of two counts, wrapping as two's complement.
 int32_t total_count(int32_t s, int32_t c) {
     return static_cast<int32_t>(static_cast<uint32_t>(s) + static_cast<uint32_t>(c));
-}
-
-// Sorts v[0..n-1] and moves its distinct values to the front; returns how many there are.
-int sort_distinct(int32_t *v, int n) {
-    std::sort(v, v + n);
-    return static_cast<int>(std::unique(v, v + n) - v);
-}
-
-int position(const int32_t *sorted, int n, int32_t value) {
-    return static_cast<int>(std::lower_bound(sorted, sorted + n, value) - sorted);
 }
 
 int count_or_zero(int n) { return n < 0 ? 0 : n; }
@@ -41,7 +31,7 @@ EmissionData::EmissionData(int n_obs, int n_states, const int32_t *sample_vec,
     for (int t = 0; t < T_; ++t) totals_[t] = total_count(sample_vec[t], control_vec[t]);
     n_totals_ = sort_distinct(totals_.data(), T_);
     for (int t = 0; t < T_; ++t)
-        total_index_[t] = position(totals_.data(), n_totals_,
+        total_index_[t] = index_of(totals_.data(), n_totals_,
                                    total_count(sample_vec[t], control_vec[t]));
 
     // ln n! of every distinct count by one running sum over the counts in ascending order.
@@ -60,8 +50,8 @@ EmissionData::EmissionData(int n_obs, int n_states, const int32_t *sample_vec,
         log_scale[k] = scale_[k] == 0 ? 0.0 : std::log(scale_[k]);
     }
     for (int t = 0; t < T_; ++t) {
-        const double f = log_fact[position(counts.data(), n_counts, control_vec[t])] +
-                         log_fact[position(counts.data(), n_counts, sample_vec[t])];
+        const double f = log_fact[index_of(counts.data(), n_counts, control_vec[t])] +
+                         log_fact[index_of(counts.data(), n_counts, sample_vec[t])];
         for (int k = 0; k < S_; ++k) {
             const eln_value e =
                 chmm::elnpower_of_log(scale_[k], log_scale[k], static_cast<double>(sample_vec[t]));

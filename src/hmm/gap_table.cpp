@@ -1,6 +1,6 @@
 #include "hmm/gap_table.h"
 
-#include <algorithm>
+#include "core/distinct.h"
 
 namespace chmm {
 
@@ -18,12 +18,8 @@ uint64_t gap_bits(const double *pos_vec, int t) {
 GapTable::GapTable(int n_obs, const double *pos_vec)
     : n_(n_obs > 1 ? n_obs - 1 : 0), bits_(n_), n_distinct_(0), index_(n_) {
     for (int t = 0; t < n_; ++t) bits_[t] = gap_bits(pos_vec, t);
-    uint64_t *begin = bits_.data();
-    std::sort(begin, begin + n_);
-    n_distinct_ = static_cast<int>(std::unique(begin, begin + n_) - begin);
-    for (int t = 0; t < n_; ++t)
-        index_[t] = static_cast<int32_t>(
-            std::lower_bound(begin, begin + n_distinct_, gap_bits(pos_vec, t)) - begin);
+    n_distinct_ = sort_distinct(bits_.data(), n_);
+    for (int t = 0; t < n_; ++t) index_[t] = index_of(bits_.data(), n_distinct_, gap_bits(pos_vec, t));
 }
 
 }  // namespace chmm
