@@ -21,6 +21,10 @@ limit=${LITERAL_TIME_LIMIT:-900}
 jobs=${JOBS:-2}
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
+if ! [ -x /usr/bin/time ]; then
+  echo "compare_versions.sh needs GNU time for peak memory: apt-get install time" >&2
+  exit 1
+fi
 # The bit-exact comparisons use libm's baseline variants, as the fixtures do.
 export GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA
 
