@@ -4,6 +4,7 @@
 // state posteriors. Every loop runs at least once and at most kCap times, and goes on only
 // while its change is strictly greater than its tolerance.
 #include <cmath>
+#include <cstdint>
 
 #include "core/buffer.h"
 #include "entry/call_state.h"
@@ -73,17 +74,19 @@ EmissionParams emission_refit(const CallModel &m, WorkingSet &w, double alpha, d
 void refit_rows(const CallInputs &in, const CallModel &m, WorkingSet &w, double r_sub,
                 TraceLog &log) {
     const int S = in.S;
-    Buffer<double> sums(static_cast<int64_t>(S) * S);
-    for (int c = 0; c < S * S; ++c) sums[c] = 0.0;
+    // Cell (k, l) of the sums, indexed in 64 bits: S * S leaves int from S = 46341 on.
+    const auto cell = [S](int k, int l) { return static_cast<int64_t>(k) * S + l; };
+    Buffer<double> sums(cell(S, 0));
+    for (int64_t c = 0; c < cell(S, 0); ++c) sums[c] = 0.0;
     for (int t = 0; t < in.T - 1; ++t)
         for (int k = 0; k < S; ++k)
-            for (int l = 0; l < S; ++l) sums[k * S + l] = sums[k * S + l] + w.P_klt[t][k][l];
+            for (int l = 0; l < S; ++l) sums[cell(k, l)] = sums[cell(k, l)] + w.P_klt[t][k][l];
     log.text("P_klt_row_sum is: \n");
     for (int k = 0; k < S; ++k) {
         w.x_vec[k] = fit_rate_row(S, in.T, m.gaps, k, r_sub, w.P_klt, in.p_weight_vec[k]);
         for (int l = 0; l < S; ++l) {
-            w.p_mat_new[k][l] = sums[k * S + l] / w.x_vec[k];
-            log.value("%f ", sums[k * S + l]);
+            w.p_mat_new[k][l] = sums[cell(k, l)] / w.x_vec[k];
+            log.value("%f ", sums[cell(k, l)]);
         }
         w.p_mat_new[k][k] = 0;
         log.text("\n");

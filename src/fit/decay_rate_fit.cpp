@@ -61,7 +61,7 @@ public:
                     for (int l = 0; l < S_; ++l)
                         #pragma GCC unroll 8
                         for (int n = 0; n < N; ++n)
-                            s[n] = s[n] + weighted(logs_[n * cells() + block + k * S_ + l], w[l]);
+                            s[n] = s[n] + weighted(logs_[n * cells() + block + static_cast<int64_t>(k) * S_ + l], w[l]);
                 }
             }
         } else {

@@ -29,7 +29,7 @@ public:
     struct Gap {
         const eln_value *block;
         int S;
-        eln_value operator()(int j, int k) const { return block[j * S + k]; }
+        eln_value operator()(int j, int k) const { return block[static_cast<int64_t>(j) * S + k]; }
     };
 
     // table must hold logarithms (has_logs()).

@@ -23,7 +23,7 @@ void TransitionTable::set(double **p_mat, double r) {
         eln_value *block = &logs_[static_cast<uint64_t>(g) * S_ * S_];
         for (int j = 0; j < S_; ++j)
             for (int k = 0; k < S_; ++k)
-                block[j * S_ + k] = chmm::eln(transition_entry(p_mat, row_sum_.data(), q_[g], j, k));
+                block[static_cast<int64_t>(j) * S_ + k] = chmm::eln(transition_entry(p_mat, row_sum_.data(), q_[g], j, k));
     }
 }
 
