@@ -29,10 +29,11 @@ EmissionData::EmissionData(int n_obs, int n_states, const int32_t *sample_vec,
       scale_(S_),
       sample_term_(static_cast<int64_t>(T_) * S_) {
     for (int t = 0; t < T_; ++t) totals_[t] = total_count(sample_vec[t], control_vec[t]);
-    n_totals_ = sort_distinct(totals_.data(), T_);
+    // At most T_ distinct totals, and T_ is an int.
+    n_totals_ = static_cast<int>(sort_distinct(totals_.data(), T_));
     for (int t = 0; t < T_; ++t)
-        total_index_[t] = index_of(totals_.data(), n_totals_,
-                                   total_count(sample_vec[t], control_vec[t]));
+        total_index_[t] = static_cast<int32_t>(
+            index_of(totals_.data(), n_totals_, total_count(sample_vec[t], control_vec[t])));
 
     // ln n! of every distinct count by one running sum over the counts in ascending order.
     Buffer<int32_t> counts(2 * static_cast<int64_t>(T_));
@@ -40,10 +41,10 @@ EmissionData::EmissionData(int n_obs, int n_states, const int32_t *sample_vec,
         counts[2 * static_cast<uint64_t>(t)] = sample_vec[t];
         counts[2 * static_cast<uint64_t>(t) + 1] = control_vec[t];
     }
-    const int n_counts = sort_distinct(counts.data(), 2 * T_);
+    const int64_t n_counts = sort_distinct(counts.data(), 2 * static_cast<int64_t>(T_));
     Buffer<double> log_fact(n_counts);
     RunningLogSum running(2);
-    for (int i = 0; i < n_counts; ++i) log_fact[i] = running.to(counts[i]);
+    for (int64_t i = 0; i < n_counts; ++i) log_fact[i] = running.to(counts[i]);
     Buffer<double> log_scale(S_);
     for (int k = 0; k < S_; ++k) {
         scale_[k] = c0 * K_vec[k];

@@ -18,8 +18,10 @@ uint64_t gap_bits(const double *pos_vec, int t) {
 GapTable::GapTable(int n_obs, const double *pos_vec)
     : n_(n_obs > 1 ? n_obs - 1 : 0), bits_(n_), n_distinct_(0), index_(n_) {
     for (int t = 0; t < n_; ++t) bits_[t] = gap_bits(pos_vec, t);
-    n_distinct_ = sort_distinct(bits_.data(), n_);
-    for (int t = 0; t < n_; ++t) index_[t] = index_of(bits_.data(), n_distinct_, gap_bits(pos_vec, t));
+    // At most n_ distinct gaps, and n_ is an int.
+    n_distinct_ = static_cast<int>(sort_distinct(bits_.data(), n_));
+    for (int t = 0; t < n_; ++t)
+        index_[t] = static_cast<int32_t>(index_of(bits_.data(), n_distinct_, gap_bits(pos_vec, t)));
 }
 
 }  // namespace chmm
