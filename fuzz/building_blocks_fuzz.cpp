@@ -22,7 +22,7 @@ constexpr int kMaxS = 6;
 constexpr int kMaxT = 64;
 // ln n! and n! cost n steps; counts that feed an objective evaluated many times stay smaller.
 constexpr int32_t kMaxFactorialArg = 1 << 20;
-constexpr int32_t kMaxEmissionCount = 1 << 10;
+constexpr int32_t kMaxEmissionCount = 1 << 16;
 
 // A size as passed: n most of the time, else a count of 0 or below.
 int size_arg(FuzzInput &in, int n) {

@@ -24,8 +24,9 @@ using chmm_fuzz::FuzzInput;
 using chmm_fuzz::same_bits;
 
 constexpr int kMaxWindows = 400;
-// ln n! costs n logarithms for every window and state of every objective evaluation.
-constexpr int32_t kMaxCount = 1 << 14;
+// A call forms ln n! once for its distinct counts, by a running sum up to the largest: a count
+// of n costs up to n logarithms per call.
+constexpr int32_t kMaxCount = 1 << 20;
 constexpr std::size_t kWindowBytes = 2 * chmm_fuzz::kCountBytes + chmm_fuzz::kRealBytes;
 
 struct Call {
