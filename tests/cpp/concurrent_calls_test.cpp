@@ -28,9 +28,9 @@ Outcome call_with_fresh_log(const CallInputs &inputs, const std::string &name) {
 }
 
 TEST(ConcurrentCalls, ThreadsGiveTheBitsOfCallsRunOneAfterAnother) {
-    // Six different series: 2 to 5 states, 31 to 66 windows.
+    // Eight different series: 2 to 6 states, 40 to 320 windows.
     std::vector<CallInputs> calls;
-    for (int i = 0; i < 6; ++i) calls.push_back(chmm_test::synthetic_series(2 + i % 4, 31 + 7 * i, i));
+    for (int i = 0; i < 8; ++i) calls.push_back(chmm_test::synthetic_series(2 + i % 5, 40 + 40 * i, i));
 
     std::vector<Outcome> one_by_one;
     for (std::size_t i = 0; i < calls.size(); ++i)
