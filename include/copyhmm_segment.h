@@ -22,14 +22,21 @@
  *   windows.
  *
  * c0, the sample-to-control scale: the normal state is the most common one, not the only one, so
- *   a ratio of genome totals is biased by every gain and loss. c0 is taken from the tallest peak
- *   of the per-window log ratios ln(sample / control), over windows whose two counts are both
- *   positive: the interval of width 2 h (h = COPYHMM_C0_HALF_WIDTH, natural-log units) holding
- *   the most windows is found, m is the median log ratio inside it, and c0 is the ratio of
- *   totals (sum of sample / sum of control) over the windows with |ln ratio - m| <= h. The
- *   window is narrower than half the log distance to the next default state (ln 1.5 / 2), so a
- *   gained or lost fifth, quarter or third of the genome does not move it. It assumes windows
- *   hold enough reads (tens or more) that the normal windows form the tallest peak.
+ *   a ratio of genome totals is biased by every gain and loss. The default is
+ *   copyhmm_estimate_c0_states: given a window's total N = sample + control, its sample count
+ *   is binomial with success probability c0 K_k / (1 + c0 K_k) in state k, whatever the
+ *   window's depth, so c0 and the share of each state are fitted together by maximum
+ *   likelihood (expectation-maximisation over the states' multipliers K, Newton steps for
+ *   ln c0, until ln c0 changes by at most 1e-12 or 500 rounds). Gained and lost windows are
+ *   then explained by their own states instead of pulling c0. It starts from the peak
+ *   estimate copyhmm_estimate_c0 with half the weight on the normal state, which keeps the
+ *   tallest peak normal: the interval of width 2 h (h = COPYHMM_C0_HALF_WIDTH, natural-log
+ *   units) of per-window log ratios ln(sample / control), over windows whose two counts are
+ *   both positive, holding the most windows; m, the median log ratio inside it; and the ratio
+ *   of totals (sum of sample / sum of control) over the windows with |ln ratio - m| <= h.
+ *   Measured on simulated genomes with a quarter or a third gained, or a quarter gained and a
+ *   sixth lost: within about 1% at 100 reads per window, about 3% at 30, where the peak estimate
+ *   alone is 8% to 20% high.
  *
  * alpha, beta (Gamma shape and rate of the mean control count): moments of the control counts,
  *   m = mean and v = variance (divisor n - 1): alpha = m^2 / (v - m), beta = alpha / m, the
@@ -79,7 +86,7 @@
 extern "C" {
 #endif
 
-#define COPYHMM_SEGMENT_API 1
+#define COPYHMM_SEGMENT_API 2
 
 #define COPYHMM_DEFAULT_STATES 4
 #define COPYHMM_C0_HALF_WIDTH 0.1
@@ -90,9 +97,14 @@ extern "C" {
 /* K_vec[0 .. n_states-1] receives the default multipliers for n_states >= 2 states. */
 COPYHMM_API void copyhmm_default_multipliers(int *n_states, double *K_vec);
 
-/* c0[0] receives the robust sample-to-control scale of n_obs windows, or NaN when no window has
- * both counts positive. */
+/* c0[0] receives the peak estimate of the sample-to-control scale of n_obs windows, or NaN when
+ * no window has both counts positive. */
 COPYHMM_API void copyhmm_estimate_c0(int *n_obs, int *sample, int *control, double *c0);
+
+/* c0[0] receives the default sample-to-control scale: the mixture estimate over the n_states
+ * multipliers K_vec, started from copyhmm_estimate_c0; NaN as there. (Since API 2.) */
+COPYHMM_API void copyhmm_estimate_c0_states(int *n_obs, int *sample, int *control,
+                                            int *n_states, double *K_vec, double *c0);
 
 /* alpha[0] and beta[0] receive the starting emission parameters from the n_obs control counts. */
 COPYHMM_API void copyhmm_default_emission(int *n_obs, int *control, double *alpha, double *beta);
