@@ -47,24 +47,27 @@
  *
  * Coordinates: each chromosome restarts at 0; a window's coordinate is the midpoint of its start
  *   and end, minus the first window's midpoint, divided by the coordinate unit. The unit is
- *   COPYHMM_UNIT_GAPS (1) times the median positive gap between neighbouring midpoints of the
- *   whole genome (within chromosomes), so a typical gap is 1 and r is a rate per typical gap:
- *   q = 1 - exp(-r d) is the chance that a gap of d typical gaps opens a change of state. The
- *   search for r runs over [0, 1] with absolute tolerance 0.001. With gaps near 1, r and the
- *   leaving rates trade against each other (only their product is seen), so the fit keeps r
- *   near its start unless changes are denser than the start allows; over [0, 1] q reaches 0.63
- *   per typical gap, enough for segments of two windows, and the start 0.1 lies two orders of
- *   magnitude above the search's resolution. A coarser unit (10 or 100 gaps) makes q at most
- *   0.095 or 0.01 per gap, and genomes with short segments then push r against 1 (measured on
- *   simulated genomes with segments of 15 to 150 windows). A chromosome with a single change
- *   tells little about r, which can then end near 1.
+ *   COPYHMM_UNIT_GAPS (10) times the median positive gap between neighbouring midpoints of the
+ *   whole genome (within chromosomes), so a typical gap is 0.1 and a gap of d units opens a
+ *   change of state with chance q = 1 - exp(-r d). The search for r runs over [0, 1] with
+ *   absolute tolerance 0.001. Where the data tell the decay apart (changes fall more often on
+ *   longer gaps), the fit ends near r = 10 f for f changes per typical gap, so r lies in
+ *   [0.01, 0.7] for segments of 15 to 1000 windows: inside the search and a hundred times its
+ *   resolution at the short end. Measured on simulated chromosomes with changes at unmappable
+ *   stretches: r 0.017 with a unit of one gap, 0.17 with ten; with a unit of one gap the short
+ *   end falls to the search's resolution, with a hundred gaps segments shorter than 100 windows
+ *   push r against 1. On evenly spaced windows only the product of q and the leaving rates is
+ *   seen, so the fit keeps r near its start; where no change falls on a longer gap the
+ *   likelihood grows with r and the fit ends at the upper end of the search (the states are
+ *   unaffected; the changes are then distance-independent).
  *
- * r (starting decay rate): COPYHMM_START_R (0.1): a change opportunity at 9.5% of typical gaps.
+ * r (starting decay rate): COPYHMM_START_R (0.5): q = 0.049 for a typical gap, the middle of
+ *   the search.
  *
  * Transition rates p_mat (S x S, column by column): diagonal 0, every off-diagonal rate
  *   COPYHMM_START_LEAVE / (S - 1), so that each row leaves with total rate COPYHMM_START_LEAVE
  *   (0.2), spread evenly over the other states: no state is favoured before the data speak, and
- *   the first pass expects a change about every 50 windows (0.095 x 0.2).
+ *   the first pass expects a change about every 100 windows (0.049 x 0.2).
  *
  * Weights p_weight_vec: 0 for every state, no penalty on the rates of leaving a state beyond the
  *   likelihood itself. A positive weight of a state's row lowers its leaving rates (fewer, longer
@@ -90,8 +93,8 @@ extern "C" {
 
 #define COPYHMM_DEFAULT_STATES 4
 #define COPYHMM_C0_HALF_WIDTH 0.1
-#define COPYHMM_UNIT_GAPS 1.0
-#define COPYHMM_START_R 0.1
+#define COPYHMM_UNIT_GAPS 10.0
+#define COPYHMM_START_R 0.5
 #define COPYHMM_START_LEAVE 0.2
 
 /* K_vec[0 .. n_states-1] receives the default multipliers for n_states >= 2 states. */

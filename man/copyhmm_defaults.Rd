@@ -40,20 +40,21 @@ default_multipliers(n_states = 4L)
     mixture that matches them, kept inside the library's search brackets (\code{alpha} in
     [0.01, 100], \code{beta} in [0.001, 99]). The first rounds of the fit refine both.}
   \item{Coordinates}{each chromosome restarts at 0; a window's coordinate is its midpoint less
-    the first window's, divided by the coordinate unit \code{$unit}: the median gap between
-    neighbouring midpoints within chromosomes. A typical gap is then 1 and \code{r} a rate per
-    typical gap: a gap of \eqn{d} opens a change of state with probability
-    \eqn{1 - e^{-r d}}. The fit searches \code{r} in [0, 1] with absolute tolerance 0.001; with
-    this unit it reaches a change opportunity at 63\% of typical gaps, enough for segments of two
-    windows, while a unit of 10 or 100 gaps pushed the fitted rate against 1 on simulated genomes
-    with segments of 15 windows. Only the product of the decay and the leaving rates is seen on
-    evenly spaced windows, so the fit keeps \code{r} near its start unless changes are denser; a
-    chromosome with a single change tells little about \code{r}.}
-  \item{\code{r}}{0.1: a change opportunity at 9.5\% of typical gaps, two orders of magnitude
-    above the search's resolution.}
+    the first window's, divided by the coordinate unit \code{$unit}: ten times the median gap
+    between neighbouring midpoints within chromosomes. A gap of \eqn{d} units opens a change of
+    state with probability \eqn{1 - e^{-r d}}. The fit searches \code{r} in [0, 1] with absolute
+    tolerance 0.001. Where the data tell the decay apart (changes fall more often on longer gaps)
+    the fit ends near \eqn{r = 10 f} for \eqn{f} changes per typical gap, inside [0.01, 0.7] for
+    segments of 15 to 1000 windows; a unit of one gap put it at the search's resolution for long
+    segments, a unit of a hundred gaps against 1 for segments shorter than 100 windows. On evenly
+    spaced windows only the product of the decay and the leaving rates is seen, so the fit keeps
+    \code{r} near its start; where no change falls on a longer gap the likelihood grows with
+    \code{r} and the fit ends at the top of its search, without effect on the states.}
+  \item{\code{r}}{0.5, the middle of the search: a change opportunity at 4.9\% of typical
+    gaps.}
   \item{\code{p_mat}}{zero diagonal, every other rate \eqn{0.2 / (S - 1)}: each state leaves with
     total rate 0.2, spread evenly over the others, so no state is favoured before the data speak
-    and the first pass expects a change about every 50 windows.}
+    and the first pass expects a change about every 100 windows.}
   \item{\code{weights}}{0 for every state: no penalty on leaving a state beyond the likelihood.
     A positive weight gives fewer, longer segments of that state.}
   \item{Windows without reads}{the model excludes the pair of counts (0, 0), so such windows

@@ -21,10 +21,10 @@ test_that("the defaults are the library's documented ones", {
   expect_error(default_multipliers(1), "'n_states' must be a whole number of at least 2")
   d <- copyhmm_defaults(tiny_genome())
   expect_identical(d$K, c(0.5, 1, 1.5, 2))
-  expect_identical(d$r, 0.1)
+  expect_identical(d$r, 0.5)
   expect_identical(d$weights, c(0, 0, 0, 0))
   expect_identical(d$p_mat, matrix(0.2 / 3, 4, 4) - diag(0.2 / 3, 4))
-  expect_identical(d$unit, 1e4)
+  expect_identical(d$unit, 1e5)
   expect_true(d$alpha > 0 && d$alpha < 150 && d$beta > 0 && d$beta < 100)
 })
 

@@ -46,9 +46,16 @@ test_that("the result reports c0, per-chromosome fits and the trace log", {
 })
 
 test_that("the coordinate unit keeps the fitted decay rate well inside (0, 1)", {
-  fit <- cached_fit("serial")
-  expect_identical(fit$unit, 1e4)
-  expect_true(all(fit$fits$r > 0.01 & fit$fits$r < 0.9))
+  expect_identical(cached_fit("serial")$unit, 10 * 1e4)
+  # Changes at unmappable stretches tell the decay apart: the fit ends near 10 changes per
+  # typical gap, well inside the search and far above its resolution of 0.001.
+  layout <- data.frame(chrom = "chr1", windows = c(60L, 40L, 60L, 50L), state = c(1L, 2L, 1L, 0L))
+  g <- simulate_genome(layout, seed = 4L)
+  for (b in cumsum(layout$windows)[1:3]) g[(b - 3):b, c("sample", "control")] <- 0L
+  fit <- segment_counts(g, progress = FALSE)
+  expect_identical(fit$segments$state, c(1L, 2L, 1L, 0L))
+  expect_gt(fit$fits$r, 0.05)
+  expect_lt(fit$fits$r, 0.6)
 })
 
 test_that("given starting values replace the defaults", {
