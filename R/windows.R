@@ -67,6 +67,11 @@ check_windows <- function(v) {
     bad <- values < 0 | values != round(values) | values > .Machine$integer.max
     if (any(bad)) fail("'%s' must hold non-negative whole counts%s", name, first_at(bad, values))
   }
+  total <- as.double(v$sample) + as.double(v$control)
+  if (any(total > .Machine$integer.max)) {
+    fail("'sample' + 'control' must not exceed %d reads in a window%s", .Machine$integer.max,
+         first_at(total > .Machine$integer.max, total))
+  }
   if (any(v$end < v$start)) {
     fail("'end' must not lie before 'start'%s", first_at(v$end < v$start, v$end))
   }

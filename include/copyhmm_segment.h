@@ -36,7 +36,7 @@
  *   of totals (sum of sample / sum of control) over the windows with |ln ratio - m| <= h.
  *   Measured on simulated genomes with a quarter or a third gained, or a quarter gained and a
  *   sixth lost: within about 1% at 100 reads per window, about 3% at 30, where the peak estimate
- *   alone is 8% to 20% high.
+ *   alone is up to 20% high.
  *
  * alpha, beta (Gamma shape and rate of the mean control count): moments of the control counts,
  *   m = mean and v = variance (divisor n - 1): alpha = m^2 / (v - m), beta = alpha / m, the
@@ -51,10 +51,10 @@
  *   whole genome (within chromosomes), so a typical gap is 0.1 and a gap of d units opens a
  *   change of state with chance q = 1 - exp(-r d). The search for r runs over [0, 1] with
  *   absolute tolerance 0.001. Where the data tell the decay apart (changes fall more often on
- *   longer gaps), the fit ends near r = 10 f for f changes per typical gap, so r lies in
- *   [0.01, 0.7] for segments of 15 to 1000 windows: inside the search and a hundred times its
- *   resolution at the short end. Measured on simulated chromosomes with changes at unmappable
- *   stretches: r 0.017 with a unit of one gap, 0.17 with ten; with a unit of one gap the short
+ *   longer gaps), the fit ends near r = 10 f for f changes per typical gap, so by that rule r
+ *   lies in [0.01, 0.7] for segments of 15 to 1000 windows: inside the search and ten times its
+ *   resolution at the long end. Measured on a simulated chromosome of 350 windows with four
+ *   changes at unmappable stretches: r 0.017 with a unit of one gap, 0.170 with ten; with a unit of one gap the short
  *   end falls to the search's resolution, with a hundred gaps segments shorter than 100 windows
  *   push r against 1. On evenly spaced windows only the product of q and the leaving rates is
  *   seen, so the fit keeps r near its start; where no change falls on a longer gap the

@@ -93,3 +93,14 @@ test_that("progress is reported per chromosome and can be turned off", {
   expect_match(messages, "chrB: 25 windows", all = FALSE)
   expect_silent(segment_counts(g, progress = FALSE))
 })
+
+test_that("a chromosome without reads is reported and left unfitted", {
+  g <- tiny_genome()
+  g[g$chrom == "chrB", c("sample", "control")] <- 0L
+  fit <- segment_counts(g, progress = FALSE)
+  expect_identical(fit$fits$fitted, c(35L, 0L))
+  expect_true(is.na(fit$fits$n_iter[2]) && is.na(fit$fits$r[2]))
+  expect_identical(unique(fit$segments$chrom), "chrA")
+  expect_true(all(is.na(fit$windows$state[g$chrom == "chrB"])))
+  expect_output(print(summary(fit)), "chrB")
+})
