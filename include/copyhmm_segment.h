@@ -54,12 +54,12 @@
  *   longer gaps), the fit ends near r = 10 f for f changes per typical gap, so by that rule r
  *   lies in [0.01, 0.7] for segments of 15 to 1000 windows: inside the search and ten times its
  *   resolution at the long end. Measured on a simulated chromosome of 350 windows with four
- *   changes at unmappable stretches: r 0.017 with a unit of one gap, 0.170 with ten; with a unit of one gap the short
- *   end falls to the search's resolution, with a hundred gaps segments shorter than 100 windows
- *   push r against 1. On evenly spaced windows only the product of q and the leaving rates is
- *   seen, so the fit keeps r near its start; where no change falls on a longer gap the
- *   likelihood grows with r and the fit ends at the upper end of the search (the states are
- *   unaffected; the changes are then distance-independent).
+ *   changes at unmappable stretches: r 0.017 with a unit of one gap, 0.170 with ten. With a
+ *   unit of one gap long segments bring r down to the search's resolution; with a hundred gaps
+ *   segments shorter than 100 windows push r against 1. On evenly spaced windows only the
+ *   product of q and the leaving rates is seen, so the fit keeps r near its start; where no
+ *   change falls on a longer gap the likelihood grows with r and the fit ends at the upper end
+ *   of the search (the states are unaffected; the changes are then distance-independent).
  *
  * r (starting decay rate): COPYHMM_START_R (0.5): q = 0.049 for a typical gap, the middle of
  *   the search.
