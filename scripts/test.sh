@@ -8,20 +8,7 @@ root=$(pwd)
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev r-base-core r-cran-testthat
           r-bioc-biocparallel valgrind clang libclang-rt-14-dev libhts-dev samtools)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-  else
-    echo "missing packages; run as root:"
-    echo "  apt-get update && apt-get install -y ${missing[*]}"
-    exit 1
-  fi
-fi
+bash scripts/install_missing.sh "${packages[@]}"
 
 jobs=$(nproc)
 work=$(mktemp -d)
