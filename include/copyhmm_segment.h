@@ -28,15 +28,19 @@
  *   window's depth, so c0 and the share of each state are fitted together by maximum
  *   likelihood (expectation-maximisation over the states' multipliers K, Newton steps for
  *   ln c0, until ln c0 changes by at most 1e-12 or 500 rounds). Gained and lost windows are
- *   then explained by their own states instead of pulling c0. It starts from the peak
- *   estimate copyhmm_estimate_c0 with half the weight on the normal state, which keeps the
- *   tallest peak normal: the interval of width 2 h (h = COPYHMM_C0_HALF_WIDTH, natural-log
+ *   then explained by their own states instead of pulling c0. The fit starts once for each
+ *   state k with a positive multiplier, taking the windows of the tallest peak to be in k
+ *   (c0 = peak / K_k, half the weight on the normal state); of the fits whose commonest state is
+ *   the normal one the likeliest wins (of all fits when none is). The peak estimate
+ *   copyhmm_estimate_c0 is: the interval of width 2 h (h = COPYHMM_C0_HALF_WIDTH, natural-log
  *   units) of per-window log ratios ln(sample / control), over windows whose two counts are
  *   both positive, holding the most windows; m, the median log ratio inside it; and the ratio
  *   of totals (sum of sample / sum of control) over the windows with |ln ratio - m| <= h.
  *   Measured on simulated genomes with a quarter or a third gained, or a quarter gained and a
  *   sixth lost: within about 1% at 100 reads per window, about 3% at 30, where the peak estimate
- *   alone is up to 20% high.
+ *   alone is up to 20% high. Where the normal state is barely the commonest and windows are
+ *   shallow (15 reads, 42% normal against 40% doubled) the estimate can take the wrong state as
+ *   normal.
  *
  * alpha, beta (Gamma shape and rate of the mean control count): moments of the control counts,
  *   m = mean and v = variance (divisor n - 1): alpha = m^2 / (v - m), beta = alpha / m, the

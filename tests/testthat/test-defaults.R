@@ -15,6 +15,15 @@ test_that("c0 stays right when a quarter of the genome is gained", {
   }
 })
 
+test_that("c0 stays right when the tallest peak of the log ratios is a gained state", {
+  # Doubled windows have twice the sample reads, so their log ratios form a narrower, taller
+  # peak than the more common normal windows.
+  layout <- data.frame(chrom = "chr1", windows = c(450L, 400L, 150L), state = c(1L, 3L, 0L))
+  g <- simulate_genome(layout, depth = 60, c0 = 1.2, seed = 4L)
+  expect_gt(copyhmm:::native_estimate_c0(g$sample, g$control), 2 * 1.2 * 0.95)
+  expect_equal(copyhmm_defaults(g)$c0, 1.2, tolerance = 0.03)
+})
+
 test_that("the defaults are the library's documented ones", {
   expect_identical(default_multipliers(), c(0.5, 1, 1.5, 2))
   expect_identical(default_multipliers(3), c(0.5, 1, 1.5))
