@@ -30,11 +30,14 @@ default_multipliers(n_states = 4L)
     genome totals is biased by every gain and loss. Given a window's total, its sample count is
     binomial with success probability \eqn{c_0 K_k / (1 + c_0 K_k)} in state \eqn{k} whatever
     the window's depth, so \code{c0} and each state's share are fitted together by maximum
-    likelihood over the multipliers \code{K}, starting from the tallest peak of the per-window
-    log ratios (median of the 0.2-wide interval of natural-log ratios holding most windows, then
-    the ratio of totals within 0.1 of it) with half the weight on the normal state. On simulated
-    genomes with a quarter or a third gained, or a quarter gained and a sixth lost, it is within
-    about 1\% at 100 reads per window and 3\% at 30. The estimate is reported in \code{$c0}.}
+    likelihood over the multipliers \code{K}. The tallest peak of the per-window log ratios
+    (median of the 0.2-wide interval of natural-log ratios holding most windows, then the ratio
+    of totals within 0.1 of it) may belong to any state, so the fit starts once for each state,
+    taking the peak's windows to be in it; of the fits whose commonest state is the normal one,
+    the likeliest wins. On simulated genomes with a quarter or a third gained, or a quarter
+    gained and a sixth lost, it is within about 1\% at 100 reads per window and 3\% at 30; with
+    15 reads per window and the normal state barely the commonest it can take another state as
+    normal. The estimate is reported in \code{$c0}.}
   \item{\code{alpha}, \code{beta}}{the moments of the control counts: with mean \eqn{m} and
     variance \eqn{v}, \eqn{\alpha = m^2 / (v - m)} and \eqn{\beta = \alpha / m}, the Gamma-Poisson
     mixture that matches them, kept inside the library's search brackets (\code{alpha} in
