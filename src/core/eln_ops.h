@@ -50,10 +50,15 @@ inline eln_value elntimes(eln_value a, double c) {
     return eln_value{c * a.numval, 0};
 }
 
-inline eln_value elnpower(double x, double p) {
+// x^p with ln x computed beforehand: log_x is read only when p and x are both non-zero.
+inline eln_value elnpower_of_log(double x, double log_x, double p) {
     if (p == 0) return log_one();
     if (x == 0) return log_zero();
-    return eln_value{std::log(x) * p, 0};
+    return eln_value{log_x * p, 0};
+}
+
+inline eln_value elnpower(double x, double p) {
+    return elnpower_of_log(x, (p == 0 || x == 0) ? 0.0 : std::log(x), p);
 }
 
 }  // namespace chmm

@@ -40,13 +40,25 @@ inline double log_gamma(double x) {
     return r;
 }
 
-// ln from + ... + ln to, added from 0.0 smallest term first. The counter is 64-bit so that the
-// loop ends also when to is INT32_MAX.
-inline double log_sum(int32_t from, int32_t to) {
-    double s = 0.0;
-    for (int64_t i = from; i <= to; ++i) s = s + std::log(static_cast<double>(i));
-    return s;
-}
+// ln from + ... + ln n, added from 0.0 smallest term first, as a sum that can be carried on:
+// after to(n), to(m) for m >= n adds ln(n + 1) ... ln m to the same running sum, so its value
+// at m is the same double whichever smaller ends were asked for before. The counter is 64-bit so
+// that the loop ends also at INT32_MAX.
+class RunningLogSum {
+public:
+    explicit RunningLogSum(int32_t from) : next_(from) {}
+    // n must not be smaller than at the previous call.
+    double to(int32_t n) {
+        for (; next_ <= n; ++next_) sum_ = sum_ + std::log(static_cast<double>(next_));
+        return sum_;
+    }
+
+private:
+    int64_t next_;
+    double sum_ = 0.0;
+};
+
+inline double log_sum(int32_t from, int32_t to) { return RunningLogSum(from).to(to); }
 
 // ln(n!) = ln 2 + ln 3 + ... + ln n; 0.0 for n <= 1.
 inline double log_factorial(int32_t n) { return log_sum(2, n); }

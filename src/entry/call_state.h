@@ -5,6 +5,9 @@
 
 #include "copyhmm.h"
 #include "entry/trace_log.h"
+#include "hmm/emission_model.h"
+#include "hmm/gap_table.h"
+#include "hmm/transition_table.h"
 
 namespace chmm {
 
@@ -14,6 +17,19 @@ struct CallInputs {
     int *sample_vec, *control_vec;
     double *pos_vec, *K_vec, *p_weight_vec;
     void *reserved_13;
+};
+
+// What the call derives once from its inputs: the data-only terms of the emission model, the
+// distinct gaps of the coordinates and the per-gap transition tables of the inference pass.
+struct CallModel {
+    EmissionData emission;
+    GapTable gaps;
+    TransitionTable transitions;
+
+    explicit CallModel(const CallInputs &in)
+        : emission(in.T, in.S, in.sample_vec, in.control_vec, in.K_vec, in.c0),
+          gaps(in.T, in.pos_vec),
+          transitions(gaps, in.S) {}
 };
 
 // The fifteen working objects, allocated in this order and released in the entry's order.
@@ -37,16 +53,31 @@ struct WorkingSet {
 };
 
 // Emission matrix under (alpha, beta) into target, then its logind and numval records.
-void emission_step(const CallInputs &in, double alpha, double beta, eln_value **target,
-                   const char *logind_label, const char *numval_label, TraceLog &log);
+void emission_step(const CallInputs &in, const CallModel &m, double alpha, double beta,
+                   eln_value **target, const char *logind_label, const char *numval_label,
+                   TraceLog &log);
 
 // Transition matrices, forward, backward and posteriors under (p_mat_star, r_sub), with their
 // records; P_klt receives the linear pairwise posteriors.
-void inference_pass(const CallInputs &in, WorkingSet &w, double r_sub, TraceLog &log);
+void inference_pass(const CallInputs &in, CallModel &m, WorkingSet &w, double r_sub,
+                    TraceLog &log);
+
+// Forward, backward, state and pairwise posteriors over eln_emis_mat and the transition
+// matrices of the last inference pass, without records.
+void posterior_passes(const CallInputs &in, const CallModel &m, WorkingSet &w);
 
 // P_k from elnP_k, and each observation's state of largest posterior (the lowest on ties) into
 // states_vec and states_guess.
 void decode_states(const CallInputs &in, WorkingSet &w, int *states_guess);
+
+struct SubIterationResult {
+    double r_star, eps_p_r_pi;
+};
+
+// One sub-iteration under (p_mat_star, r_sub): the inference pass, the refit of every rate row
+// into p_mat_new and of r, and their records; p_mat_star receives p_mat_new.
+SubIterationResult sub_iteration(const CallInputs &in, CallModel &m, WorkingSet &w,
+                                 double r_sub, TraceLog &log);
 
 struct ScheduleResult {
     int n_iter;
@@ -54,8 +85,8 @@ struct ScheduleResult {
 };
 
 // Initial emission rounds, then outer iterations of sub-iterations and emission refits.
-ScheduleResult run_schedule(const CallInputs &in, WorkingSet &w, int *states_guess,
-                            TraceLog &log);
+ScheduleResult run_schedule(const CallInputs &in, CallModel &m, WorkingSet &w,
+                            int *states_guess, TraceLog &log);
 
 }  // namespace chmm
 

@@ -52,6 +52,7 @@ extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double 
     std::optional<chmm::WorkingSet> working;
     working.emplace(S, T);
     chmm::WorkingSet &w = *working;
+    chmm::CallModel model(in);
     chmm::TraceLog log(log_file[0]);
 
     log.text("sample_vec is: \n");
@@ -71,11 +72,11 @@ extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double 
     log.text("K_vec is: \n");
     for (int k = 0; k < S; ++k) log.value("%f \n", K_vec[k]);
     log.value("c0 is: %f \n", in.c0);
-    chmm::emission_step(in, in.alpha, in.beta, w.eln_emis_prob_mat,
+    chmm::emission_step(in, model, in.alpha, in.beta, w.eln_emis_prob_mat,
                         "eln_emis_prob_mat logind is: \n", "eln_emis_prob_mat numval is: \n",
                         log);
 
-    const chmm::ScheduleResult result = chmm::run_schedule(in, w, states_guess, log);
+    const chmm::ScheduleResult result = chmm::run_schedule(in, model, w, states_guess, log);
     n_iter[0] = result.n_iter;
     alpha_beta_diff[0] = result.alpha_beta_diff;
     alpha_out[0] = result.alpha;

@@ -1,5 +1,8 @@
 #include "core/eln_ops.h"
 #include "entry/call_state.h"
+#include "hmm/forward_backward.h"
+#include "hmm/posterior.h"
+#include "hmm/transition_logs.h"
 
 namespace chmm {
 
@@ -48,28 +51,46 @@ void eln_records(TraceLog &log, const char *logind_label, const char *numval_lab
     log.numval_excerpt(m, T, S);
 }
 
+// The forward, backward and posterior passes; the entry has checked S >= 2 and T >= 1.
+template <class Logs>
+void run_passes(const CallInputs &in, WorkingSet &w, const Logs &logs) {
+    const int S = in.S;
+    const int T = in.T;
+    forward_pass(T, S, w.eln_emis_mat, logs, w.elnf_mat);
+    backward_pass(T, S, w.eln_emis_mat, logs, w.elnb_mat);
+    state_posteriors(T, S, w.elnf_mat, w.elnb_mat, w.elnP_k);
+    pair_posteriors(T, S, w.elnf_mat, w.elnb_mat, logs, w.eln_emis_mat, w.elnP_klt);
+}
+
 }  // namespace
 
-void emission_step(const CallInputs &in, double alpha, double beta, eln_value **target,
-                   const char *logind_label, const char *numval_label, TraceLog &log) {
-    eln_emis_prob_func(in.T, in.S, alpha, beta, in.sample_vec, in.control_vec, in.K_vec, in.c0,
-                       target);
+void emission_step(const CallInputs &in, const CallModel &m, double alpha, double beta,
+                   eln_value **target, const char *logind_label, const char *numval_label,
+                   TraceLog &log) {
+    fill_emission(m.emission, alpha, beta, target);
     eln_records(log, logind_label, numval_label, target, in.T, in.S);
 }
 
-void inference_pass(const CallInputs &in, WorkingSet &w, double r_sub, TraceLog &log) {
+void posterior_passes(const CallInputs &in, const CallModel &m, WorkingSet &w) {
+    if (m.transitions.has_logs())
+        run_passes(in, w, LogsOfTable(m.transitions, in.S));
+    else
+        run_passes(in, w, LogsOfMatrices(w.trans_mat));
+}
+
+void inference_pass(const CallInputs &in, CallModel &m, WorkingSet &w, double r_sub,
+                    TraceLog &log) {
     const int S = in.S;
     const int T = in.T;
-    trans_mat_func(S, T, r_sub, w.p_mat_star, in.pos_vec, w.trans_mat);
+    m.transitions.set(w.p_mat_star, r_sub);
+    m.transitions.write(w.trans_mat);
     log.text("trans_mat is: \n");
     log.transition_excerpt(w.trans_mat, T, S);
-    elnfwd_mat_func(T, S, in.reserved_13, w.eln_emis_mat, w.trans_mat, w.elnf_mat);
+    // Each pass writes only its own matrix, so the records may follow all four passes.
+    posterior_passes(in, m, w);
     eln_records(log, "elnf_mat logind is: \n", "elnf_mat numval is: \n", w.elnf_mat, T, S);
-    elnbwd_mat_func(T, S, in.reserved_13, w.eln_emis_mat, w.trans_mat, w.elnb_mat);
     eln_records(log, "elnb_mat logind is: \n", "elnb_mat numval is: \n", w.elnb_mat, T, S);
-    elnP_k_mat_func(T, S, w.elnf_mat, w.elnb_mat, w.elnP_k);
     eln_records(log, "elnP_k logind is: \n", "elnP_k numval is: \n", w.elnP_k, T, S);
-    elnP_klt_mat_func(T, S, w.elnf_mat, w.elnb_mat, w.trans_mat, w.eln_emis_mat, w.elnP_klt);
     for (int t = 0; t < T - 1; ++t)
         for (int k = 0; k < S; ++k)
             for (int l = 0; l < S; ++l) w.P_klt[t][k][l] = chmm::eexp(w.elnP_klt[t][k][l]);

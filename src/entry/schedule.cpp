@@ -5,7 +5,9 @@
 // while its change is strictly greater than its tolerance.
 #include <cmath>
 
+#include "core/buffer.h"
 #include "entry/call_state.h"
+#include "fit/fits.h"
 
 namespace chmm {
 
@@ -34,16 +36,14 @@ struct EmissionParams {
     double alpha, beta;
 };
 
-EmissionParams initial_rounds(const CallInputs &in, TraceLog &log) {
-    double a = in.alpha;
-    double b = in.beta;
+EmissionParams initial_rounds(const CallModel &m, TraceLog &log, double alpha, double beta) {
+    double a = alpha;
+    double b = beta;
     int rounds = 0;
     while (true) {
         ++rounds;
-        const double alpha_ud = optimize_lik_hood_alpha(in.T, in.S, kStartState, b, in.sample_vec,
-                                                        in.control_vec, in.K_vec, in.c0);
-        const double beta_ud = optimize_lik_hood_beta(in.T, in.S, kStartState, alpha_ud,
-                                                      in.sample_vec, in.control_vec, in.K_vec, in.c0);
+        const double alpha_ud = fit_column_alpha(m.emission, kStartState, b);
+        const double beta_ud = fit_column_beta(m.emission, kStartState, alpha_ud);
         log.value("alpha_ud  is: %f \n", alpha_ud);
         log.value("beta_ud  is: %f \n", beta_ud);
         const double change = larger(std::fabs(a - alpha_ud), std::fabs(b - beta_ud));
@@ -53,16 +53,14 @@ EmissionParams initial_rounds(const CallInputs &in, TraceLog &log) {
     }
 }
 
-EmissionParams emission_refit(const CallInputs &in, WorkingSet &w, double alpha, double beta) {
+EmissionParams emission_refit(const CallModel &m, WorkingSet &w, double alpha, double beta) {
     double a = alpha;
     double b = beta;
     int rounds = 0;
     while (true) {
         ++rounds;
-        const double a_new = optimize_alpha(in.S, in.T, b, in.sample_vec, in.control_vec, in.K_vec,
-                                            in.c0, w.P_k);
-        const double b_new = optimize_beta(in.S, in.T, a_new, in.sample_vec, in.control_vec,
-                                           in.K_vec, in.c0, w.P_k);
+        const double a_new = fit_weighted_alpha(m.emission, b, w.P_k);
+        const double b_new = fit_weighted_beta(m.emission, a_new, w.P_k);
         const double change = larger(std::fabs(a - a_new), std::fabs(b - b_new));
         if (!(change > kTolerance && rounds < kCap)) return {a_new, b_new};
         a = a_new;
@@ -70,17 +68,22 @@ EmissionParams emission_refit(const CallInputs &in, WorkingSet &w, double alpha,
     }
 }
 
-// Refits every row of the rates into p_mat_new, writing the undivided row sums.
-void refit_rows(const CallInputs &in, WorkingSet &w, double r_sub, TraceLog &log) {
+// Refits every row of the rates into p_mat_new, writing the undivided row sums. Each sum runs
+// over the transitions in ascending order; all S * S of them are formed in one pass.
+void refit_rows(const CallInputs &in, const CallModel &m, WorkingSet &w, double r_sub,
+                TraceLog &log) {
     const int S = in.S;
+    Buffer<double> sums(static_cast<int64_t>(S) * S);
+    for (int c = 0; c < S * S; ++c) sums[c] = 0.0;
+    for (int t = 0; t < in.T - 1; ++t)
+        for (int k = 0; k < S; ++k)
+            for (int l = 0; l < S; ++l) sums[k * S + l] = sums[k * S + l] + w.P_klt[t][k][l];
     log.text("P_klt_row_sum is: \n");
     for (int k = 0; k < S; ++k) {
-        w.x_vec[k] = optimize_p(S, in.T, in.pos_vec, k, r_sub, w.P_klt, in.p_weight_vec[k]);
+        w.x_vec[k] = fit_rate_row(S, in.T, m.gaps, k, r_sub, w.P_klt, in.p_weight_vec[k]);
         for (int l = 0; l < S; ++l) {
-            double sum = 0.0;
-            for (int t = 0; t < in.T - 1; ++t) sum = sum + w.P_klt[t][k][l];
-            w.p_mat_new[k][l] = sum / w.x_vec[k];
-            log.value("%f ", sum);
+            w.p_mat_new[k][l] = sums[k * S + l] / w.x_vec[k];
+            log.value("%f ", sums[k * S + l]);
         }
         w.p_mat_new[k][k] = 0;
         log.text("\n");
@@ -91,36 +94,42 @@ void refit_rows(const CallInputs &in, WorkingSet &w, double r_sub, TraceLog &log
 }
 
 // Sub-iterations from p_mat_star and r; returns the last r_star, with p_mat_star = p_mat_new.
-double sub_iterations(const CallInputs &in, WorkingSet &w, double r, TraceLog &log) {
-    const int S = in.S;
+double sub_iterations(const CallInputs &in, CallModel &m, WorkingSet &w, double r,
+                      TraceLog &log) {
     double r_sub = r;
     int j = 0;
     while (true) {
         ++j;
         log.value("Sub-iteration is %d \n", j);
-        inference_pass(in, w, r_sub, log);
-        refit_rows(in, w, r_sub, log);
-        const double r_star = optimize_r(S, in.T, w.p_mat_new, in.pos_vec, w.P_klt);
-        const double eps_p_r_pi =
-            larger(largest_difference(w.p_mat_star, w.p_mat_new, w.p_mat_diff, S),
-                   std::fabs(r_star - r_sub));
-        copy_matrix(w.p_mat_new, w.p_mat_star, S);
-        log.value("eps_p_r_pi is: %f \n", eps_p_r_pi);
-        log.text("p_mat_star is: \n");
-        log.row_block(w.p_mat_star, S, "%e ");
-        log.value("r_star is: %f \n", r_star);
-        log.text("\n");
-        if (!(eps_p_r_pi > kTolerance && j < kCap)) return r_star;
-        r_sub = r_star;
+        const SubIterationResult step = sub_iteration(in, m, w, r_sub, log);
+        if (!(step.eps_p_r_pi > kTolerance && j < kCap)) return step.r_star;
+        r_sub = step.r_star;
     }
 }
 
 }  // namespace
 
-ScheduleResult run_schedule(const CallInputs &in, WorkingSet &w, int *states_guess,
-                            TraceLog &log) {
+SubIterationResult sub_iteration(const CallInputs &in, CallModel &m, WorkingSet &w,
+                                 double r_sub, TraceLog &log) {
     const int S = in.S;
-    const EmissionParams start = initial_rounds(in, log);
+    inference_pass(in, m, w, r_sub, log);
+    refit_rows(in, m, w, r_sub, log);
+    const double r_star = fit_decay_rate(S, in.T, m.gaps, w.p_mat_new, w.P_klt);
+    const double eps_p_r_pi =
+        larger(largest_difference(w.p_mat_star, w.p_mat_new, w.p_mat_diff, S), std::fabs(r_star - r_sub));
+    copy_matrix(w.p_mat_new, w.p_mat_star, S);
+    log.value("eps_p_r_pi is: %f \n", eps_p_r_pi);
+    log.text("p_mat_star is: \n");
+    log.row_block(w.p_mat_star, S, "%e ");
+    log.value("r_star is: %f \n", r_star);
+    log.text("\n");
+    return SubIterationResult{r_star, eps_p_r_pi};
+}
+
+ScheduleResult run_schedule(const CallInputs &in, CallModel &m, WorkingSet &w,
+                            int *states_guess, TraceLog &log) {
+    const int S = in.S;
+    const EmissionParams start = initial_rounds(m, log, in.alpha, in.beta);
     log.value("alpha starting value is: %f \n", start.alpha);
     log.value("beta starting value is: %f \n", start.beta);
 
@@ -131,20 +140,20 @@ ScheduleResult run_schedule(const CallInputs &in, WorkingSet &w, int *states_gue
     while (true) {
         ++n;
         log.value("Iteration %d \n", n);
-        emission_step(in, alpha, beta, w.eln_emis_mat, "eln_emis_mat logind is: \n",
+        emission_step(in, m, alpha, beta, w.eln_emis_mat, "eln_emis_mat logind is: \n",
                       "eln_emis_mat numval is: \n", log);
         copy_matrix(w.p_mat, w.p_mat_star, S);
         log.text("p_mat_star is: \n");
         log.listing(w.p_mat_star, S, " %f \n");
 
-        const double r_star = sub_iterations(in, w, r, log);
+        const double r_star = sub_iterations(in, m, w, r, log);
         const double p_mat_r_diff =
             larger(largest_difference(w.p_mat_star, w.p_mat, w.p_mat_diff, S), std::fabs(r - r_star));
         log.value("p_mat_r_diff is: %f \n", p_mat_r_diff);
         copy_matrix(w.p_mat_new, w.p_mat, S);
 
         decode_states(in, w, states_guess);
-        const EmissionParams fitted = emission_refit(in, w, alpha, beta);
+        const EmissionParams fitted = emission_refit(m, w, alpha, beta);
         const double alpha_beta_diff =
             larger(std::fabs(fitted.alpha - alpha), std::fabs(fitted.beta - beta));
 

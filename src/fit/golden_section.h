@@ -13,6 +13,21 @@ using objective_fn = double (*)(double x, void *context);
 double golden_section_min(double lo, double hi, objective_fn f, void *context,
                           const char *warning);
 
+// The points a batched objective is evaluated at in one call: the two interior points of an
+// iteration and the two of the next iteration for either outcome of its comparison.
+constexpr int kSearchBatch = 6;
+
+// The objective at x[0], ..., x[kSearchBatch - 1] into v. The evaluations are independent and
+// may run together; each value must be the one that evaluating the objective at that point
+// alone gives.
+using batch_objective_fn = void (*)(const double *x, void *context, double *v);
+
+// The same search, with the values of two iterations from one call of f: the same iterations,
+// result and warning as golden_section_min with the objective of each point. Values at points
+// that the search does not reach are not used.
+double golden_section_min_batched(double lo, double hi, batch_objective_fn f, void *context,
+                                  const char *warning);
+
 }  // namespace chmm
 
 #endif

@@ -1,40 +1,19 @@
-// Forward and backward recursions in extended-logarithm arithmetic. The chain starts in state 1
-// with certainty, and the emission of observation 0 does not enter the forward values.
+// The exported forward and backward passes: they take the logarithm of every transition
+// probability they read from trans_mat.
 #include "copyhmm.h"
-#include "core/eln_ops.h"
-
+#include "hmm/forward_backward.h"
+#include "hmm/transition_logs.h"
 
 extern "C" int elnfwd_mat_func(int n_obs, int n_states, void *, eln_value **eln_emis_mat,
                                double ***trans_mat, eln_value **elnf_mat) {
     if (n_states < 2 || n_obs < 1) return 0;
-    const int S = n_states;
-    for (int j = 0; j < S; ++j) elnf_mat[0][j] = chmm::log_zero();
-    elnf_mat[0][1] = chmm::log_one();
-    for (int t = 0; t + 1 < n_obs; ++t) {
-        for (int j = 0; j < S; ++j) {
-            eln_value acc = chmm::log_zero();
-            for (int k = 0; k < S; ++k)
-                acc = chmm::elnsum(acc, chmm::elnproduct(elnf_mat[t][k], chmm::eln(trans_mat[t][k][j])));
-            elnf_mat[t + 1][j] = chmm::elnproduct(acc, eln_emis_mat[t + 1][j]);
-        }
-    }
+    chmm::forward_pass(n_obs, n_states, eln_emis_mat, chmm::LogsOfMatrices(trans_mat), elnf_mat);
     return 0;
 }
 
 extern "C" int elnbwd_mat_func(int n_obs, int n_states, void *, eln_value **eln_emis_mat,
                                double ***trans_mat, eln_value **elnb_mat) {
     if (n_obs < 1) return 0;
-    const int S = n_states;
-    for (int j = 0; j < S; ++j) elnb_mat[n_obs - 1][j] = chmm::log_one();
-    for (int t = n_obs - 2; t >= 0; --t) {
-        for (int j = 0; j < S; ++j) {
-            eln_value acc = chmm::log_zero();
-            for (int k = 0; k < S; ++k) {
-                const eln_value tail = chmm::elnproduct(eln_emis_mat[t + 1][k], elnb_mat[t + 1][k]);
-                acc = chmm::elnsum(acc, chmm::elnproduct(chmm::eln(trans_mat[t][j][k]), tail));
-            }
-            elnb_mat[t][j] = acc;
-        }
-    }
+    chmm::backward_pass(n_obs, n_states, eln_emis_mat, chmm::LogsOfMatrices(trans_mat), elnb_mat);
     return 0;
 }

@@ -1,0 +1,27 @@
+// The searches of the fitting schedule over data prepared once per call. Each search builds what
+// depends only on the data and its held values when it starts, and evaluates the same objective
+// as the exported function of that name, to the bit.
+#ifndef COPYHMM_FIT_FITS_H
+#define COPYHMM_FIT_FITS_H
+
+#include "hmm/emission_model.h"
+#include "hmm/gap_table.h"
+
+namespace chmm {
+
+// optimize_p, with the gaps of the call's coordinates.
+double fit_rate_row(int n_states, int n_obs, const GapTable &gaps, int k, double r,
+                    double ***P_klt, double p_weight);
+// optimize_r.
+double fit_decay_rate(int n_states, int n_obs, const GapTable &gaps, double **p_mat,
+                      double ***P_klt);
+// optimize_lik_hood_alpha and optimize_lik_hood_beta.
+double fit_column_alpha(const EmissionData &data, int col, double beta);
+double fit_column_beta(const EmissionData &data, int col, double alpha);
+// optimize_alpha and optimize_beta.
+double fit_weighted_alpha(const EmissionData &data, double beta, double **P_k);
+double fit_weighted_beta(const EmissionData &data, double alpha, double **P_k);
+
+}  // namespace chmm
+
+#endif

@@ -1,0 +1,51 @@
+// Forward and backward recursions in extended-logarithm arithmetic, over any source of
+// transition logarithms (hmm/transition_logs.h). The chain starts in state 1 with certainty,
+// and the emission of observation 0 does not enter the forward values. Every accumulator
+// starts at log-zero and takes its terms in ascending state order.
+#ifndef COPYHMM_HMM_FORWARD_BACKWARD_H
+#define COPYHMM_HMM_FORWARD_BACKWARD_H
+
+#include "copyhmm.h"
+#include "core/eln_ops.h"
+
+namespace chmm {
+
+// Needs n_states >= 2 and n_obs >= 1.
+template <class Logs>
+void forward_pass(int n_obs, int n_states, eln_value **eln_emis_mat, const Logs &logs,
+                  eln_value **elnf_mat) {
+    const int S = n_states;
+    for (int j = 0; j < S; ++j) elnf_mat[0][j] = chmm::log_zero();
+    elnf_mat[0][1] = chmm::log_one();
+    for (int t = 0; t + 1 < n_obs; ++t) {
+        const auto log_trans = logs.at(t);
+        for (int j = 0; j < S; ++j) {
+            eln_value acc = chmm::log_zero();
+            for (int k = 0; k < S; ++k) acc = chmm::elnsum(acc, chmm::elnproduct(elnf_mat[t][k], log_trans(k, j)));
+            elnf_mat[t + 1][j] = chmm::elnproduct(acc, eln_emis_mat[t + 1][j]);
+        }
+    }
+}
+
+// Needs n_obs >= 1.
+template <class Logs>
+void backward_pass(int n_obs, int n_states, eln_value **eln_emis_mat, const Logs &logs,
+                   eln_value **elnb_mat) {
+    const int S = n_states;
+    for (int j = 0; j < S; ++j) elnb_mat[n_obs - 1][j] = chmm::log_one();
+    for (int t = n_obs - 2; t >= 0; --t) {
+        const auto log_trans = logs.at(t);
+        for (int j = 0; j < S; ++j) {
+            eln_value acc = chmm::log_zero();
+            for (int k = 0; k < S; ++k) {
+                const eln_value tail = chmm::elnproduct(eln_emis_mat[t + 1][k], elnb_mat[t + 1][k]);
+                acc = chmm::elnsum(acc, chmm::elnproduct(log_trans(j, k), tail));
+            }
+            elnb_mat[t][j] = acc;
+        }
+    }
+}
+
+}  // namespace chmm
+
+#endif

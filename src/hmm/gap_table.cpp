@@ -1,0 +1,25 @@
+#include "hmm/gap_table.h"
+
+#include "core/distinct.h"
+
+namespace chmm {
+
+namespace {
+
+uint64_t gap_bits(const double *pos_vec, int t) {
+    const double d = pos_vec[t + 1] - pos_vec[t];
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+}  // namespace
+
+GapTable::GapTable(int n_obs, const double *pos_vec)
+    : n_(n_obs > 1 ? n_obs - 1 : 0), bits_(n_), n_distinct_(0), index_(n_) {
+    for (int t = 0; t < n_; ++t) bits_[t] = gap_bits(pos_vec, t);
+    n_distinct_ = sort_distinct(bits_.data(), n_);
+    for (int t = 0; t < n_; ++t) index_[t] = index_of(bits_.data(), n_distinct_, gap_bits(pos_vec, t));
+}
+
+}  // namespace chmm
