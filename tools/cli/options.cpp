@@ -1,0 +1,119 @@
+#include "options.h"
+
+#include "errors.h"
+#include "numbers.h"
+
+namespace cli {
+
+namespace {
+
+const OptionSpec *find_long(const std::vector<OptionSpec> &specs, const std::string &name) {
+    for (const auto &s : specs)
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
+const OptionSpec *find_alias(const std::vector<OptionSpec> &specs, char alias) {
+    for (const auto &s : specs)
+        if (s.alias != 0 && s.alias == alias) return &s;
+    return nullptr;
+}
+
+}  // namespace
+
+Options::Options(const std::vector<std::string> &args, const std::vector<OptionSpec> &specs) {
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (options_ended || arg.size() < 2 || arg[0] != '-') {
+            positional_.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        const OptionSpec *spec = nullptr;
+        std::optional<std::string> inline_value;
+        if (arg[1] == '-') {
+            const std::size_t eq = arg.find('=');
+            spec = find_long(specs, arg.substr(2, eq == std::string::npos ? eq : eq - 2));
+            if (eq != std::string::npos) inline_value = arg.substr(eq + 1);
+        } else if (arg.size() == 2) {
+            spec = find_alias(specs, arg[1]);
+        }
+        if (spec == nullptr) throw UsageError("unknown option '" + arg + "'");
+        const std::string name = spec->name;
+        if (values_.count(name) != 0) throw UsageError("option '--" + name + "' given twice");
+        if (!spec->takes_value) {
+            if (inline_value) throw UsageError("option '--" + name + "' takes no value");
+            values_[name] = "";
+        } else if (inline_value) {
+            values_[name] = *inline_value;
+        } else if (i + 1 < args.size()) {
+            values_[name] = args[++i];
+        } else {
+            throw UsageError("option '--" + name + "' needs a value");
+        }
+    }
+}
+
+std::optional<std::string> Options::value(const std::string &name) const {
+    const auto it = values_.find(name);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string Options::required(const std::string &name) const {
+    const auto v = value(name);
+    if (!v) throw UsageError("option '--" + name + "' is required");
+    return *v;
+}
+
+namespace {
+
+std::int64_t integer_at_least(const std::string &text, const std::string &option,
+                              std::int64_t least, const char *kind) {
+    const auto v = to_integer(text);
+    if (!v || *v < least)
+        throw UsageError("invalid '--" + option + "' value '" + text + "': must be a " + kind +
+                         " integer");
+    return *v;
+}
+
+}  // namespace
+
+std::int64_t parse_positive_integer(const std::string &text, const std::string &option) {
+    return integer_at_least(text, option, 1, "positive");
+}
+
+std::int64_t parse_non_negative_integer(const std::string &text, const std::string &option) {
+    return integer_at_least(text, option, 0, "non-negative");
+}
+
+double parse_positive_number(const std::string &text, const std::string &option) {
+    const auto v = to_finite_double(text);
+    if (!v || !(*v > 0))
+        throw UsageError("invalid '--" + option + "' value '" + text +
+                         "': must be a positive number");
+    return *v;
+}
+
+std::vector<double> parse_number_list(const std::string &text, const std::string &option) {
+    std::vector<double> out;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', from);
+        const std::string item = text.substr(from, comma == std::string::npos ? comma : comma - from);
+        const auto v = to_finite_double(item);
+        if (!v || *v < 0)
+            throw UsageError("invalid '--" + option + "' value '" + text + "': '" + item +
+                             "' is not a non-negative number");
+        out.push_back(*v);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    return out;
+}
+
+}  // namespace cli
