@@ -114,8 +114,10 @@ int count_command(const std::vector<std::string> &args) {
         std::vector<std::uint64_t> s(windows.size(), 0), c(windows.size(), 0);
         sample.count(static_cast<int>(tid), regions[tid], windows, static_cast<int>(min_mapq), s);
         control.count(static_cast<int>(tid), regions[tid], windows, static_cast<int>(min_mapq), c);
-        for (std::size_t i = 0; i < windows.size(); ++i)
-            write_window_row(out.stream(), refs[tid].name, windows[i], s[i], c[i]);
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            write_window_fields(out.stream(), refs[tid].name, windows[i], s[i], c[i]);
+            std::fputc('\n', out.stream());
+        }
         n_windows += windows.size();
         if (!windows.empty())
             progress.note(refs[tid].name + ": " + std::to_string(windows.size()) + " windows");

@@ -13,6 +13,7 @@ public:
     Progress(std::string command, bool quiet) : command_(std::move(command)), quiet_(quiet) {}
     // Writes "copyhmm <command>: <text>" and a newline.
     void note(const std::string &text);
+    bool quiet() const { return quiet_; }
 
 private:
     std::string command_;

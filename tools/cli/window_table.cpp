@@ -54,9 +54,9 @@ std::int64_t integer_field(const LineReader &in, std::string_view text, const ch
 
 void write_window_header(std::FILE *out) { std::fputs("chrom\tstart\tend\tsample\tcontrol\n", out); }
 
-void write_window_row(std::FILE *out, const std::string &chrom, const Interval &w,
-                      std::uint64_t sample, std::uint64_t control) {
-    std::fprintf(out, "%s\t%" PRId64 "\t%" PRId64 "\t%" PRIu64 "\t%" PRIu64 "\n", chrom.c_str(),
+void write_window_fields(std::FILE *out, const std::string &chrom, const Interval &w,
+                         std::uint64_t sample, std::uint64_t control) {
+    std::fprintf(out, "%s\t%" PRId64 "\t%" PRId64 "\t%" PRIu64 "\t%" PRIu64, chrom.c_str(),
                  w.start, w.end, sample, control);
 }
 

@@ -22,8 +22,9 @@ struct ChromWindows {
 };
 
 void write_window_header(std::FILE *out);
-void write_window_row(std::FILE *out, const std::string &chrom, const Interval &w,
-                      std::uint64_t sample, std::uint64_t control);
+// The five fields of a window, without the line end, so that later tables can add columns.
+void write_window_fields(std::FILE *out, const std::string &chrom, const Interval &w,
+                         std::uint64_t sample, std::uint64_t control);
 
 // The chromosomes in order of their first line. Throws WorkError naming the line for a missing
 // header, a row with the wrong number of fields, a bad number (counts must be integers from 0
