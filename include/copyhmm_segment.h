@@ -40,17 +40,24 @@
  *
  * Coordinates: each chromosome restarts at 0; a window's coordinate is the midpoint of its start
  *   and end, minus the first window's midpoint, divided by the coordinate unit. The unit is
- *   COPYHMM_UNIT_GAPS times the median positive gap between neighbouring midpoints of the whole
- *   genome (within chromosomes). The decay rate r is then a rate per that many typical gaps. Its
- *   search runs over [0, 1] with absolute tolerance 0.001; with this unit the fitted rate of
- *   genomes whose segments span tens to thousands of windows lies well inside (0, 1), away from
- *   both ends, where the search can resolve it.
+ *   COPYHMM_UNIT_GAPS (1) times the median positive gap between neighbouring midpoints of the
+ *   whole genome (within chromosomes), so a typical gap is 1 and r is a rate per typical gap:
+ *   q = 1 - exp(-r d) is the chance that a gap of d typical gaps opens a change of state. The
+ *   search for r runs over [0, 1] with absolute tolerance 0.001. With gaps near 1, r and the
+ *   leaving rates trade against each other (only their product is seen), so the fit keeps r
+ *   near its start unless changes are denser than the start allows; over [0, 1] q reaches 0.63
+ *   per typical gap, enough for segments of two windows, and the start 0.1 lies two orders of
+ *   magnitude above the search's resolution. A coarser unit (10 or 100 gaps) makes q at most
+ *   0.095 or 0.01 per gap, and genomes with short segments then push r against 1 (measured on
+ *   simulated genomes with segments of 15 to 150 windows). A chromosome with a single change
+ *   tells little about r, which can then end near 1.
  *
- * r (starting decay rate): COPYHMM_START_R, the middle of the range the fit usually ends in.
+ * r (starting decay rate): COPYHMM_START_R (0.1): a change opportunity at 9.5% of typical gaps.
  *
  * Transition rates p_mat (S x S, column by column): diagonal 0, every off-diagonal rate
- *   COPYHMM_START_LEAVE / (S - 1), so that each row leaves with total rate COPYHMM_START_LEAVE,
- *   spread evenly over the other states: no state is favoured before the data speak.
+ *   COPYHMM_START_LEAVE / (S - 1), so that each row leaves with total rate COPYHMM_START_LEAVE
+ *   (0.2), spread evenly over the other states: no state is favoured before the data speak, and
+ *   the first pass expects a change about every 50 windows (0.095 x 0.2).
  *
  * Weights p_weight_vec: 0 for every state, no penalty on the rates of leaving a state beyond the
  *   likelihood itself. A positive weight of a state's row lowers its leaving rates (fewer, longer
@@ -76,9 +83,9 @@ extern "C" {
 
 #define COPYHMM_DEFAULT_STATES 4
 #define COPYHMM_C0_HALF_WIDTH 0.1
-#define COPYHMM_UNIT_GAPS 10.0
+#define COPYHMM_UNIT_GAPS 1.0
 #define COPYHMM_START_R 0.1
-#define COPYHMM_START_LEAVE 0.1
+#define COPYHMM_START_LEAVE 0.2
 
 /* K_vec[0 .. n_states-1] receives the default multipliers for n_states >= 2 states. */
 COPYHMM_API void copyhmm_default_multipliers(int *n_states, double *K_vec);
