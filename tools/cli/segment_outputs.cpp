@@ -21,9 +21,9 @@ void write_segments(std::FILE *out, const std::string &id, const std::vector<Chr
     std::fputs("ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean\n", out);
     for (const Segment &s : g.segments) {
         const ChromWindows &c = table[s.chrom];
-        std::fprintf(out, "%s\t%s\t%" PRId64 "\t%" PRId64 "\t%d\t%.6f\n", id.c_str(),
-                     c.name.c_str(), c.windows[s.first].start, c.windows[s.last].end, s.n_windows,
-                     s.mean_log2_ratio);
+        std::fprintf(out, "%s\t%s\t%" PRId64 "\t%" PRId64 "\t%d\t", id.c_str(), c.name.c_str(),
+                     c.windows[s.first].start, c.windows[s.last].end, s.n_windows);
+        put_real(out, s.mean_log2_ratio, "\n");
     }
 }
 
@@ -48,22 +48,26 @@ void write_windows(std::FILE *out, const std::vector<ChromWindows> &table,
 
 void write_params(std::FILE *out, const std::vector<ChromWindows> &table,
                   const GenomeSegmentation &g) {
-    std::fputs("chrom\tn_windows\tn_dropped\tc0\tunit\talpha_start\tbeta_start\tr_start\tn_iter"
-               "\tat_cap\talpha\tbeta\tr\talpha_beta_diff\n",
+    std::fputs("chrom\twindows\tfitted\talpha\tbeta\tr\tn_iter\talpha_beta_diff\tat_cap\tc0"
+               "\tunit\talpha_start\tbeta_start\tr_start\n",
                out);
     for (std::size_t c = 0; c < table.size(); ++c) {
         const ChromosomeFit &f = g.fits[c];
-        std::fprintf(out, "%s\t%d\t%d\t", table[c].name.c_str(), f.n_windows, f.n_dropped);
-        for (double v : {g.c0, g.unit, g.alpha_start, g.beta_start, g.r_start}) put_real(out, v, "\t");
-        if (!f.fitted) {
-            std::fputs("0\tNA\tNA\tNA\tNA\tNA\n", out);
-            continue;
+        std::fprintf(out, "%s\t%d\t%d\t", table[c].name.c_str(), f.n_windows,
+                     f.n_windows - f.n_dropped);
+        if (f.fitted) {
+            for (double v : {f.alpha, f.beta, f.r}) put_real(out, v, "\t");
+            std::fprintf(out, "%d\t", f.n_iter);
+            put_real(out, f.alpha_beta_diff, "\t");
+            std::fputs(f.n_iter >= kOuterIterationCap ? "TRUE\t" : "FALSE\t", out);
+        } else {
+            std::fputs("NA\tNA\tNA\tNA\tNA\tNA\t", out);
         }
-        std::fprintf(out, "%d\t%s\t", f.n_iter, f.n_iter >= kOuterIterationCap ? "TRUE" : "FALSE");
-        put_real(out, f.alpha, "\t");
-        put_real(out, f.beta, "\t");
-        put_real(out, f.r, "\t");
-        put_real(out, f.alpha_beta_diff, "\n");
+        put_real(out, g.c0, "\t");
+        put_real(out, g.unit, "\t");
+        put_real(out, g.alpha_start, "\t");
+        put_real(out, g.beta_start, "\t");
+        put_real(out, g.r_start, "\n");
     }
 }
 

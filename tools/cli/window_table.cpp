@@ -95,10 +95,12 @@ std::vector<ChromWindows> read_window_table(const std::string &path) {
             out.push_back({std::string(chrom), {}, {}, {}});
         }
         ChromWindows &c = out.back();
-        if (!c.windows.empty() && start < c.windows.back().start)
-            throw WorkError(in.at_line("start " + std::to_string(start) + " is below the start " +
-                                       std::to_string(c.windows.back().start) +
-                                       " of the line before; windows must be in order"));
+        if (!c.windows.empty() && start <= c.windows.back().start)
+            throw WorkError(in.at_line(
+                "start " + std::to_string(start) +
+                (start == c.windows.back().start ? " repeats" : " is below") + " the start " +
+                std::to_string(c.windows.back().start) +
+                " of the line before; the starts of a chromosome's windows must increase"));
         c.windows.push_back({start, end});
         c.sample.push_back(sample);
         c.control.push_back(control);

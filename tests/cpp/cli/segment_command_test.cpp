@@ -110,7 +110,7 @@ TEST(SegmentCommand, DropsWindowsWithBothCountsZeroAndGivesThemNoState) {
     EXPECT_NE(windows.find("\nchr7\t300\t400\t0\t0\tNA\tNA\tNA\n"), std::string::npos);
     EXPECT_EQ(states_of(windows), std::string(3, '1') + "NN" + std::string(35, '1'));
     const std::string params = read_file(dir.file("out.params.tsv"));
-    EXPECT_EQ(params.substr(params.find('\n') + 1, 10), "chr7\t40\t2\t");
+    EXPECT_EQ(params.substr(params.find('\n') + 1, 11), "chr7\t40\t38\t");
     EXPECT_NE(read_file(dir.file("out.segments.seg")).find("\tchr7\t0\t4000\t38\t"),
               std::string::npos);
 }

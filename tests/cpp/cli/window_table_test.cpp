@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"EmptyChrom", HEAD "\t0\t100\t1\t2\n", "line 2: column 'chrom' is empty"},
         BadTable{"StartsGoBack", HEAD "chr1\t100\t200\t1\t2\nchr1\t0\t100\t1\t2\n",
                  "line 3: start 0 is below the start 100"},
+        BadTable{"StartRepeats", HEAD "chr1\t100\t200\t1\t2\nchr1\t100\t150\t1\t2\n",
+                 "line 3: start 100 repeats the start 100 of the line before"},
         BadTable{"ChromosomeSplit",
                  HEAD "chr1\t0\t100\t1\t2\nchr2\t0\t100\t1\t2\nchr1\t100\t200\t1\t2\n",
                  "line 4: chromosome 'chr1' appears again after other chromosomes"},
