@@ -69,7 +69,8 @@ const char *skip_name(Skip s) {
     return "";
 }
 
-BamReads::BamReads(const std::string &path, std::string role, int decompression_threads)
+BamReads::BamReads(const std::string &path, std::string role, int decompression_threads,
+                   bool use_index)
     : path_(path), role_(std::move(role)) {
     errno = 0;
     file_ = hts_open(path_.c_str(), "r");
@@ -95,7 +96,8 @@ BamReads::BamReads(const std::string &path, std::string role, int decompression_
         for (int tid = 0; tid < n; ++tid)
             refs_.push_back({sam_hdr_tid2name(header_, tid), sam_hdr_tid2len(header_, tid)});
         if (decompression_threads > 1) hts_set_threads(file_, decompression_threads);
-        index_ = sam_index_load3(file_, path_.c_str(), nullptr, HTS_IDX_SILENT_FAIL);
+        if (use_index)
+            index_ = sam_index_load3(file_, path_.c_str(), nullptr, HTS_IDX_SILENT_FAIL);
         record_ = bam_init1();
         if (record_ == nullptr) throw WorkError("out of memory reading " + label());
     } catch (...) {

@@ -28,10 +28,11 @@ struct ReadTally {
 
 class BamReads {
 public:
-    // role names the file in messages ("sample", "control"). Opens the file and its index
-    // when there is one (PATH.bai or PATH.csi); throws WorkError when the file cannot be
-    // opened, is not BAM, is truncated, or names no reference sequence.
-    BamReads(const std::string &path, std::string role, int decompression_threads);
+    // role names the file in messages ("sample", "control"). Opens the file, and with
+    // use_index its index when there is one (PATH.bai or PATH.csi); throws WorkError when the
+    // file cannot be opened, is not BAM, is truncated, or names no reference sequence.
+    BamReads(const std::string &path, std::string role, int decompression_threads,
+             bool use_index);
     ~BamReads();
     BamReads(const BamReads &) = delete;
     BamReads &operator=(const BamReads &) = delete;

@@ -1,6 +1,7 @@
 // copyhmm count: reads per window for a sample and a control BAM file, as a window table.
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 
 #include "bam_reads.h"
 #include "bed_regions.h"
@@ -36,7 +37,8 @@ const char *const kCountHelp =
     "Bins are 0-based and half-open, [i*N, (i+1)*N); the last bin of a sequence ends at its\n"
     "length. A read counts in the window holding its leftmost aligned base. Unmapped,\n"
     "secondary, supplementary, duplicate and QC-failed reads are not counted; each mate of a\n"
-    "pair counts as a read. The BAM index (FILE.bai or FILE.csi) is used when present.\n"
+    "pair counts as a read. With --regions, the BAM index (FILE.bai or FILE.csi) is used when\n"
+    "present, to skip the reads outside the regions.\n"
     "\n"
     "Exit status: 0 done, 1 the work failed (a file is missing, unreadable, not BAM, not\n"
     "sorted, or the files disagree), 2 bad use of the command line. On failure no output\n"
@@ -98,13 +100,15 @@ int count_command(const std::vector<std::string> &args) {
         threads = static_cast<int>(std::min<std::int64_t>(parse_positive_integer(*v, "threads"), 64));
     Progress progress("count", opts.flag("quiet"));
 
-    BamReads sample(sample_path, "sample", threads);
-    BamReads control(control_path, "control", threads);
+    // The index lets the reads outside the regions be skipped; counting whole sequences reads
+    // every record anyway, and in order that is faster and needs less memory.
+    const std::optional<std::string> regions_path = opts.value("regions");
+    BamReads sample(sample_path, "sample", threads, regions_path.has_value());
+    BamReads control(control_path, "control", threads, regions_path.has_value());
     check_same_references(sample, control);
     const std::vector<Reference> &refs = sample.references();
-    const RegionSet regions = opts.value("regions")
-                                  ? read_bed_regions(*opts.value("regions"), refs)
-                                  : whole_references(refs);
+    const RegionSet regions =
+        regions_path ? read_bed_regions(*regions_path, refs) : whole_references(refs);
 
     OutputFile out(output_path);
     write_window_header(out.stream());
