@@ -5,7 +5,7 @@
 #   bash bench/cli_bench.sh [BUILD_DIR]
 #
 # Settings (environment): READS (reads per BAM file, default 2000000), COUNT_BIN (default
-# 10000), SEGMENT_BIN (default 1000000: window size of the table that 'segment' runs on, chosen
+# 10000), SEGMENT_BIN (default 2000000: window size of the table that 'segment' runs on, chosen
 # so that the run fits in minutes; smaller bins mean more windows and more time).
 # The generated genome has the 23 chromosome lengths of a human genome (3.1 Gb); the sample has
 # one chromosome gained and half of another lost. Reads are 100 bases with sequence and
@@ -17,7 +17,7 @@ build=${1:-build}
 program=$build/tools/cli/copyhmm
 reads=${READS:-2000000}
 count_bin=${COUNT_BIN:-10000}
-segment_bin=${SEGMENT_BIN:-1000000}
+segment_bin=${SEGMENT_BIN:-2000000}
 [ -x "$program" ] || { echo "build the program first: $program"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

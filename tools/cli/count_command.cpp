@@ -52,7 +52,8 @@ const std::vector<OptionSpec> kCountOptions = {
 };
 
 constexpr std::int64_t kDefaultMinMapq = 20;
-constexpr std::int64_t kMaxMapq = 255;
+constexpr std::int64_t kMaxMapq = 255;  // MAPQ is one byte
+constexpr std::int64_t kMaxThreads = 64;
 
 void check_same_references(const BamReads &sample, const BamReads &control) {
     const auto &a = sample.references();
@@ -89,15 +90,12 @@ int count_command(const std::vector<std::string> &args) {
     const std::string control_path = opts.required("control");
     const std::int64_t bin_size = parse_positive_integer(opts.required("bin-size"), "bin-size");
     const std::string output_path = opts.required("output");
-    std::int64_t min_mapq = kDefaultMinMapq;
-    if (const auto v = opts.value("min-mapq")) {
-        min_mapq = parse_non_negative_integer(*v, "min-mapq");
-        if (min_mapq > kMaxMapq)
-            throw UsageError("invalid '--min-mapq' value '" + *v + "': must be at most 255");
-    }
-    int threads = 1;
-    if (const auto v = opts.value("threads"))
-        threads = static_cast<int>(std::min<std::int64_t>(parse_positive_integer(*v, "threads"), 64));
+    const auto mapq_text = opts.value("min-mapq");
+    const int min_mapq = static_cast<int>(
+        mapq_text ? parse_integer_in(*mapq_text, "min-mapq", 0, kMaxMapq) : kDefaultMinMapq);
+    const auto threads_text = opts.value("threads");
+    const int threads =
+        threads_text ? static_cast<int>(parse_integer_in(*threads_text, "threads", 1, kMaxThreads)) : 1;
     Progress progress("count", opts.flag("quiet"));
 
     // The index lets the reads outside the regions be skipped; counting whole sequences reads
@@ -116,8 +114,8 @@ int count_command(const std::vector<std::string> &args) {
     for (std::size_t tid = 0; tid < refs.size(); ++tid) {
         const std::vector<Interval> windows = windows_in(regions[tid], bin_size);
         std::vector<std::uint64_t> s(windows.size(), 0), c(windows.size(), 0);
-        sample.count(static_cast<int>(tid), regions[tid], windows, static_cast<int>(min_mapq), s);
-        control.count(static_cast<int>(tid), regions[tid], windows, static_cast<int>(min_mapq), c);
+        sample.count(static_cast<int>(tid), regions[tid], windows, min_mapq, s);
+        control.count(static_cast<int>(tid), regions[tid], windows, min_mapq, c);
         for (std::size_t i = 0; i < windows.size(); ++i) {
             write_window_fields(out.stream(), refs[tid].name, windows[i], s[i], c[i]);
             std::fputc('\n', out.stream());

@@ -70,25 +70,21 @@ std::string Options::required(const std::string &name) const {
     return *v;
 }
 
-namespace {
-
-std::int64_t integer_at_least(const std::string &text, const std::string &option,
-                              std::int64_t least, const char *kind) {
+std::int64_t parse_positive_integer(const std::string &text, const std::string &option) {
     const auto v = to_integer(text);
-    if (!v || *v < least)
-        throw UsageError("invalid '--" + option + "' value '" + text + "': must be a " + kind +
-                         " integer");
+    if (!v || *v < 1)
+        throw UsageError("invalid '--" + option + "' value '" + text +
+                         "': must be a positive integer");
     return *v;
 }
 
-}  // namespace
-
-std::int64_t parse_positive_integer(const std::string &text, const std::string &option) {
-    return integer_at_least(text, option, 1, "positive");
-}
-
-std::int64_t parse_non_negative_integer(const std::string &text, const std::string &option) {
-    return integer_at_least(text, option, 0, "non-negative");
+std::int64_t parse_integer_in(const std::string &text, const std::string &option,
+                              std::int64_t least, std::int64_t most) {
+    const auto v = to_integer(text);
+    if (!v || *v < least || *v > most)
+        throw UsageError("invalid '--" + option + "' value '" + text + "': must be an integer from " +
+                         std::to_string(least) + " to " + std::to_string(most));
+    return *v;
 }
 
 double parse_positive_number(const std::string &text, const std::string &option) {

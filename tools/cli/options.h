@@ -35,7 +35,8 @@ private:
 
 // Whole-string conversions of an option's value; UsageError naming the option otherwise.
 std::int64_t parse_positive_integer(const std::string &text, const std::string &option);
-std::int64_t parse_non_negative_integer(const std::string &text, const std::string &option);
+std::int64_t parse_integer_in(const std::string &text, const std::string &option,
+                              std::int64_t least, std::int64_t most);
 double parse_positive_number(const std::string &text, const std::string &option);
 // Comma-separated non-negative numbers, e.g. "0.5,1,1.5,2".
 std::vector<double> parse_number_list(const std::string &text, const std::string &option);

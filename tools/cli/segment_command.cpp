@@ -87,7 +87,7 @@ int segment_command(const std::vector<std::string> &args) {
     if (const auto v = opts.value("states")) settings.multipliers = parse_states(*v);
     if (const auto v = opts.value("c0")) settings.c0 = parse_positive_number(*v, "c0");
     if (const auto v = opts.value("threads"))
-        settings.threads = static_cast<int>(std::min(parse_positive_integer(*v, "threads"), kMaxThreads));
+        settings.threads = static_cast<int>(parse_integer_in(*v, "threads", 1, kMaxThreads));
     const std::string id = opts.value("id").value_or(base_name(prefix));
     if (id.empty() || id.find_first_of("\t\n") != std::string::npos)
         throw UsageError("invalid '--id' value: must be a name without tabs or line ends");

@@ -21,6 +21,7 @@ namespace {
 struct KeptWindows {
     std::vector<int> chrom, sample, control;
     std::vector<double> start, end;
+    std::vector<double> log2_ratio;
     std::vector<int> window;          // index of the window within its chromosome
     std::vector<std::size_t> offset;  // chromosome c holds kept windows offset[c] .. offset[c+1]-1
 };
@@ -139,15 +140,11 @@ void fit_all(KeptWindows &k, const std::vector<ChromWindows> &table, const FitIn
 void collapse_segments(KeptWindows &k, GenomeSegmentation &g) {
     int n = static_cast<int>(k.chrom.size());
     std::vector<int> state(n);
-    std::vector<double> log2_ratio(n);
-    for (int i = 0; i < n; ++i) {
-        state[i] = g.state[k.chrom[i]][k.window[i]];
-        log2_ratio[i] = g.log2_ratio[k.chrom[i]][k.window[i]];
-    }
+    for (int i = 0; i < n; ++i) state[i] = g.state[k.chrom[i]][k.window[i]];
     int m = 0;
     std::vector<int> first(n), last(n), seg_state(n);
     std::vector<double> seg_mean(n);
-    copyhmm_collapse_segments(&n, k.chrom.data(), state.data(), log2_ratio.data(), &m,
+    copyhmm_collapse_segments(&n, k.chrom.data(), state.data(), k.log2_ratio.data(), &m,
                               first.data(), last.data(), seg_state.data(), seg_mean.data());
     for (int j = 0; j < m; ++j)
         g.segments.push_back({k.chrom[first[j]], k.window[first[j]], k.window[last[j]],
@@ -193,13 +190,9 @@ GenomeSegmentation segment_genome(const std::vector<ChromWindows> &table,
         g.state.emplace_back(w.windows.size(), -1);
         g.log2_ratio.emplace_back(w.windows.size(), std::nan(""));
     }
-    for (std::size_t c = 0; c < table.size(); ++c) {
-        const std::size_t off = k.offset[c];
-        int m = static_cast<int>(k.offset[c + 1] - off);
-        std::vector<double> ratio(m);
-        copyhmm_log2_ratio(&m, &k.sample[off], &k.control[off], &g.c0, ratio.data());
-        for (int i = 0; i < m; ++i) g.log2_ratio[c][k.window[off + i]] = ratio[i];
-    }
+    k.log2_ratio.resize(n);
+    copyhmm_log2_ratio(&n, k.sample.data(), k.control.data(), &g.c0, k.log2_ratio.data());
+    for (int i = 0; i < n; ++i) g.log2_ratio[k.chrom[i]][k.window[i]] = k.log2_ratio[i];
 
     std::size_t dropped = 0;
     for (const ChromosomeFit &f : g.fits) dropped += f.n_dropped;

@@ -116,6 +116,9 @@ struct RefusedCount {
     const char *message;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RefusedCount &c, std::ostream *os) { *os << c.name; }
+
 class CountRefuses : public ::testing::TestWithParam<RefusedCount> {};
 
 TEST_P(CountRefuses, WithItsStatusAndMessageAndNoOutput) {
@@ -199,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "option '--output' given twice"},
         RefusedCount{"MapqTooHigh",
                      count_args("good.bam", "good.bam", "100", {"--min-mapq", "256"}), 2,
-                     "invalid '--min-mapq' value '256': must be at most 255"},
+                     "invalid '--min-mapq' value '256': must be an integer from 0 to 255"},
         RefusedCount{"BedTooFewFields",
                      count_args("good.bam", "good.bam", "100", {"--regions", "bad.bed"}), 1,
                      "regions file 'bad.bed', line 2: expected at least 3 tab-separated fields"},

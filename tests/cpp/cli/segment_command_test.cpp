@@ -122,6 +122,9 @@ struct RefusedSegment {
     const char *message;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RefusedSegment &c, std::ostream *os) { *os << c.name; }
+
 class SegmentRefuses : public ::testing::TestWithParam<RefusedSegment> {};
 
 TEST_P(SegmentRefuses, WithItsStatusAndMessageAndNoOutput) {
@@ -181,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedSegment{"C0NotANumber", {"segment", "good.tsv", "-o", "out", "--c0", "nan"}, 2,
                        "invalid '--c0' value 'nan'"},
         RefusedSegment{"ThreadsZero", {"segment", "good.tsv", "-o", "out", "--threads", "0"}, 2,
-                       "invalid '--threads' value '0': must be a positive integer"}),
+                       "invalid '--threads' value '0': must be an integer from 1 to 256"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SegmentCommand, HelpNamesTheOutputs) {

@@ -38,6 +38,9 @@ struct BadTable {
     const char *message;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BadTable &c, std::ostream *os) { *os << c.name; }
+
 class WindowTableRefuses : public ::testing::TestWithParam<BadTable> {};
 
 TEST_P(WindowTableRefuses, NamingTheLine) {

@@ -17,6 +17,9 @@ struct WindowCase {
     std::vector<Interval> expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const WindowCase &c, std::ostream *os) { *os << c.name; }
+
 class WindowsIn : public ::testing::TestWithParam<WindowCase> {};
 
 TEST_P(WindowsIn, ClipsTheGridToTheRegions) {
