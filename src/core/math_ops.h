@@ -40,12 +40,16 @@ inline double log_gamma(double x) {
     return r;
 }
 
-// ln(n!) = ln 2 + ln 3 + ... + ln n, smallest term first; the 64-bit counter ends at INT32_MAX.
-inline double log_factorial(int32_t n) {
+// ln from + ... + ln to, added from 0.0 smallest term first. The counter is 64-bit so that the
+// loop ends also when to is INT32_MAX.
+inline double log_sum(int32_t from, int32_t to) {
     double s = 0.0;
-    for (int64_t i = 2; i <= n; ++i) s = s + std::log(static_cast<double>(i));
+    for (int64_t i = from; i <= to; ++i) s = s + std::log(static_cast<double>(i));
     return s;
 }
+
+// ln(n!) = ln 2 + ln 3 + ... + ln n; 0.0 for n <= 1.
+inline double log_factorial(int32_t n) { return log_sum(2, n); }
 
 }  // namespace chmm
 

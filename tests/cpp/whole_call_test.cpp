@@ -1,6 +1,7 @@
 // Whole calls on case files: outputs, standard output and the trace log against the expected
 // files, byte for byte.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,10 @@ class WholeCall : public ::testing::TestWithParam<CaseFiles> {};
 TEST_P(WholeCall, MatchesExpectedOutputsStdoutAndTraceLog) {
     const CaseFiles &c = GetParam();
     const std::string stem = c.dir + "/" + c.name;
-    const std::string work = ::testing::TempDir() + "copyhmm_" + c.name;
+    // Named after the process: a fixed name in the shared temporary directory lets a concurrent
+    // run of another checkout append to this trace log.
+    const std::string work =
+        ::testing::TempDir() + "copyhmm_" + std::to_string(getpid()) + "_" + c.name;
     const std::string log = work + ".log", res = work + ".res", out = work + ".stdout";
     std::remove(log.c_str());
     const std::string cmd = std::string(COPYHMM_RUN_CASE) + " " + stem + ".case " + log + " " +
@@ -37,6 +41,8 @@ TEST_P(WholeCall, MatchesExpectedOutputsStdoutAndTraceLog) {
     EXPECT_EQ(slurp(out), slurp(stem + ".expected.stdout"));
     EXPECT_TRUE(slurp(log) == slurp(stem + ".expected.log")) << "trace log differs: cmp " << log
                                                              << " " << stem << ".expected.log";
+    if (!::testing::Test::HasFailure())  // kept for inspection when they differ
+        for (const std::string &f : {log, res, out}) std::remove(f.c_str());
 }
 
 const std::string kReference = std::string(COPYHMM_SOURCE_DIR) + "/../shared/reference";

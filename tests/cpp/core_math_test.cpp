@@ -1,0 +1,256 @@
+// The math and array helpers: the library's own lgamma against exact values, factsum and
+// factorial at their boundaries, the maximum helpers' -32000 floor and first-of-equals rule, and
+// the sums in their stated order.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "child_process.h"
+#include "core/math_ops.h"
+#include "test_support.h"
+
+namespace {
+
+using chmm_test::kInf;
+using chmm_test::kNaN;
+using chmm_test::same_double;
+
+// The exported lgamma, looked up in the library itself: a plain call could reach the math
+// library's function of the same name, or be folded by the compiler.
+using lgamma_fn = double (*)(double);
+lgamma_fn library_lgamma() {
+    void *handle = dlopen(COPYHMM_LIBRARY, RTLD_NOW);
+    return handle == nullptr ? nullptr : reinterpret_cast<lgamma_fn>(dlsym(handle, "lgamma"));
+}
+
+// The library holds the constant term (1/2) ln(2 pi) as 0.9189385246755922; every result of the
+// series lies this much below the true ln Gamma.
+const double kOffset = 0.9189385332046727 - 0.9189385246755922;
+
+struct LgammaCase {
+    const char *name;
+    double x;
+    double true_value;  // ln Gamma(x), exact to the last digit given
+};
+
+TEST(Lgamma, LiesTheConstantOffsetBelowTheTrueValue) {
+    const double pi = 3.14159265358979323846;
+    const LgammaCase cases[] = {
+        {"3: ln 2", 3.0, std::log(2.0)},
+        {"10: ln 9!", 10.0, std::log(362880.0)},
+        {"7: the series without a shift", 7.0, std::log(720.0)},
+        {"0.5: shifted by 6, ln sqrt(pi)", 0.5, 0.5 * std::log(pi)},
+        {"1.5: ln(sqrt(pi) / 2)", 1.5, 0.5 * std::log(pi) - std::log(2.0)},
+        {"4: ln 6", 4.0, std::log(6.0)},
+        {"25: ln 24!", 25.0, 54.784729398112319},
+        {"100: ln 99!", 100.0, 359.13420536957540},
+        {"6.999999", 6.999999, 6.579249339225841},
+        {"2.5: ln(3 sqrt(pi) / 4)", 2.5, std::log(3.0 / 4.0) + 0.5 * std::log(pi)},
+    };
+    const lgamma_fn f = library_lgamma();
+    ASSERT_NE(f, nullptr);
+    for (const LgammaCase &c : cases) {
+        const double got = f(c.x);
+        EXPECT_NEAR(got, c.true_value - kOffset, 4e-15 * std::fmax(1.0, std::fabs(c.true_value)))
+            << c.name;
+        EXPECT_LT(got - c.true_value, -8.4e-9) << c.name;
+        EXPECT_GT(got - c.true_value, -8.6e-9) << c.name;
+    }
+}
+
+TEST(Lgamma, HasExactValuesAtOneTwoAndAtOrBelowZero) {
+    const struct {
+        const char *name;
+        double x, want;
+    } cases[] = {
+        {"1", 1.0, 0.0},          {"2", 2.0, 0.0},         {"0", 0.0, 1.0e308},
+        {"-0.0", -0.0, 1.0e308},  {"-3.5", -3.5, 1.0e308}, {"-1", -1.0, 1.0e308},
+        {"-inf", -kInf, 1.0e308}, {"NaN", kNaN, kNaN},
+    };
+    const lgamma_fn f = library_lgamma();
+    ASSERT_NE(f, nullptr);
+    for (const auto &c : cases) EXPECT_TRUE(same_double(f(c.x), c.want)) << c.name;
+}
+
+TEST(Lgamma, ShiftsBackBySubtractingTheLogarithmsInDescendingOrder) {
+    // x <= 7 is shifted to x + n with n the integer part of 7 - x, and ln(x + n - 1) ... ln x are
+    // subtracted in that order from the series at x + n.
+    const lgamma_fn f = library_lgamma();
+    ASSERT_NE(f, nullptr);
+    double half = f(6.5);
+    for (double v : {5.5, 4.5, 3.5, 2.5, 1.5, 0.5}) half = half - std::log(v);
+    EXPECT_TRUE(same_double(f(0.5), half));
+    double three = f(7.0);
+    for (double v : {6.0, 5.0, 4.0, 3.0}) three = three - std::log(v);
+    EXPECT_TRUE(same_double(f(3.0), three));
+}
+
+TEST(Lgamma, IsTheOneTheLibraryUsesInternally) {
+    const lgamma_fn f = library_lgamma();
+    ASSERT_NE(f, nullptr);
+    for (double x : {0.0, 0.3, 3.0, 6.5, 7.0, 41.25}) EXPECT_TRUE(same_double(f(x), chmm::log_gamma(x))) << x;
+}
+
+TEST(Factsum, IsZeroUpToOneAndTheAscendingSumAbove) {
+    const struct {
+        int n;
+        double want;
+    } cases[] = {
+        {INT32_MIN, 0.0},
+        {-7, 0.0},
+        {0, 0.0},
+        {1, 0.0},
+        {2, std::log(2.0)},
+        {5, ((std::log(2.0) + std::log(3.0)) + std::log(4.0)) + std::log(5.0)},
+    };
+    for (const auto &c : cases) EXPECT_TRUE(same_double(factsum(c.n), c.want)) << c.n;
+    EXPECT_NEAR(factsum(20), std::log(2432902008176640000.0), 1e-13);
+    EXPECT_NEAR(factsum(1000), 5912.1281784881633, 1e-9);
+}
+
+TEST(Factsum, LoopEndsAtTheLargestCount) {
+    // factsum(INT32_MAX) takes 2^31 logarithms, too many for a test. Its loop is log_sum(2, n);
+    // the last three steps up to INT32_MAX show that the counter passes INT32_MAX without
+    // wrapping (a 32-bit counter would wrap and never end). Run in a child with a time limit.
+    EXPECT_TRUE(same_double(factsum(300), chmm::log_sum(2, 300)));
+    const chmm_test::ChildOutcome outcome = chmm_test::run_in_child(
+        [] {
+            const double a = INT32_MAX - 2.0, b = INT32_MAX - 1.0, c = INT32_MAX;
+            const double want = ((0.0 + std::log(a)) + std::log(b)) + std::log(c);
+            const double got = chmm::log_sum(INT32_MAX - 2, INT32_MAX);
+            _exit(chmm_test::bits_of(got) == chmm_test::bits_of(want) ? 0 : 3);
+        },
+        20);
+    EXPECT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_TRUE(same_double(chmm::log_sum(INT32_MAX, INT32_MAX), std::log(2147483647.0)));
+    EXPECT_TRUE(same_double(chmm::log_sum(INT32_MAX, INT32_MAX - 1), 0.0));
+}
+
+TEST(Factorial, WrapsModulo2To32AndReadsTheBitsAsSigned) {
+    const struct {
+        int n;
+        int32_t want;
+    } cases[] = {
+        {-4, 1},
+        {0, 1},
+        {1, 1},
+        {2, 2},
+        {12, 479001600},
+        {13, 1932053504},  // 6227020800 - 2^32
+        {14, 1278945280},
+        {17, -288522240},
+        {33, INT32_MIN},  // 33! holds the factor 2 exactly 31 times
+        {34, 0},          // and 34! 32 times
+        {100000, 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(factorial(c.n), c.want) << c.n;
+}
+
+TEST(MaxArray, StartsFromTheFloorAndIgnoresNaN) {
+    const struct {
+        const char *name;
+        double v[4];
+        int n;
+        double want;
+    } cases[] = {
+        {"no elements", {5.0}, 0, -32000.0},
+        {"negative count", {5.0}, -3, -32000.0},
+        {"all below the floor", {-40000.0, -32000.5, -1e300, -kInf}, 4, -32000.0},
+        {"largest last", {0.1, 0.2, 0.3, 0.4}, 4, 0.4},
+        {"NaN never replaces", {kNaN, 0.2, kNaN, 0.1}, 4, 0.2},
+        {"all NaN", {kNaN, kNaN, kNaN, kNaN}, 4, -32000.0},
+        {"only the first n", {0.1, 0.2, 0.3, 9.0}, 3, 0.3},
+        {"infinity", {1.0, kInf, 2.0, 3.0}, 4, kInf},
+    };
+    for (const auto &c : cases) {
+        double v[4];
+        std::copy(c.v, c.v + 4, v);
+        EXPECT_TRUE(same_double(max_array(v, c.n), c.want)) << c.name;
+    }
+}
+
+TEST(MaxWhich, ReturnsTheFirstOfEqualMaximaAndZeroWhenNothingPassesTheFloor) {
+    const struct {
+        const char *name;
+        double v[4];
+        int n;
+        int want;
+    } cases[] = {
+        {"first of equal maxima", {0.2, 0.5, 0.5, 0.1}, 4, 1},
+        {"no elements", {5.0}, 0, 0},
+        {"all below the floor", {-40000.0, -50000.0, -32001.0, -kInf}, 4, 0},
+        {"equal to the floor does not count", {-40000.0, -32000.0, -32000.0, -32000.0}, 4, 0},
+        {"just above the floor counts", {-40000.0, -32000.0, -31999.5, -32000.0}, 4, 2},
+        {"NaN never wins", {kNaN, 0.3, kNaN, 0.3}, 4, 1},
+        {"all NaN decodes to 0", {kNaN, kNaN, kNaN, kNaN}, 4, 0},
+        {"one state certain, state 0", {1.0, 0.0, 0.0, 0.0}, 4, 0},
+        {"one state certain, state 3", {0.0, 0.0, 0.0, 1.0}, 4, 3},
+        {"only the first n", {0.1, 0.2, 0.3, 9.0}, 3, 2},
+    };
+    for (const auto &c : cases) {
+        double v[4];
+        std::copy(c.v, c.v + 4, v);
+        EXPECT_EQ(max_which(v, c.n), c.want) << c.name;
+    }
+}
+
+TEST(Max2Darray, ScansTheGivenRangeFromTheFloor) {
+    chmm_test::Matrix m(3, 3);
+    const double values[3][3] = {{-40000.0, 0.25, kNaN}, {0.5, -1.0, 0.125}, {7.0, 8.0, 9.0}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i][j] = values[i][j];
+    EXPECT_EQ(max_2Darray(m.m, 0, 3), -32000.0);
+    EXPECT_EQ(max_2Darray(m.m, 3, 0), -32000.0);
+    EXPECT_EQ(max_2Darray(m.m, 1, 1), -32000.0);
+    EXPECT_EQ(max_2Darray(m.m, 1, 3), 0.25);
+    EXPECT_EQ(max_2Darray(m.m, 2, 3), 0.5);
+    EXPECT_EQ(max_2Darray(m.m, 2, 2), 0.5);
+    EXPECT_EQ(max_2Darray(m.m, 3, 3), 9.0);
+}
+
+TEST(SumVec, AddsInAscendingOrder) {
+    // Ascending: (1 + 1e16) rounds to 1e16, minus 1e16 is 0. Any other order gives 1.
+    double v[] = {1.0, 1e16, -1e16};
+    EXPECT_EQ(sum_vec(3, v), 0.0);
+    EXPECT_EQ(sum_vec(2, v), 1e16);
+    EXPECT_EQ(sum_vec(0, nullptr), 0.0);
+    EXPECT_EQ(sum_vec(-2, nullptr), 0.0);
+}
+
+TEST(AMultiB, AddsTheProductsInAscendingOrder) {
+    double a[] = {1.0, 2.0, -1.0};
+    double b[] = {1.0, 5e15, 1e16};
+    EXPECT_EQ(a_multi_b(3, a, b), 0.0);
+    EXPECT_EQ(a_multi_b(2, a, b), 1e16);
+    EXPECT_EQ(a_multi_b(0, nullptr, nullptr), 0.0);
+    EXPECT_EQ(a_multi_b(-1, nullptr, nullptr), 0.0);
+}
+
+TEST(AMultiBMat, WritesEveryEntryOfTheRangeAndNothingElse) {
+    chmm_test::Matrix a(2, 3), b(3, 2), c(3, 3);
+    const double av[2][3] = {{1, 2, 3}, {4, 5, 6}};
+    const double bv[3][2] = {{7, 8}, {9, 10}, {11, 12}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 3; ++k) a[i][k] = av[i][k];
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 2; ++j) b[k][j] = bv[k][j];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) c[i][j] = -1.0;
+    a_multi_b_mat(2, 3, 2, a.m, b.m, c.m);
+    const double want[2][2] = {{58, 64}, {139, 154}};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) EXPECT_EQ(c[i][j], want[i][j]) << i << "," << j;
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(c[2][j], -1.0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(c[i][2], -1.0);
+
+    a_multi_b_mat(2, 0, 3, a.m, b.m, c.m);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(c[i][j], 0.0) << "inner 0 at " << i << "," << j;
+    EXPECT_EQ(c[2][0], -1.0);
+}
+
+}  // namespace
