@@ -20,7 +20,7 @@ copyhmm_defaults <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, s
 defaults_for <- function(windows, K) {
   S <- length(K)
   transitions <- native_default_transitions(S)
-  c(list(K = as.double(K), c0 = native_estimate_c0(windows$sample, windows$control)),
+  c(list(K = as.double(K), c0 = native_estimate_c0_states(windows$sample, windows$control, K)),
     as.list(native_default_emission(windows$control)), transitions,
     list(unit = native_coordinate_unit(chrom_codes(windows$chrom), windows$start, windows$end)))
 }

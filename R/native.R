@@ -15,6 +15,11 @@ native_estimate_c0 <- function(sample, control) {
      c0 = double(1), PACKAGE = "copyhmm")$c0
 }
 
+native_estimate_c0_states <- function(sample, control, K) {
+  .C("copyhmm_estimate_c0_states", length(sample), as.integer(sample), as.integer(control),
+     length(K), as.double(K), c0 = double(1), PACKAGE = "copyhmm")$c0
+}
+
 native_default_emission <- function(control) {
   res <- .C("copyhmm_default_emission", length(control), as.integer(control),
             alpha = double(1), beta = double(1), PACKAGE = "copyhmm")

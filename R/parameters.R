@@ -7,7 +7,7 @@ check_multipliers <- function(K) {
     fail("'K' must hold a copy-ratio multiplier for each of at least 2 states")
   }
   if (any(!is.finite(K)) || any(K < 0)) {
-    fail("'K' must hold non-negative finite multipliers%s", first_at(!is.finite(K) | K < 0, K))
+    fail("'K' must hold non-negative finite multipliers%s", first_at(!is.finite(K) | K < 0, K, "element"))
   }
   if (K[2] != 1) {
     fail("'K'[2] is state 1, the normal state: its multiplier must be 1, got %s", format(K[2]))
@@ -37,7 +37,7 @@ check_weights <- function(weights, S) {
     fail("'weights' must hold %d finite numbers, one per state", S)
   }
   if (any(weights <= -1)) {
-    fail("'weights' must lie above -1%s", first_at(weights <= -1, weights))
+    fail("'weights' must lie above -1%s", first_at(weights <= -1, weights, "element"))
   }
 }
 

@@ -67,6 +67,11 @@ check_windows <- function(v) {
     bad <- values < 0 | values != round(values) | values > .Machine$integer.max
     if (any(bad)) fail("'%s' must hold non-negative whole counts%s", name, first_at(bad, values))
   }
+  total <- as.double(v$sample) + as.double(v$control)
+  if (any(total > .Machine$integer.max)) {
+    fail("'sample' + 'control' must not exceed %d reads in a window%s", .Machine$integer.max,
+         first_at(total > .Machine$integer.max, total))
+  }
   if (any(v$end < v$start)) {
     fail("'end' must not lie before 'start'%s", first_at(v$end < v$start, v$end))
   }
@@ -85,7 +90,8 @@ check_order <- function(chrom, start) {
   again <- duplicated(runs)
   if (any(again)) {
     name <- runs[again][1]
-    at <- which(c(FALSE, !same) & chrom == name)[2]
+    run_starts <- which(c(TRUE, !same))
+    at <- run_starts[chrom[run_starts] == name][2]
     fail("'chrom' %s appears again at window %d after other chromosomes; windows must be grouped by chromosome",
          name, at)
   }
@@ -98,8 +104,10 @@ check_order <- function(chrom, start) {
   }
 }
 
-first_at <- function(bad, values = NULL) {
+# " (window i: value)" for the first bad element, naming windows or elements of a vector.
+first_at <- function(bad, values = NULL, what = "window") {
   i <- which(bad | is.na(bad))[1]
   if (is.na(i)) return("")
-  if (is.null(values)) sprintf(" (window %d)", i) else sprintf(" (window %d: %s)", i, format(values[i]))
+  if (is.null(values)) return(sprintf(" (%s %d)", what, i))
+  sprintf(" (%s %d: %s)", what, i, format(values[i]))
 }

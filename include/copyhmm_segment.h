@@ -22,14 +22,21 @@
  *   windows.
  *
  * c0, the sample-to-control scale: the normal state is the most common one, not the only one, so
- *   a ratio of genome totals is biased by every gain and loss. c0 is taken from the tallest peak
- *   of the per-window log ratios ln(sample / control), over windows whose two counts are both
- *   positive: the interval of width 2 h (h = COPYHMM_C0_HALF_WIDTH, natural-log units) holding
- *   the most windows is found, m is the median log ratio inside it, and c0 is the ratio of
- *   totals (sum of sample / sum of control) over the windows with |ln ratio - m| <= h. The
- *   window is narrower than half the log distance to the next default state (ln 1.5 / 2), so a
- *   gained or lost fifth, quarter or third of the genome does not move it. It assumes windows
- *   hold enough reads (tens or more) that the normal windows form the tallest peak.
+ *   a ratio of genome totals is biased by every gain and loss. The default is
+ *   copyhmm_estimate_c0_states: given a window's total N = sample + control, its sample count
+ *   is binomial with success probability c0 K_k / (1 + c0 K_k) in state k, whatever the
+ *   window's depth, so c0 and the share of each state are fitted together by maximum
+ *   likelihood (expectation-maximisation over the states' multipliers K, Newton steps for
+ *   ln c0, until ln c0 changes by at most 1e-12 or 500 rounds). Gained and lost windows are
+ *   then explained by their own states instead of pulling c0. It starts from the peak
+ *   estimate copyhmm_estimate_c0 with half the weight on the normal state, which keeps the
+ *   tallest peak normal: the interval of width 2 h (h = COPYHMM_C0_HALF_WIDTH, natural-log
+ *   units) of per-window log ratios ln(sample / control), over windows whose two counts are
+ *   both positive, holding the most windows; m, the median log ratio inside it; and the ratio
+ *   of totals (sum of sample / sum of control) over the windows with |ln ratio - m| <= h.
+ *   Measured on simulated genomes with a quarter or a third gained, or a quarter gained and a
+ *   sixth lost: within about 1% at 100 reads per window, about 3% at 30, where the peak estimate
+ *   alone is up to 20% high.
  *
  * alpha, beta (Gamma shape and rate of the mean control count): moments of the control counts,
  *   m = mean and v = variance (divisor n - 1): alpha = m^2 / (v - m), beta = alpha / m, the
@@ -40,24 +47,27 @@
  *
  * Coordinates: each chromosome restarts at 0; a window's coordinate is the midpoint of its start
  *   and end, minus the first window's midpoint, divided by the coordinate unit. The unit is
- *   COPYHMM_UNIT_GAPS (1) times the median positive gap between neighbouring midpoints of the
- *   whole genome (within chromosomes), so a typical gap is 1 and r is a rate per typical gap:
- *   q = 1 - exp(-r d) is the chance that a gap of d typical gaps opens a change of state. The
- *   search for r runs over [0, 1] with absolute tolerance 0.001. With gaps near 1, r and the
- *   leaving rates trade against each other (only their product is seen), so the fit keeps r
- *   near its start unless changes are denser than the start allows; over [0, 1] q reaches 0.63
- *   per typical gap, enough for segments of two windows, and the start 0.1 lies two orders of
- *   magnitude above the search's resolution. A coarser unit (10 or 100 gaps) makes q at most
- *   0.095 or 0.01 per gap, and genomes with short segments then push r against 1 (measured on
- *   simulated genomes with segments of 15 to 150 windows). A chromosome with a single change
- *   tells little about r, which can then end near 1.
+ *   COPYHMM_UNIT_GAPS (10) times the median positive gap between neighbouring midpoints of the
+ *   whole genome (within chromosomes), so a typical gap is 0.1 and a gap of d units opens a
+ *   change of state with chance q = 1 - exp(-r d). The search for r runs over [0, 1] with
+ *   absolute tolerance 0.001. Where the data tell the decay apart (changes fall more often on
+ *   longer gaps), the fit ends near r = 10 f for f changes per typical gap, so by that rule r
+ *   lies in [0.01, 0.7] for segments of 15 to 1000 windows: inside the search and ten times its
+ *   resolution at the long end. Measured on a simulated chromosome of 350 windows with four
+ *   changes at unmappable stretches: r 0.017 with a unit of one gap, 0.170 with ten. With a
+ *   unit of one gap long segments bring r down to the search's resolution; with a hundred gaps
+ *   segments shorter than 100 windows push r against 1. On evenly spaced windows only the
+ *   product of q and the leaving rates is seen, so the fit keeps r near its start; where no
+ *   change falls on a longer gap the likelihood grows with r and the fit ends at the upper end
+ *   of the search (the states are unaffected; the changes are then distance-independent).
  *
- * r (starting decay rate): COPYHMM_START_R (0.1): a change opportunity at 9.5% of typical gaps.
+ * r (starting decay rate): COPYHMM_START_R (0.5): q = 0.049 for a typical gap, the middle of
+ *   the search.
  *
  * Transition rates p_mat (S x S, column by column): diagonal 0, every off-diagonal rate
  *   COPYHMM_START_LEAVE / (S - 1), so that each row leaves with total rate COPYHMM_START_LEAVE
  *   (0.2), spread evenly over the other states: no state is favoured before the data speak, and
- *   the first pass expects a change about every 50 windows (0.095 x 0.2).
+ *   the first pass expects a change about every 100 windows (0.049 x 0.2).
  *
  * Weights p_weight_vec: 0 for every state, no penalty on the rates of leaving a state beyond the
  *   likelihood itself. A positive weight of a state's row lowers its leaving rates (fewer, longer
@@ -79,20 +89,25 @@
 extern "C" {
 #endif
 
-#define COPYHMM_SEGMENT_API 1
+#define COPYHMM_SEGMENT_API 2
 
 #define COPYHMM_DEFAULT_STATES 4
 #define COPYHMM_C0_HALF_WIDTH 0.1
-#define COPYHMM_UNIT_GAPS 1.0
-#define COPYHMM_START_R 0.1
+#define COPYHMM_UNIT_GAPS 10.0
+#define COPYHMM_START_R 0.5
 #define COPYHMM_START_LEAVE 0.2
 
 /* K_vec[0 .. n_states-1] receives the default multipliers for n_states >= 2 states. */
 COPYHMM_API void copyhmm_default_multipliers(int *n_states, double *K_vec);
 
-/* c0[0] receives the robust sample-to-control scale of n_obs windows, or NaN when no window has
- * both counts positive. */
+/* c0[0] receives the peak estimate of the sample-to-control scale of n_obs windows, or NaN when
+ * no window has both counts positive. */
 COPYHMM_API void copyhmm_estimate_c0(int *n_obs, int *sample, int *control, double *c0);
+
+/* c0[0] receives the default sample-to-control scale: the mixture estimate over the n_states
+ * multipliers K_vec, started from copyhmm_estimate_c0; NaN as there. (Since API 2.) */
+COPYHMM_API void copyhmm_estimate_c0_states(int *n_obs, int *sample, int *control,
+                                            int *n_states, double *K_vec, double *c0);
 
 /* alpha[0] and beta[0] receive the starting emission parameters from the n_obs control counts. */
 COPYHMM_API void copyhmm_default_emission(int *n_obs, int *control, double *alpha, double *beta);

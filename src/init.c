@@ -17,6 +17,8 @@ static R_NativePrimitiveArgType lgamma_types[3] = {REALSXP, INTSXP, REALSXP};
 static R_NativePrimitiveArgType version_types[1] = {STRSXP};
 static R_NativePrimitiveArgType multipliers_types[2] = {INTSXP, REALSXP};
 static R_NativePrimitiveArgType c0_types[4] = {INTSXP, INTSXP, INTSXP, REALSXP};
+static R_NativePrimitiveArgType c0_states_types[6] = {INTSXP, INTSXP,  INTSXP,
+                                                      INTSXP, REALSXP, REALSXP};
 static R_NativePrimitiveArgType emission_types[4] = {INTSXP, INTSXP, REALSXP, REALSXP};
 static R_NativePrimitiveArgType transitions_types[4] = {INTSXP, REALSXP, REALSXP, REALSXP};
 static R_NativePrimitiveArgType unit_types[5] = {INTSXP, INTSXP, REALSXP, REALSXP, REALSXP};
@@ -38,6 +40,7 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_version", (DL_FUNC)&copyhmm_version_c, 1, version_types},
     {"copyhmm_default_multipliers", (DL_FUNC)&copyhmm_default_multipliers, 2, multipliers_types},
     {"copyhmm_estimate_c0", (DL_FUNC)&copyhmm_estimate_c0, 4, c0_types},
+    {"copyhmm_estimate_c0_states", (DL_FUNC)&copyhmm_estimate_c0_states, 6, c0_states_types},
     {"copyhmm_default_emission", (DL_FUNC)&copyhmm_default_emission, 4, emission_types},
     {"copyhmm_default_transitions", (DL_FUNC)&copyhmm_default_transitions, 4, transitions_types},
     {"copyhmm_coordinate_unit", (DL_FUNC)&copyhmm_coordinate_unit, 5, unit_types},

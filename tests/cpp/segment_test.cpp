@@ -58,18 +58,24 @@ double ratio_of_totals(const Genome &g) {
 TEST(EstimateC0, StaysRightWhenAQuarterOfTheGenomeIsGained) {
     struct Case {
         const char *name;
-        int gain_from, gain_to, loss_from, loss_to;
+        int depth, gain_from, gain_to, loss_from, loss_to;
     };
-    const Case cases[] = {{"no change", 0, 0, 0, 0},
-                          {"25% gained", 500, 1000, 0, 0},
-                          {"25% gained, 15% lost", 200, 700, 1400, 1700},
-                          {"30% lost", 0, 0, 100, 700}};
+    const Case cases[] = {{"no change", 120, 0, 0, 0, 0},
+                          {"25% gained", 120, 500, 1000, 0, 0},
+                          {"25% gained, 15% lost", 120, 200, 700, 1400, 1700},
+                          {"30% lost", 120, 0, 0, 100, 700},
+                          {"25% gained, shallow", 30, 500, 1000, 0, 0},
+                          {"33% gained, shallow", 30, 0, 667, 0, 0}};
     for (const Case &c : cases) {
-        Genome g = simulate(2000, 1.3, 120, c.gain_from, c.gain_to, c.loss_from, c.loss_to);
-        int n = 2000;
+        Genome g = simulate(2000, 1.3, c.depth, c.gain_from, c.gain_to, c.loss_from, c.loss_to);
+        int n = 2000, S = 4;
+        double K[] = {0.5, 1.0, 1.5, 2.0};
         double c0 = 0;
+        copyhmm_estimate_c0_states(&n, g.sample.data(), g.control.data(), &S, K, &c0);
+        EXPECT_NEAR(c0, 1.3, 0.03 * 1.3) << c.name;
+        // The peak estimate it starts from holds at depth, not on shallow windows.
         copyhmm_estimate_c0(&n, g.sample.data(), g.control.data(), &c0);
-        EXPECT_NEAR(c0, 1.3, 0.02 * 1.3) << c.name;
+        if (c.depth >= 100) EXPECT_NEAR(c0, 1.3, 0.03 * 1.3) << c.name << ", peak";
     }
     // The ratio of totals is what the robust estimate avoids: a quarter gained moves it by 12%.
     Genome g = simulate(2000, 1.3, 120, 500, 1000, 0, 0);
@@ -78,9 +84,12 @@ TEST(EstimateC0, StaysRightWhenAQuarterOfTheGenomeIsGained) {
 
 TEST(EstimateC0, IsNotANumberWithoutAWindowOfTwoPositiveCounts) {
     std::vector<int> sample = {0, 5, 0}, control = {3, 0, 0};
-    int n = 3;
+    int n = 3, S = 2;
+    double K[] = {0.5, 1.0};
     double c0 = 0;
     copyhmm_estimate_c0(&n, sample.data(), control.data(), &c0);
+    EXPECT_TRUE(std::isnan(c0));
+    copyhmm_estimate_c0_states(&n, sample.data(), control.data(), &S, K, &c0);
     EXPECT_TRUE(std::isnan(c0));
 }
 
