@@ -1,4 +1,4 @@
-// The shared library exports exactly the functions that the public header declares, under
+// The shared library exports exactly the functions that the public headers declare, under
 // their plain names, and nothing else: no C++ symbol, no helper, no symbol of a dependency.
 #include <gtest/gtest.h>
 
@@ -12,10 +12,12 @@
 namespace {
 
 std::set<std::string> header_functions() {
-    std::ifstream in(std::string(COPYHMM_SOURCE_DIR) + "/include/copyhmm.h");
     std::string header, line;
-    while (std::getline(in, line))
-        if (line.rfind("#", 0) != 0) header += line + "\n";  // preprocessor lines define the macro
+    for (const char *name : {"copyhmm.h", "copyhmm_segment.h"}) {
+        std::ifstream in(std::string(COPYHMM_SOURCE_DIR) + "/include/" + name);
+        while (std::getline(in, line))
+            if (line.rfind("#", 0) != 0) header += line + "\n";  // preprocessor lines define macros
+    }
     // "COPYHMM_API <return type> <name>(" on one line; the type may hold '*' and spaces.
     const std::regex declaration(R"(\bCOPYHMM_API\s+[A-Za-z_][A-Za-z0-9_\s\*]*?\b([A-Za-z_][A-Za-z0-9_]*)\s*\()");
     std::set<std::string> names;
@@ -41,7 +43,7 @@ std::set<std::string> exported_symbols(std::string &raw) {
     return names;
 }
 
-TEST(Exports, AreExactlyTheFunctionsOfThePublicHeader) {
+TEST(Exports, AreExactlyTheFunctionsOfThePublicHeaders) {
     const std::set<std::string> declared = header_functions();
     // At least the families of allocation (19), extended logarithms (7), helpers (9),
     // inference (6), estimation (11) and the entry point.

@@ -174,7 +174,8 @@ GenomeSegmentation segment_genome(const std::vector<ChromWindows> &table,
     if (settings.c0) {
         g.c0 = *settings.c0;
     } else {
-        copyhmm_estimate_c0(&n, k.sample.data(), k.control.data(), &g.c0);
+        copyhmm_estimate_c0_states(&n, k.sample.data(), k.control.data(), &S,
+                                   g.multipliers.data(), &g.c0);
         if (!(g.c0 > 0) || !std::isfinite(g.c0))
             throw WorkError("c0 cannot be estimated: no window has both counts positive "
                             "(give it with --c0)");

@@ -86,6 +86,10 @@ std::vector<ChromWindows> read_window_table(const std::string &path) {
             static_cast<int>(integer_field(in, f[layout.field[kSample]], "sample", 0, kCountMax));
         const int control = static_cast<int>(
             integer_field(in, f[layout.field[kControl]], "control", 0, kCountMax));
+        // The segmentation adds the two counts of a window in 32 bits.
+        if (std::int64_t(sample) + control > kCountMax)
+            throw WorkError(in.at_line("sample + control must not exceed " +
+                                       std::to_string(kCountMax) + " reads in a window"));
         if (out.empty() || out.back().name != chrom) {
             if (finished.count(chrom) != 0)
                 throw WorkError(in.at_line("chromosome '" + std::string(chrom) +

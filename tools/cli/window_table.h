@@ -28,7 +28,7 @@ void write_window_fields(std::FILE *out, const std::string &chrom, const Interva
 
 // The chromosomes in order of their first line. Throws WorkError naming the line for a missing
 // header, a row with the wrong number of fields, a bad number (counts must be integers from 0
-// to 2147483647, coordinates integers with 0 <= start < end), a chromosome whose rows are
+// to 2147483647, their sum too; coordinates integers with 0 <= start < end), a chromosome whose rows are
 // split by another's, or a start not above the one before it.
 std::vector<ChromWindows> read_window_table(const std::string &path);
 

@@ -19,7 +19,7 @@ TEST(WindowTable, FindsColumnsByNameAndGroupsChromosomesInFileOrder) {
                "control\tchrom\tnote\tstart\tend\tsample\r\n"
                "4\tchr2\tx\t0\t100\t7\r\n"
                "5\tchr2\tx\t100\t200\t0\r\n"
-               "6\tchr1\ty\t0\t50\t2147483647\r\n");
+               "0\tchr1\ty\t0\t50\t2147483647\r\n");
     const auto t = cli::read_window_table(dir.file("t.tsv"));
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[0].name, "chr2");
@@ -30,6 +30,7 @@ TEST(WindowTable, FindsColumnsByNameAndGroupsChromosomesInFileOrder) {
     EXPECT_EQ(t[0].control, (std::vector<int>{4, 5}));
     EXPECT_EQ(t[1].name, "chr1");
     EXPECT_EQ(t[1].sample, (std::vector<int>{2147483647}));
+    EXPECT_EQ(t[1].control, (std::vector<int>{0}));
 }
 
 struct BadTable {
@@ -73,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"CountFraction", HEAD "chr1\t0\t100\t1\t2.5\n", "line 2: column 'control': '2.5'"},
         BadTable{"CountNegative", HEAD "chr1\t0\t100\t-1\t2\n", "column 'sample': '-1'"},
         BadTable{"CountTooLarge", HEAD "chr1\t0\t100\t2147483648\t2\n", "'2147483648'"},
+        BadTable{"CountsSumTooLarge", HEAD "chr1\t0\t100\t2147483600\t48\n",
+                 "line 2: sample + control must not exceed 2147483647 reads in a window"},
         BadTable{"CountEmpty", HEAD "chr1\t0\t100\t\t2\n", "column 'sample': ''"},
         BadTable{"StartNotANumber", HEAD "chr1\t1e3\t2000\t1\t2\n", "line 2: column 'start': '1e3'"},
         BadTable{"EndNotAfterStart", HEAD "chr1\t100\t100\t1\t2\n",
