@@ -31,7 +31,7 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
   for (name in names(given)) if (!is.null(given[[name]])) start_values[[name]] <- given[[name]]
 
   chroms <- unique(windows$chrom)
-  jobs <- lapply(chroms, function(ch) chromosome_job(used[used$chrom == ch, ], start_values))
+  jobs <- lapply(chroms, function(ch) chromosome_job(ch, used[used$chrom == ch, ], start_values))
   names(jobs) <- chroms
   if (progress) {
     message(sprintf("copyhmm: %d windows on %d chromosomes (%d without reads dropped), c0 %.4g%s",
@@ -44,8 +44,8 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
   build_result(windows, informative, fits, start_values, c0_estimated, log_file, id)
 }
 
-chromosome_job <- function(w, start_values) {
-  c(list(chrom = w$chrom[1], sample = w$sample, control = w$control, start = w$start,
+chromosome_job <- function(chrom, w, start_values) {
+  c(list(chrom = chrom, sample = w$sample, control = w$control, start = w$start,
          end = w$end),
     start_values[c("K", "c0", "alpha", "beta", "r", "p_mat", "weights", "unit")])
 }

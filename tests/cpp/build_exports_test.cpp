@@ -13,8 +13,8 @@ namespace {
 
 std::set<std::string> header_functions() {
     std::string header, line;
-    for (const char *name : {"copyhmm.h", "copyhmm_segment.h"}) {
-        std::ifstream in(std::string(COPYHMM_SOURCE_DIR) + "/include/" + name);
+    for (const char *file : {"/include/copyhmm.h", "/include/copyhmm_segment.h"}) {
+        std::ifstream in(std::string(COPYHMM_SOURCE_DIR) + file);
         while (std::getline(in, line))
             if (line.rfind("#", 0) != 0) header += line + "\n";  // preprocessor lines define macros
     }
@@ -43,7 +43,7 @@ std::set<std::string> exported_symbols(std::string &raw) {
     return names;
 }
 
-TEST(Exports, AreExactlyTheFunctionsOfThePublicHeaders) {
+TEST(Exports, AreExactlyTheFunctionsOfThePublicHeader) {
     const std::set<std::string> declared = header_functions();
     // At least the families of allocation (19), extended logarithms (7), helpers (9),
     // inference (6), estimation (11) and the entry point.
