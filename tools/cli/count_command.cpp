@@ -46,7 +46,7 @@ const char *const kCountHelp =
 
 namespace {
 
-const std::vector<OptionSpec> kCountOptions = {
+const std::vector<OptionDef> kCountOptions = {
     {"sample", 0, true},   {"control", 0, true}, {"bin-size", 0, true}, {"min-mapq", 0, true},
     {"regions", 0, true},  {"threads", 0, true}, {"output", 'o', true}, {"quiet", 0, false},
 };

@@ -7,21 +7,21 @@ namespace cli {
 
 namespace {
 
-const OptionSpec *find_long(const std::vector<OptionSpec> &specs, const std::string &name) {
-    for (const auto &s : specs)
+const OptionDef *find_long(const std::vector<OptionDef> &defs, const std::string &name) {
+    for (const auto &s : defs)
         if (name == s.name) return &s;
     return nullptr;
 }
 
-const OptionSpec *find_alias(const std::vector<OptionSpec> &specs, char alias) {
-    for (const auto &s : specs)
+const OptionDef *find_alias(const std::vector<OptionDef> &defs, char alias) {
+    for (const auto &s : defs)
         if (s.alias != 0 && s.alias == alias) return &s;
     return nullptr;
 }
 
 }  // namespace
 
-Options::Options(const std::vector<std::string> &args, const std::vector<OptionSpec> &specs) {
+Options::Options(const std::vector<std::string> &args, const std::vector<OptionDef> &defs) {
     bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
@@ -33,19 +33,19 @@ Options::Options(const std::vector<std::string> &args, const std::vector<OptionS
             options_ended = true;
             continue;
         }
-        const OptionSpec *spec = nullptr;
+        const OptionDef *def = nullptr;
         std::optional<std::string> inline_value;
         if (arg[1] == '-') {
             const std::size_t eq = arg.find('=');
-            spec = find_long(specs, arg.substr(2, eq == std::string::npos ? eq : eq - 2));
+            def = find_long(defs, arg.substr(2, eq == std::string::npos ? eq : eq - 2));
             if (eq != std::string::npos) inline_value = arg.substr(eq + 1);
         } else if (arg.size() == 2) {
-            spec = find_alias(specs, arg[1]);
+            def = find_alias(defs, arg[1]);
         }
-        if (spec == nullptr) throw UsageError("unknown option '" + arg + "'");
-        const std::string name = spec->name;
+        if (def == nullptr) throw UsageError("unknown option '" + arg + "'");
+        const std::string name = def->name;
         if (values_.count(name) != 0) throw UsageError("option '--" + name + "' given twice");
-        if (!spec->takes_value) {
+        if (!def->takes_value) {
             if (inline_value) throw UsageError("option '--" + name + "' takes no value");
             values_[name] = "";
         } else if (inline_value) {

@@ -11,7 +11,7 @@
 
 namespace cli {
 
-struct OptionSpec {
+struct OptionDef {
     const char *name;   // long name without the dashes
     char alias;         // one-letter alias, or 0
     bool takes_value;
@@ -20,7 +20,7 @@ struct OptionSpec {
 class Options {
 public:
     // Throws UsageError for an unknown or repeated option or a missing value.
-    Options(const std::vector<std::string> &args, const std::vector<OptionSpec> &specs);
+    Options(const std::vector<std::string> &args, const std::vector<OptionDef> &defs);
 
     bool flag(const std::string &name) const { return values_.count(name) != 0; }
     std::optional<std::string> value(const std::string &name) const;

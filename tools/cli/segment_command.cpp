@@ -49,7 +49,7 @@ const char *const kSegmentHelp =
 
 namespace {
 
-const std::vector<OptionSpec> kSegmentOptions = {
+const std::vector<OptionDef> kSegmentOptions = {
     {"states", 0, true},    {"c0", 0, true}, {"threads", 0, true}, {"trace-log", 0, true},
     {"output", 'o', true},  {"id", 0, true}, {"quiet", 0, false},
 };

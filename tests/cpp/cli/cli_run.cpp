@@ -76,4 +76,12 @@ RunResult run_copyhmm(const ScratchDir &dir, const std::vector<std::string> &arg
     return r;
 }
 
+void expect_refused(const ScratchDir &dir, const Refusal &r) {
+    const auto before = dir.listing();
+    const RunResult got = run_copyhmm(dir, r.args);
+    EXPECT_EQ(got.status, r.status) << got.err;
+    EXPECT_NE(got.err.find(r.message), std::string::npos) << got.err;
+    EXPECT_EQ(dir.listing(), before) << "an output or temporary file was left behind";
+}
+
 }  // namespace cli_test

@@ -3,6 +3,7 @@
 #ifndef COPYHMM_TESTS_CLI_RUN_H
 #define COPYHMM_TESTS_CLI_RUN_H
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,21 @@ struct RunResult {
 
 // Runs the program with these arguments (each passed as one word) in dir.
 RunResult run_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args);
+
+// A run that must fail: its arguments, its exit status and a part of its message.
+struct Refusal {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+    const char *message;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const Refusal &r, std::ostream *os) { *os << r.name; }
+
+// Runs r in dir and checks its status and message, and that it left no file behind (no output,
+// no temporary file).
+void expect_refused(const ScratchDir &dir, const Refusal &r);
 
 }  // namespace cli_test
 

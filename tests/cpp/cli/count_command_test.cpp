@@ -11,6 +11,7 @@
 namespace {
 
 using cli_test::make_bam;
+using cli_test::Refusal;
 using cli_test::read_file;
 using cli_test::run_copyhmm;
 using cli_test::ScratchDir;
@@ -109,17 +110,7 @@ TEST_P(CountReads, RegionsClipTheBinsAndKeepReadsThatStartBeforeThemOut) {
 INSTANTIATE_TEST_SUITE_P(Index, CountReads, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Indexed" : "NotIndexed"; });
 
-struct RefusedCount {
-    const char *name;
-    std::vector<std::string> args;
-    int status;
-    const char *message;
-};
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const RefusedCount &c, std::ostream *os) { *os << c.name; }
-
-class CountRefuses : public ::testing::TestWithParam<RefusedCount> {};
+class CountRefuses : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(CountRefuses, WithItsStatusAndMessageAndNoOutput) {
     ScratchDir dir;
@@ -143,13 +134,7 @@ TEST_P(CountRefuses, WithItsStatusAndMessageAndNoOutput) {
     write_file(dir.file("bad.bed"), "chr1\t10\t20\nchr1\t30\n");
     write_file(dir.file("past.bed"), "chr2\t10\t96\n");
     write_file(dir.file("unknown.bed"), "chr1\t10\t20\nchrX\t1\t2\n");
-    const auto before = dir.listing();
-
-    const RefusedCount &c = GetParam();
-    const auto r = run_copyhmm(dir, c.args);
-    EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(dir.listing(), before) << "an output or temporary file was left behind";
+    cli_test::expect_refused(dir, GetParam());
 }
 
 std::vector<std::string> count_args(const std::string &sample, const std::string &control,
@@ -163,56 +148,56 @@ std::vector<std::string> count_args(const std::string &sample, const std::string
 INSTANTIATE_TEST_SUITE_P(
     Cases, CountRefuses,
     ::testing::Values(
-        RefusedCount{"MissingFile", count_args("absent.bam", "good.bam", "100"), 1,
+        Refusal{"MissingFile", count_args("absent.bam", "good.bam", "100"), 1,
                      "copyhmm count: cannot open sample BAM 'absent.bam': No such file or "
                      "directory"},
-        RefusedCount{"SamText", count_args("good.bam", "good.sam", "100"), 1,
+        Refusal{"SamText", count_args("good.bam", "good.sam", "100"), 1,
                      "control BAM 'good.sam' is not a BAM file"},
-        RefusedCount{"Directory", count_args(".", "good.bam", "100"), 1,
+        Refusal{"Directory", count_args(".", "good.bam", "100"), 1,
                      "cannot open sample BAM '.': Is a directory"},
-        RefusedCount{"EndOfFileBlockMissing", count_args("no_eof.bam", "good.bam", "100"), 1,
+        Refusal{"EndOfFileBlockMissing", count_args("no_eof.bam", "good.bam", "100"), 1,
                      "sample BAM 'no_eof.bam' is truncated: its end-of-file marker is missing"},
-        RefusedCount{"CutInTheMiddle", count_args("good.bam", "cut.bam", "100"), 1,
+        Refusal{"CutInTheMiddle", count_args("good.bam", "cut.bam", "100"), 1,
                      "control BAM 'cut.bam' is truncated or corrupt: record "},
-        RefusedCount{"NoReferences", count_args("noref.bam", "noref.bam", "100"), 1,
+        Refusal{"NoReferences", count_args("noref.bam", "noref.bam", "100"), 1,
                      "names no reference sequences"},
-        RefusedCount{"Unsorted", count_args("good.bam", "unsorted.bam", "100"), 1,
+        Refusal{"Unsorted", count_args("good.bam", "unsorted.bam", "100"), 1,
                      "control BAM 'unsorted.bam' is not sorted by coordinate: read 'r2' at "
                      "chr1:5 comes after chr1:100 (record 2)"},
-        RefusedCount{"OtherLength", count_args("good.bam", "shorter.bam", "100"), 1,
+        Refusal{"OtherLength", count_args("good.bam", "shorter.bam", "100"), 1,
                      "the sample and control BAM files do not share their reference sequences: "
                      "sequence 2 is chr2 (length 95) in the sample but chr2 (length 90) in the "
                      "control"},
-        RefusedCount{"FewerSequences", count_args("good.bam", "fewer.bam", "100"), 1,
+        Refusal{"FewerSequences", count_args("good.bam", "fewer.bam", "100"), 1,
                      "the sample has 2 sequences, the control 1"},
-        RefusedCount{"BinSizeZero", count_args("good.bam", "good.bam", "0"), 2,
+        Refusal{"BinSizeZero", count_args("good.bam", "good.bam", "0"), 2,
                      "invalid '--bin-size' value '0': must be a positive integer"},
-        RefusedCount{"BinSizeNegative", count_args("good.bam", "good.bam", "-5"), 2,
+        Refusal{"BinSizeNegative", count_args("good.bam", "good.bam", "-5"), 2,
                      "invalid '--bin-size' value '-5'"},
-        RefusedCount{"BinSizeFraction", count_args("good.bam", "good.bam", "1.5"), 2,
+        Refusal{"BinSizeFraction", count_args("good.bam", "good.bam", "1.5"), 2,
                      "invalid '--bin-size' value '1.5'"},
-        RefusedCount{"BinSizeWord", count_args("good.bam", "good.bam", "10k"), 2,
+        Refusal{"BinSizeWord", count_args("good.bam", "good.bam", "10k"), 2,
                      "invalid '--bin-size' value '10k'"},
-        RefusedCount{"BinSizeMissing",
+        Refusal{"BinSizeMissing",
                      {"count", "--sample", "good.bam", "--control", "good.bam", "-o", "out.tsv"},
                      2, "option '--bin-size' is required"},
-        RefusedCount{"UnknownOption", count_args("good.bam", "good.bam", "100", {"--bins"}), 2,
+        Refusal{"UnknownOption", count_args("good.bam", "good.bam", "100", {"--bins"}), 2,
                      "unknown option '--bins'\nTry 'copyhmm count --help'."},
-        RefusedCount{"RepeatedOption", count_args("good.bam", "good.bam", "100", {"-o", "x"}), 2,
+        Refusal{"RepeatedOption", count_args("good.bam", "good.bam", "100", {"-o", "x"}), 2,
                      "option '--output' given twice"},
-        RefusedCount{"MapqTooHigh",
+        Refusal{"MapqTooHigh",
                      count_args("good.bam", "good.bam", "100", {"--min-mapq", "256"}), 2,
                      "invalid '--min-mapq' value '256': must be an integer from 0 to 255"},
-        RefusedCount{"BedTooFewFields",
+        Refusal{"BedTooFewFields",
                      count_args("good.bam", "good.bam", "100", {"--regions", "bad.bed"}), 1,
                      "regions file 'bad.bed', line 2: expected at least 3 tab-separated fields"},
-        RefusedCount{"BedPastTheEnd",
+        Refusal{"BedPastTheEnd",
                      count_args("good.bam", "good.bam", "100", {"--regions", "past.bed"}), 1,
                      "line 1: end 96 is past the end of chr2 (length 95)"},
-        RefusedCount{"BedUnknownSequence",
+        Refusal{"BedUnknownSequence",
                      count_args("good.bam", "good.bam", "100", {"--regions", "unknown.bed"}), 1,
                      "line 2: sequence 'chrX' is not in the BAM files"},
-        RefusedCount{"OutputDirectoryMissing",
+        Refusal{"OutputDirectoryMissing",
                      {"count", "--sample", "good.bam", "--control", "good.bam", "--bin-size",
                       "100", "-o", "no/such/dir/out.tsv"},
                      1, "cannot create output file 'no/such/dir/out.tsv'"}),

@@ -10,6 +10,7 @@
 namespace {
 
 using cli_test::make_bam;
+using cli_test::Refusal;
 using cli_test::read_file;
 using cli_test::run_copyhmm;
 using cli_test::ScratchDir;
@@ -115,17 +116,7 @@ TEST(SegmentCommand, DropsWindowsWithBothCountsZeroAndGivesThemNoState) {
               std::string::npos);
 }
 
-struct RefusedSegment {
-    const char *name;
-    std::vector<std::string> args;
-    int status;
-    const char *message;
-};
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const RefusedSegment &c, std::ostream *os) { *os << c.name; }
-
-class SegmentRefuses : public ::testing::TestWithParam<RefusedSegment> {};
+class SegmentRefuses : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(SegmentRefuses, WithItsStatusAndMessageAndNoOutput) {
     ScratchDir dir;
@@ -135,55 +126,49 @@ TEST_P(SegmentRefuses, WithItsStatusAndMessageAndNoOutput) {
     write_file(dir.file("word.tsv"), head + "chr1\t0\t100\t5\t4\nchr1\t100\t200\tsix\t5\n");
     write_file(dir.file("zeros.tsv"), head + "chr1\t0\t100\t0\t0\nchr1\t100\t200\t0\t0\n");
     write_file(dir.file("one_sided.tsv"), head + "chr1\t0\t100\t3\t0\nchr1\t100\t200\t0\t2\n");
-    const auto before = dir.listing();
-
-    const RefusedSegment &c = GetParam();
-    const auto r = run_copyhmm(dir, c.args);
-    EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(dir.listing(), before) << "an output or temporary file was left behind";
+    cli_test::expect_refused(dir, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SegmentRefuses,
     ::testing::Values(
-        RefusedSegment{"MissingTable", {"segment", "absent.tsv", "-o", "out"}, 1,
+        Refusal{"MissingTable", {"segment", "absent.tsv", "-o", "out"}, 1,
                        "copyhmm segment: cannot open window table 'absent.tsv': No such file "
                        "or directory"},
-        RefusedSegment{"WrongFieldCount", {"segment", "short.tsv", "-o", "out"}, 1,
+        Refusal{"WrongFieldCount", {"segment", "short.tsv", "-o", "out"}, 1,
                        "window table 'short.tsv', line 3: expected 5 tab-separated fields, "
                        "found 4"},
-        RefusedSegment{"BadNumber", {"segment", "word.tsv", "-o", "out"}, 1,
+        Refusal{"BadNumber", {"segment", "word.tsv", "-o", "out"}, 1,
                        "window table 'word.tsv', line 3: column 'sample': 'six' is not an "
                        "integer"},
-        RefusedSegment{"NothingToSegment", {"segment", "zeros.tsv", "-o", "out"}, 1,
+        Refusal{"NothingToSegment", {"segment", "zeros.tsv", "-o", "out"}, 1,
                        "every window has sample and control counts 0"},
-        RefusedSegment{"NoC0Estimate", {"segment", "one_sided.tsv", "-o", "out"}, 1,
+        Refusal{"NoC0Estimate", {"segment", "one_sided.tsv", "-o", "out"}, 1,
                        "c0 cannot be estimated: no window has both counts positive (give it "
                        "with --c0)"},
-        RefusedSegment{"TraceLogNowhere",
+        Refusal{"TraceLogNowhere",
                        {"segment", "good.tsv", "-o", "out", "--trace-log", "no/dir/t.log"}, 1,
                        "cannot create output file 'no/dir/t.log'"},
-        RefusedSegment{"OutputNowhere", {"segment", "good.tsv", "-o", "no/dir/out"}, 1,
+        Refusal{"OutputNowhere", {"segment", "good.tsv", "-o", "no/dir/out"}, 1,
                        "cannot create output file 'no/dir/out.segments.seg'"},
-        RefusedSegment{"NoTable", {"segment", "-o", "out"}, 2,
+        Refusal{"NoTable", {"segment", "-o", "out"}, 2,
                        "the window table to segment is required"},
-        RefusedSegment{"TwoTables", {"segment", "good.tsv", "good.tsv", "-o", "out"}, 2,
+        Refusal{"TwoTables", {"segment", "good.tsv", "good.tsv", "-o", "out"}, 2,
                        "one window table is segmented at a time"},
-        RefusedSegment{"NoOutput", {"segment", "good.tsv"}, 2, "option '--output' is required"},
-        RefusedSegment{"OneState", {"segment", "good.tsv", "-o", "out", "--states", "1"}, 2,
+        Refusal{"NoOutput", {"segment", "good.tsv"}, 2, "option '--output' is required"},
+        Refusal{"OneState", {"segment", "good.tsv", "-o", "out", "--states", "1"}, 2,
                        "invalid '--states' value '1': at least 2 states are needed"},
-        RefusedSegment{"NormalStateNotOne",
+        Refusal{"NormalStateNotOne",
                        {"segment", "good.tsv", "-o", "out", "--states", "1,2,3"}, 2,
                        "the second state is the normal one"},
-        RefusedSegment{"NegativeState",
+        Refusal{"NegativeState",
                        {"segment", "good.tsv", "-o", "out", "--states", "0.5,1,-2"}, 2,
                        "'-2' is not a non-negative number"},
-        RefusedSegment{"C0Zero", {"segment", "good.tsv", "-o", "out", "--c0", "0"}, 2,
+        Refusal{"C0Zero", {"segment", "good.tsv", "-o", "out", "--c0", "0"}, 2,
                        "invalid '--c0' value '0': must be a positive number"},
-        RefusedSegment{"C0NotANumber", {"segment", "good.tsv", "-o", "out", "--c0", "nan"}, 2,
+        Refusal{"C0NotANumber", {"segment", "good.tsv", "-o", "out", "--c0", "nan"}, 2,
                        "invalid '--c0' value 'nan'"},
-        RefusedSegment{"ThreadsZero", {"segment", "good.tsv", "-o", "out", "--threads", "0"}, 2,
+        Refusal{"ThreadsZero", {"segment", "good.tsv", "-o", "out", "--threads", "0"}, 2,
                        "invalid '--threads' value '0': must be an integer from 1 to 256"}),
     [](const auto &info) { return std::string(info.param.name); });
 
