@@ -68,8 +68,8 @@ struct FitInputs {
     std::vector<double> p_mat, p_weight;
 };
 
-void fit_chromosome(KeptWindows &k, std::size_t c, FitInputs in, const std::string &trace,
-                    std::vector<int> &state, ChromosomeFit &fit) {
+void fit_chromosome(KeptWindows &k, std::size_t c, const std::string &name, FitInputs in,
+                    const std::string &trace, std::vector<int> &state, ChromosomeFit &fit) {
     const std::size_t off = k.offset[c];
     int n = static_cast<int>(k.offset[c + 1] - off);
     int S = static_cast<int>(in.K.size());
@@ -81,8 +81,8 @@ void fit_chromosome(KeptWindows &k, std::size_t c, FitInputs in, const std::stri
                            &in.unit, in.K.data(), &in.c0, &in.alpha, &in.beta, &in.r,
                            in.p_mat.data(), in.p_weight.data(), &log_file, decoded.data(),
                            &fit.n_iter, &fit.alpha_beta_diff, &fit.alpha, &fit.beta, &fit.r);
-    if (fit.n_iter <= 0) throw WorkError("the segmentation refused the windows of chromosome " +
-                                         std::to_string(c + 1));
+    if (fit.n_iter <= 0)
+        throw WorkError("the segmentation refused the windows of chromosome " + name);
     fit.fitted = true;
     for (int i = 0; i < n; ++i) state[k.window[off + i]] = decoded[i];
 }
@@ -113,7 +113,8 @@ void fit_all(KeptWindows &k, const std::vector<ChromWindows> &table, const FitIn
             const std::size_t c = order[i];
             try {
                 const auto t0 = std::chrono::steady_clock::now();
-                fit_chromosome(k, c, in, settings.trace_paths[c], g.state[c], g.fits[c]);
+                fit_chromosome(k, c, table[c].name, in, settings.trace_paths[c], g.state[c],
+                               g.fits[c]);
                 const ChromosomeFit &f = g.fits[c];
                 progress.note(table[c].name + ": " + std::to_string(f.n_windows - f.n_dropped) +
                               " windows, " + std::to_string(f.n_iter) + " iterations, " +
