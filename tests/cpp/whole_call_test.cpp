@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -22,6 +23,9 @@ struct CaseFiles {
     const char *name;
     std::string dir;
 };
+
+// Names the case in test listings instead of dumping the struct's bytes.
+void PrintTo(const CaseFiles &c, std::ostream *os) { *os << c.name; }
 
 class WholeCall : public ::testing::TestWithParam<CaseFiles> {};
 
@@ -45,12 +49,28 @@ TEST_P(WholeCall, MatchesExpectedOutputsStdoutAndTraceLog) {
         for (const std::string &f : {log, res, out}) std::remove(f.c_str());
 }
 
+std::string case_name(const ::testing::TestParamInfo<CaseFiles> &info) { return info.param.name; }
+
 const std::string kReference = std::string(COPYHMM_SOURCE_DIR) + "/../shared/reference";
 
 INSTANTIATE_TEST_SUITE_P(Reference, WholeCall,
                          ::testing::Values(CaseFiles{"r01", kReference}, CaseFiles{"r02", kReference},
                                            CaseFiles{"r03", kReference},
                                            CaseFiles{"r04", kReference}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         case_name);
+
+// Golden calls made by tests/fixtures/make_cases.py; their expected files pin this library's
+// results and are regenerated only on purpose.
+const std::string kFixtures = std::string(COPYHMM_SOURCE_DIR) + "/tests/fixtures";
+
+INSTANTIATE_TEST_SUITE_P(
+    Golden, WholeCall,
+    ::testing::Values(CaseFiles{"g01_two_states_short", kFixtures},
+                      CaseFiles{"g02_three_states_t31_zero_counts", kFixtures},
+                      CaseFiles{"g03_four_states_gaps_repeats_weights", kFixtures},
+                      CaseFiles{"g04_five_states_caller_diagonal", kFixtures},
+                      CaseFiles{"g05_six_states_low_depth_zero_multiplier", kFixtures},
+                      CaseFiles{"g06_three_states_long_irregular", kFixtures}),
+    case_name);
 
 }  // namespace

@@ -39,6 +39,11 @@ reference_dir <- function() {
   file.path(testthat::test_path(), "..", "..", "..", "shared", "reference")
 }
 
+# Golden calls made by tests/fixtures/make_cases.py; not shipped in the package tarball.
+fixtures_dir <- function() {
+  file.path(testthat::test_path(), "..", "fixtures")
+}
+
 # Runs a case in a child R process with libm's baseline variants, as the expected files were
 # made; returns the result lines, the captured console output and the trace log.
 run_case_baseline <- function(case_path) {
@@ -59,4 +64,14 @@ run_case_baseline <- function(case_path) {
                              paste0("R_LIBS=", paste(.libPaths(), collapse = ":"))))
   list(results = readLines(out), console = console,
        log = readBin(log, "raw", file.size(log)))
+}
+
+# Runs the case STEM.case and expects the results, console output and trace log to equal
+# STEM.expected.res, STEM.expected.stdout and STEM.expected.log exactly.
+expect_case_reproduced <- function(stem) {
+  got <- run_case_baseline(paste0(stem, ".case"))
+  expect_identical(got$results, readLines(paste0(stem, ".expected.res")))
+  expect_identical(got$console, readLines(paste0(stem, ".expected.stdout")))
+  expected_log <- paste0(stem, ".expected.log")
+  expect_identical(got$log, readBin(expected_log, "raw", file.size(expected_log)))
 }

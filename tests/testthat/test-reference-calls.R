@@ -4,10 +4,6 @@ for (name in c("r01", "r02", "r03", "r04")) {
   test_that(paste("reference call", name, "is reproduced exactly from R"), {
     stem <- file.path(reference_dir(), name)
     skip_if_not(file.exists(paste0(stem, ".case")), "reference calls not available")
-    got <- run_case_baseline(paste0(stem, ".case"))
-    expect_identical(got$results, readLines(paste0(stem, ".expected.res")))
-    expect_identical(got$console, readLines(paste0(stem, ".expected.stdout")))
-    expected_log <- paste0(stem, ".expected.log")
-    expect_identical(got$log, readBin(expected_log, "raw", file.size(expected_log)))
+    expect_case_reproduced(stem)
   })
 }
