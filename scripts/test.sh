@@ -28,7 +28,8 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$work/build-asan" --output-on-fail
 echo "== R package and its tests"
 mkdir -p "$work/rlib"
 R CMD INSTALL --clean -l "$work/rlib" .
-(cd tests/testthat && R_LIBS="$work/rlib" Rscript -e '
+# The command-line program built above is compared against the package (tests/testthat/test-cli.R).
+(cd tests/testthat && COPYHMM_CLI="$root/build/tools/cli/copyhmm" R_LIBS="$work/rlib" Rscript -e '
   library(testthat)
   library(copyhmm)
   test_dir(".", package = "copyhmm", load_package = "installed", stop_on_failure = TRUE,
