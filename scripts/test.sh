@@ -10,7 +10,9 @@ packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev r-base-core r-
           r-bioc-biocparallel valgrind clang libclang-rt-14-dev libhts-dev samtools)
 bash scripts/install_missing.sh "${packages[@]}"
 
+# nproc may count more processors than the machine's CPU share; a few jobs are enough here.
 jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

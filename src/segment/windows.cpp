@@ -1,5 +1,7 @@
-// Per-window rules: which windows carry information, and their log2 ratios.
+// Per-window rules: which windows carry information, and their log2 ratios. The two counts are
+// added in 64 bits, so that no pair of 32-bit counts can overflow the test.
 #include <cmath>
+#include <cstdint>
 
 #include "copyhmm_segment.h"
 
@@ -7,7 +9,7 @@ extern "C" void copyhmm_informative_windows(int *n_obs, int *sample, int *contro
                                             int *n_keep) {
     int kept = 0;
     for (int i = 0; i < *n_obs; ++i) {
-        keep[i] = sample[i] + control[i] > 0 ? 1 : 0;
+        keep[i] = static_cast<int64_t>(sample[i]) + control[i] > 0 ? 1 : 0;
         kept += keep[i];
     }
     n_keep[0] = kept;
