@@ -9,22 +9,11 @@ root=$(pwd)
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev r-base-core r-cran-testthat
           r-bioc-biocparallel valgrind clang libclang-rt-14-dev libhts-dev samtools)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-  else
-    echo "missing packages; run as root:"
-    echo "  apt-get update && apt-get install -y ${missing[*]}"
-    exit 1
-  fi
-fi
+bash scripts/install_missing.sh "${packages[@]}"
 
+# nproc may count more processors than the machine's CPU share; a few jobs are enough here.
 jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -73,7 +62,8 @@ run_fuzz building_blocks 30 4096
 echo "== R package and its tests"
 mkdir -p "$work/rlib"
 R CMD INSTALL --clean -l "$work/rlib" .
-(cd tests/testthat && R_LIBS="$work/rlib" Rscript -e '
+# The command-line program built above is compared against the package (tests/testthat/test-cli.R).
+(cd tests/testthat && COPYHMM_CLI="$root/build/tools/cli/copyhmm" R_LIBS="$work/rlib" Rscript -e '
   library(testthat)
   library(copyhmm)
   test_dir(".", package = "copyhmm", load_package = "installed", stop_on_failure = TRUE,

@@ -8,4 +8,6 @@ namespace chmm {
 
 void console_print(const char *text) { Rprintf("%s", text); }
 
+void console_error(const char *text) { REprintf("%s", text); }
+
 }  // namespace chmm

@@ -4,6 +4,7 @@
 #include <Rinternals.h>
 
 #include "copyhmm.h"
+#include "copyhmm_segment.h"
 
 /* .C wrappers for R's tests and the version handshake. */
 static void copyhmm_lgamma_c(double *x, int *n, double *out) {
@@ -14,6 +15,22 @@ static void copyhmm_version_c(char **version) { version[0] = (char *)COPYHMM_VER
 
 static R_NativePrimitiveArgType lgamma_types[3] = {REALSXP, INTSXP, REALSXP};
 static R_NativePrimitiveArgType version_types[1] = {STRSXP};
+static R_NativePrimitiveArgType multipliers_types[2] = {INTSXP, REALSXP};
+static R_NativePrimitiveArgType c0_types[4] = {INTSXP, INTSXP, INTSXP, REALSXP};
+static R_NativePrimitiveArgType c0_states_types[6] = {INTSXP, INTSXP,  INTSXP,
+                                                      INTSXP, REALSXP, REALSXP};
+static R_NativePrimitiveArgType emission_types[4] = {INTSXP, INTSXP, REALSXP, REALSXP};
+static R_NativePrimitiveArgType transitions_types[4] = {INTSXP, REALSXP, REALSXP, REALSXP};
+static R_NativePrimitiveArgType unit_types[5] = {INTSXP, INTSXP, REALSXP, REALSXP, REALSXP};
+static R_NativePrimitiveArgType positions_types[5] = {INTSXP, REALSXP, REALSXP, REALSXP,
+                                                      REALSXP};
+static R_NativePrimitiveArgType informative_types[5] = {INTSXP, INTSXP, INTSXP, INTSXP, INTSXP};
+static R_NativePrimitiveArgType log2_types[5] = {INTSXP, INTSXP, INTSXP, REALSXP, REALSXP};
+static R_NativePrimitiveArgType collapse_types[9] = {INTSXP, INTSXP, INTSXP, REALSXP, INTSXP,
+                                                     INTSXP, INTSXP, INTSXP, REALSXP};
+static R_NativePrimitiveArgType fit_types[21] = {
+    INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP,
+    REALSXP, REALSXP, REALSXP, STRSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP};
 
 static const R_CMethodDef c_methods[] = {
     /* Untyped: arguments 7, 8 and 13 are never read and accept a vector of any type and
@@ -21,6 +38,17 @@ static const R_CMethodDef c_methods[] = {
     {"CNV_HMM_func_1", (DL_FUNC)&CNV_HMM_func_1, 22, NULL},
     {"copyhmm_lgamma", (DL_FUNC)&copyhmm_lgamma_c, 3, lgamma_types},
     {"copyhmm_version", (DL_FUNC)&copyhmm_version_c, 1, version_types},
+    {"copyhmm_default_multipliers", (DL_FUNC)&copyhmm_default_multipliers, 2, multipliers_types},
+    {"copyhmm_estimate_c0", (DL_FUNC)&copyhmm_estimate_c0, 4, c0_types},
+    {"copyhmm_estimate_c0_states", (DL_FUNC)&copyhmm_estimate_c0_states, 6, c0_states_types},
+    {"copyhmm_default_emission", (DL_FUNC)&copyhmm_default_emission, 4, emission_types},
+    {"copyhmm_default_transitions", (DL_FUNC)&copyhmm_default_transitions, 4, transitions_types},
+    {"copyhmm_coordinate_unit", (DL_FUNC)&copyhmm_coordinate_unit, 5, unit_types},
+    {"copyhmm_positions", (DL_FUNC)&copyhmm_positions, 5, positions_types},
+    {"copyhmm_informative_windows", (DL_FUNC)&copyhmm_informative_windows, 5, informative_types},
+    {"copyhmm_log2_ratio", (DL_FUNC)&copyhmm_log2_ratio, 5, log2_types},
+    {"copyhmm_collapse_segments", (DL_FUNC)&copyhmm_collapse_segments, 9, collapse_types},
+    {"copyhmm_fit_chromosome", (DL_FUNC)&copyhmm_fit_chromosome, 21, fit_types},
     {NULL, NULL, 0, NULL}};
 
 void R_init_copyhmm(DllInfo *dll) {

@@ -1,5 +1,5 @@
-// Text for the user's console. The shared library writes to standard output; the R build
-// links a version that writes through R's console instead.
+// Text for the user's console. The shared library writes to standard output and standard
+// error; the R build links a version that writes through R's console instead.
 #ifndef COPYHMM_CORE_CONSOLE_H
 #define COPYHMM_CORE_CONSOLE_H
 
@@ -7,6 +7,9 @@ namespace chmm {
 
 // Writes text as it stands (no line end is added) and flushes it.
 void console_print(const char *text);
+
+// Writes an error message as it stands to the error stream.
+void console_error(const char *text);
 
 }  // namespace chmm
 

@@ -9,4 +9,9 @@ void console_print(const char *text) {
     std::fflush(stdout);
 }
 
+void console_error(const char *text) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace chmm

@@ -27,7 +27,9 @@ bool valid_call(const int *n_states, const int *n_obs, char **log_file, int *n_i
         problem = "'log_file' must name a trace-log path, got none";
     }
     if (problem == nullptr) return true;
-    std::fprintf(stderr, "CNV_HMM_func_1: %s\n", problem);
+    char text[160];
+    std::snprintf(text, sizeof text, "CNV_HMM_func_1: %s\n", problem);
+    chmm::console_error(text);
     if (n_iter != nullptr) n_iter[0] = 0;
     return false;
 }

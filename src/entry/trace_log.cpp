@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/console.h"
+
 namespace chmm {
 
 namespace {
@@ -11,9 +13,13 @@ constexpr int kExcerptRows = 30;
 }
 
 TraceLog::TraceLog(const char *path) : file_(std::fopen(path, "a")) {
-    if (file_ == nullptr)
-        std::fprintf(stderr, "CNV_HMM_func_1: cannot open trace log '%s': %s; continuing without it\n",
-                     path, std::strerror(errno));
+    if (file_ == nullptr) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "CNV_HMM_func_1: cannot open trace log '%s': %s; continuing without it\n",
+                      path, std::strerror(errno));
+        console_error(text);
+    }
 }
 
 TraceLog::~TraceLog() {

@@ -1,4 +1,4 @@
-// The shared library exports exactly the functions that the public header declares, under
+// The shared library exports exactly the functions that the public headers declare, under
 // their plain names, and nothing else: no C++ symbol, no helper, no symbol of a dependency.
 #include <gtest/gtest.h>
 
@@ -12,10 +12,12 @@
 namespace {
 
 std::set<std::string> header_functions() {
-    std::ifstream in(std::string(COPYHMM_SOURCE_DIR) + "/include/copyhmm.h");
     std::string header, line;
-    while (std::getline(in, line))
-        if (line.rfind("#", 0) != 0) header += line + "\n";  // preprocessor lines define the macro
+    for (const char *file : {"/include/copyhmm.h", "/include/copyhmm_segment.h"}) {
+        std::ifstream in(std::string(COPYHMM_SOURCE_DIR) + file);
+        while (std::getline(in, line))
+            if (line.rfind("#", 0) != 0) header += line + "\n";  // preprocessor lines define macros
+    }
     // "COPYHMM_API <return type> <name>(" on one line; the type may hold '*' and spaces.
     const std::regex declaration(R"(\bCOPYHMM_API\s+[A-Za-z_][A-Za-z0-9_\s\*]*?\b([A-Za-z_][A-Za-z0-9_]*)\s*\()");
     std::set<std::string> names;

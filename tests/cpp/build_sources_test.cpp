@@ -72,7 +72,7 @@ std::vector<std::string> makevars_objects() {
 
 std::set<std::string> layer_sources() {
     std::set<std::string> out;
-    for (const char *layer : {"core", "hmm", "fit", "entry"}) {
+    for (const char *layer : {"core", "hmm", "fit", "entry", "segment"}) {
         DIR *dir = opendir((kRoot + "/src/" + layer).c_str());
         if (dir == nullptr) continue;
         while (dirent *e = readdir(dir)) {

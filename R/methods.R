@@ -1,0 +1,77 @@
+# print(), summary() and plot() of a segmentation.
+
+#' @export
+print.copyhmm_segmentation <- function(x, ...) {
+  w <- x$windows
+  cat(sprintf("copyhmm segmentation of '%s': %d windows on %d chromosomes, %d segments\n",
+              x$id, nrow(w), length(unique(w$chrom)), nrow(x$segments)))
+  cat(sprintf("c0 %.6g (%s); %d windows without reads dropped; trace log %s\n", x$c0,
+              if (x$c0_estimated) "estimated" else "given", x$dropped, x$log_file))
+  shown <- utils::head(x$segments, 10L)
+  print(shown, row.names = FALSE)
+  if (nrow(x$segments) > nrow(shown)) cat(sprintf("... %d more segments\n", nrow(x$segments) - nrow(shown)))
+  invisible(x)
+}
+
+#' @export
+summary.copyhmm_segmentation <- function(object, ...) {
+  w <- object$windows
+  fitted <- !is.na(w$state)
+  by_state <- data.frame(state = seq_along(object$K) - 1L, copy_ratio = object$K,
+                         windows = tabulate(w$state[fitted] + 1L, length(object$K)),
+                         segments = tabulate(object$segments$state + 1L, length(object$K)))
+  structure(list(id = object$id, windows = nrow(w), dropped = object$dropped,
+                 segments = nrow(object$segments), c0 = object$c0,
+                 c0_estimated = object$c0_estimated, by_state = by_state, fits = object$fits),
+            class = "summary.copyhmm_segmentation")
+}
+
+#' @export
+print.summary.copyhmm_segmentation <- function(x, ...) {
+  cat(sprintf("copyhmm segmentation of '%s'\n", x$id))
+  cat(sprintf("  %d windows (%d without reads dropped), %d segments, c0 %.6g (%s)\n", x$windows,
+              x$dropped, x$segments, x$c0, if (x$c0_estimated) "estimated" else "given"))
+  cat("\nWindows and segments by state:\n")
+  print(x$by_state, row.names = FALSE)
+  cat("\nFitted parameters by chromosome:\n")
+  print(x$fits, row.names = FALSE, digits = 5)
+  capped <- x$fits$chrom[x$fits$at_cap %in% TRUE]
+  if (length(capped) > 0L) {
+    cat(sprintf("\nThe fit stopped at its cap of %d outer iterations on: %s\n",
+                outer_iteration_cap, paste(capped, collapse = ", ")))
+  }
+  invisible(x)
+}
+
+# Colours by copy ratio: losses blue, normal grey, gains from orange to dark red.
+state_colours <- function(K) {
+  ifelse(K < 1, grDevices::rgb(0.16, 0.38, 0.75), ifelse(K == 1, "grey55",
+    grDevices::colorRampPalette(c("#e08214", "#b2182b", "#67001f"))(max(1L, sum(K > 1)))[
+      cumsum(K > 1)]))
+}
+
+#' @export
+plot.copyhmm_segmentation <- function(x, ylim = NULL, main = NULL, ...) {
+  w <- x$windows[!is.na(x$windows$state), ]
+  chroms <- unique(x$windows$chrom)
+  lengths <- vapply(chroms, function(ch) max(x$windows$end[x$windows$chrom == ch]), double(1))
+  offset <- stats::setNames(c(0, cumsum(lengths))[seq_along(chroms)], chroms)
+  at <- function(chrom, pos) offset[chrom] + pos
+  mid <- at(w$chrom, (w$start + w$end) / 2)
+  if (is.null(ylim)) ylim <- range(stats::quantile(w$log2_ratio, c(0.001, 0.999)), -1, 1)
+  colours <- state_colours(x$K)
+  graphics::plot(mid, pmin(pmax(w$log2_ratio, ylim[1]), ylim[2]), pch = 20, cex = 0.6,
+                 col = colours[w$state + 1L], ylim = ylim, xaxt = "n", xaxs = "i",
+                 xlim = c(0, sum(lengths)), xlab = "chromosome", ylab = "log2 ratio",
+                 main = if (is.null(main)) sprintf("copyhmm segmentation of %s", x$id) else main,
+                 ...)
+  graphics::abline(h = 0, col = "grey80")
+  graphics::abline(v = offset[-1L], col = "grey40", lty = 3)
+  s <- x$segments
+  graphics::segments(at(s$chrom, s$loc.start), s$seg.mean, at(s$chrom, s$loc.end), s$seg.mean,
+                     lwd = 2.5, col = "black")
+  graphics::axis(1, at = offset + lengths / 2, labels = chroms, tick = FALSE, cex.axis = 0.8)
+  graphics::legend("topright", legend = sprintf("state %d (x%g)", seq_along(x$K) - 1L, x$K),
+                   col = colours, pch = 20, bty = "n", cex = 0.75, horiz = TRUE)
+  invisible(x)
+}

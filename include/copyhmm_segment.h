@@ -1,0 +1,169 @@
+/* copyhmm segmentation layer: the data-derived rules shared by every front end.
+ *
+ * Each rule that turns a table of windows (chromosome, start, end, sample count, control count)
+ * into a call of CNV_HMM_func_1, and each rule that turns its decoded states back into segments,
+ * is written once here. The R package reaches these functions through .C and the command-line
+ * tool calls them directly, so both apply the same definitions. Every argument is a pointer to
+ * the first element of a vector owned by the caller, as R's .C passes it; scalars are vectors of
+ * length 1. Nothing is allocated that outlives a call and nothing is kept between calls.
+ *
+ * Signatures of the functions below are stable: a later change adds functions, it never changes
+ * these. COPYHMM_SEGMENT_API counts such additions.
+ *
+ * ---- Defaults and their reasons (the one place they are documented) ----
+ *
+ * States and copy-ratio multipliers: state 0 is a one-copy loss (0.5), state 1 is normal (1),
+ *   and every further state k >= 2 adds one copy: 1 + 0.5 (k - 1), so the default four states are
+ *   0.5, 1, 1.5, 2 (one, two, three and four copies of a diploid genome). State 1 must be the
+ *   normal state with multiplier 1: the chain starts there, the first emission fit takes every
+ *   window to be in it, and its transition row is searched over a far wider bracket than the
+ *   others. A homozygous loss is not a default state: a multiplier of 0 gives every window with a
+ *   single sample read probability 0 in that state, and the loss state already takes such
+ *   windows.
+ *
+ * c0, the sample-to-control scale: the normal state is the most common one, not the only one, so
+ *   a ratio of genome totals is biased by every gain and loss. The default is
+ *   copyhmm_estimate_c0_states: given a window's total N = sample + control, its sample count
+ *   is binomial with success probability c0 K_k / (1 + c0 K_k) in state k, whatever the
+ *   window's depth, so c0 and the share of each state are fitted together by maximum
+ *   likelihood (expectation-maximisation over the states' multipliers K, Newton steps for
+ *   ln c0, until ln c0 changes by at most 1e-12 or 500 rounds). Gained and lost windows are
+ *   then explained by their own states instead of pulling c0. The fit starts once for each
+ *   state k with a positive multiplier, taking the windows of the tallest peak to be in k
+ *   (c0 = peak / K_k, half the weight on the normal state); of the fits whose commonest state is
+ *   the normal one the likeliest wins (of all fits when none is). The peak estimate
+ *   copyhmm_estimate_c0 is: the interval of width 2 h (h = COPYHMM_C0_HALF_WIDTH, natural-log
+ *   units) of per-window log ratios ln(sample / control), over windows whose two counts are
+ *   both positive, holding the most windows; m, the median log ratio inside it; and the ratio
+ *   of totals (sum of sample / sum of control) over the windows with |ln ratio - m| <= h.
+ *   Measured on simulated genomes with a quarter or a third gained, or a quarter gained and a
+ *   sixth lost: within about 1% at 100 reads per window, about 3% at 30, where the peak estimate
+ *   alone is up to 20% high. Where the normal state is barely the commonest and windows are
+ *   shallow (15 reads, 42% normal against 40% doubled) the estimate can take the wrong state as
+ *   normal.
+ *
+ * alpha, beta (Gamma shape and rate of the mean control count): moments of the control counts,
+ *   m = mean and v = variance (divisor n - 1): alpha = m^2 / (v - m), beta = alpha / m, the
+ *   values that make a Gamma-Poisson mixture match them. alpha is kept in [0.01, 100] (an
+ *   under-dispersed or constant series has v <= m and takes 100) and beta in [0.001, 99], inside
+ *   the brackets (0, 150) and (0, 100) of the library's searches. The first rounds of the fit
+ *   refine both from there.
+ *
+ * Coordinates: each chromosome restarts at 0; a window's coordinate is the midpoint of its start
+ *   and end, minus the first window's midpoint, divided by the coordinate unit. The unit is
+ *   COPYHMM_UNIT_GAPS (10) times the median positive gap between neighbouring midpoints of the
+ *   whole genome (within chromosomes), so a typical gap is 0.1 and a gap of d units opens a
+ *   change of state with chance q = 1 - exp(-r d). The search for r runs over [0, 1] with
+ *   absolute tolerance 0.001. Where the data tell the decay apart (changes fall more often on
+ *   longer gaps), the fit ends near r = 10 f for f changes per typical gap, so by that rule r
+ *   lies in [0.01, 0.7] for segments of 15 to 1000 windows: inside the search and ten times its
+ *   resolution at the long end. Measured on a simulated chromosome of 350 windows with four
+ *   changes at unmappable stretches: r 0.017 with a unit of one gap, 0.170 with ten. With a
+ *   unit of one gap long segments bring r down to the search's resolution; with a hundred gaps
+ *   segments shorter than 100 windows push r against 1. On evenly spaced windows only the
+ *   product of q and the leaving rates is seen, so the fit keeps r near its start; where no
+ *   change falls on a longer gap the likelihood grows with r and the fit ends at the upper end
+ *   of the search (the states are unaffected; the changes are then distance-independent).
+ *
+ * r (starting decay rate): COPYHMM_START_R (0.5): q = 0.049 for a typical gap, the middle of
+ *   the search.
+ *
+ * Transition rates p_mat (S x S, column by column): diagonal 0, every off-diagonal rate
+ *   COPYHMM_START_LEAVE / (S - 1), so that each row leaves with total rate COPYHMM_START_LEAVE
+ *   (0.2), spread evenly over the other states: no state is favoured before the data speak, and
+ *   the first pass expects a change about every 100 windows (0.049 x 0.2).
+ *
+ * Weights p_weight_vec: 0 for every state, no penalty on the rates of leaving a state beyond the
+ *   likelihood itself. A positive weight of a state's row lowers its leaving rates (fewer, longer
+ *   segments); weights must stay above -1.
+ *
+ * Windows whose two counts are both 0: the emission model excludes that pair, so such windows
+ *   carry no information. They are dropped before the call, reported, and get no state.
+ *
+ * Window log2 ratio: log2((sample + 0.5) / (c0 (control + 0.5))); the half counts keep windows
+ *   with one zero count finite. A segment's seg.mean is the mean of its windows' log2 ratios,
+ *   summed in window order.
+ */
+#ifndef COPYHMM_SEGMENT_H
+#define COPYHMM_SEGMENT_H
+
+#include "copyhmm.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define COPYHMM_SEGMENT_API 2
+
+#define COPYHMM_DEFAULT_STATES 4
+#define COPYHMM_C0_HALF_WIDTH 0.1
+#define COPYHMM_UNIT_GAPS 10.0
+#define COPYHMM_START_R 0.5
+#define COPYHMM_START_LEAVE 0.2
+
+/* K_vec[0 .. n_states-1] receives the default multipliers for n_states >= 2 states. */
+COPYHMM_API void copyhmm_default_multipliers(int *n_states, double *K_vec);
+
+/* c0[0] receives the peak estimate of the sample-to-control scale of n_obs windows, or NaN when
+ * no window has both counts positive. */
+COPYHMM_API void copyhmm_estimate_c0(int *n_obs, int *sample, int *control, double *c0);
+
+/* c0[0] receives the default sample-to-control scale: the mixture estimate over the n_states
+ * multipliers K_vec, started from copyhmm_estimate_c0; NaN as there. (Since API 2.) */
+COPYHMM_API void copyhmm_estimate_c0_states(int *n_obs, int *sample, int *control,
+                                            int *n_states, double *K_vec, double *c0);
+
+/* alpha[0] and beta[0] receive the starting emission parameters from the n_obs control counts. */
+COPYHMM_API void copyhmm_default_emission(int *n_obs, int *control, double *alpha, double *beta);
+
+/* r[0], p_mat[0 .. S*S-1] (column by column) and p_weight[0 .. S-1] receive the starting decay
+ * rate, transition rates and weights for S = n_states[0] states. */
+COPYHMM_API void copyhmm_default_transitions(int *n_states, double *r, double *p_mat,
+                                             double *p_weight);
+
+/* unit[0] receives the coordinate unit of n_obs windows, ordered by chromosome (chrom holds any
+ * integer code per chromosome, equal codes contiguous) and by position within one: the median
+ * positive gap between neighbouring midpoints within chromosomes, times COPYHMM_UNIT_GAPS; 1 when
+ * there is no positive gap. */
+COPYHMM_API void copyhmm_coordinate_unit(int *n_obs, int *chrom, double *start, double *end,
+                                         double *unit);
+
+/* pos[0 .. n_obs-1] receives the coordinates of one chromosome's windows handed to the library:
+ * (midpoint - first midpoint) / unit. */
+COPYHMM_API void copyhmm_positions(int *n_obs, double *start, double *end, double *unit,
+                                   double *pos);
+
+/* keep[i] receives 1 when window i carries information (sample + control > 0), else 0;
+ * n_keep[0] receives the number kept. */
+COPYHMM_API void copyhmm_informative_windows(int *n_obs, int *sample, int *control, int *keep,
+                                             int *n_keep);
+
+/* log2_ratio[i] receives log2((sample[i] + 0.5) / (c0 (control[i] + 0.5))). */
+COPYHMM_API void copyhmm_log2_ratio(int *n_obs, int *sample, int *control, double *c0,
+                                    double *log2_ratio);
+
+/* Collapses runs of equal state within a chromosome into segments. n_segments[0] receives their
+ * number m; for segment j < m, first[j] and last[j] receive the 0-based indices of its first and
+ * last window, seg_state[j] its state and seg_mean[j] the mean of log2_ratio over its windows.
+ * Every output vector must hold n_obs elements. */
+COPYHMM_API void copyhmm_collapse_segments(int *n_obs, int *chrom, int *state,
+                                           double *log2_ratio, int *n_segments, int *first,
+                                           int *last, int *seg_state, double *seg_mean);
+
+/* One chromosome's call of CNV_HMM_func_1: coordinates from start, end and unit (see
+ * copyhmm_positions), then the whole fit with the given starting values, appending its trace to
+ * log_file[0]. Every window must carry information (see copyhmm_informative_windows).
+ * state[0 .. n_obs-1] receives the decoded states; n_iter, alpha_beta_diff, alpha_out, beta_out
+ * and r_out receive the fit's results, as from CNV_HMM_func_1 (n_iter 0 when it refused). */
+COPYHMM_API void copyhmm_fit_chromosome(int *n_states, int *n_obs, int *sample, int *control,
+                                        double *start, double *end, double *unit, double *K_vec,
+                                        double *c0, double *alpha, double *beta, double *r,
+                                        double *p_mat, double *p_weight, char **log_file,
+                                        int *state, int *n_iter, double *alpha_beta_diff,
+                                        double *alpha_out, double *beta_out, double *r_out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

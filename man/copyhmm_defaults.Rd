@@ -1,0 +1,79 @@
+\name{copyhmm_defaults}
+\alias{copyhmm_defaults}
+\alias{default_multipliers}
+\title{The default model and starting values, and their reasons}
+\description{
+\code{copyhmm_defaults()} returns the values \code{\link{segment_counts}} uses when an argument
+is left at its default; \code{default_multipliers()} the default copy-ratio multipliers. Each rule
+is written once, in the library (\file{include/copyhmm_segment.h}), so that the R package and the
+command-line tool apply the same definitions.
+}
+\usage{
+copyhmm_defaults(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
+                 control = NULL, K = default_multipliers(4L))
+default_multipliers(n_states = 4L)
+}
+\arguments{
+  \item{x, chrom, start, end, sample, control}{the windows, as for \code{\link{segment_counts}}.}
+  \item{K}{the copy-ratio multipliers, which the estimate of \code{c0} uses.}
+  \item{n_states}{the number of states, at least 2.}
+}
+\section{The defaults and their reasons}{
+\describe{
+  \item{Multipliers \code{K}}{state 0 is a one-copy loss (0.5), state 1 normal (1), and every
+    further state adds one copy (1.5, 2, ...): the default four states are one to four copies of
+    a diploid genome. State 1 must be the normal state with multiplier 1: the chain starts
+    there, the first emission fit takes every window to be in it, and its transition row is
+    searched over a far wider bracket than the others. A multiplier of 0 is not a default: it
+    gives every window with a single sample read probability 0.}
+  \item{\code{c0}}{the normal state is the most common one, not the only one, so a ratio of
+    genome totals is biased by every gain and loss. Given a window's total, its sample count is
+    binomial with success probability \eqn{c_0 K_k / (1 + c_0 K_k)} in state \eqn{k} whatever
+    the window's depth, so \code{c0} and each state's share are fitted together by maximum
+    likelihood over the multipliers \code{K}. The tallest peak of the per-window log ratios
+    (median of the 0.2-wide interval of natural-log ratios holding most windows, then the ratio
+    of totals within 0.1 of it) may belong to any state, so the fit starts once for each state,
+    taking the peak's windows to be in it; of the fits whose commonest state is the normal one,
+    the likeliest wins. On simulated genomes with a quarter or a third gained, or a quarter
+    gained and a sixth lost, it is within about 1\% at 100 reads per window and 3\% at 30; with
+    15 reads per window and the normal state barely the commonest it can take another state as
+    normal. The estimate is reported in \code{$c0}.}
+  \item{\code{alpha}, \code{beta}}{the moments of the control counts: with mean \eqn{m} and
+    variance \eqn{v}, \eqn{\alpha = m^2 / (v - m)} and \eqn{\beta = \alpha / m}, the Gamma-Poisson
+    mixture that matches them, kept inside the library's search brackets (\code{alpha} in
+    [0.01, 100], \code{beta} in [0.001, 99]). The first rounds of the fit refine both.}
+  \item{Coordinates}{each chromosome restarts at 0; a window's coordinate is its midpoint less
+    the first window's, divided by the coordinate unit \code{$unit}: ten times the median gap
+    between neighbouring midpoints within chromosomes. A gap of \eqn{d} units opens a change of
+    state with probability \eqn{1 - e^{-r d}}. The fit searches \code{r} in [0, 1] with absolute
+    tolerance 0.001. Where the data tell the decay apart (changes fall more often on longer gaps)
+    the fit ends near \eqn{r = 10 f} for \eqn{f} changes per typical gap, inside [0.01, 0.7] for
+    segments of 15 to 1000 windows; a unit of one gap put it at the search's resolution for long
+    segments, a unit of a hundred gaps against 1 for segments shorter than 100 windows. On evenly
+    spaced windows only the product of the decay and the leaving rates is seen, so the fit keeps
+    \code{r} near its start; where no change falls on a longer gap the likelihood grows with
+    \code{r} and the fit ends at the top of its search, without effect on the states.}
+  \item{\code{r}}{0.5, the middle of the search: a change opportunity at 4.9\% of typical
+    gaps.}
+  \item{\code{p_mat}}{zero diagonal, every other rate \eqn{0.2 / (S - 1)}: each state leaves with
+    total rate 0.2, spread evenly over the others, so no state is favoured before the data speak
+    and the first pass expects a change about every 100 windows.}
+  \item{\code{weights}}{0 for every state: no penalty on leaving a state beyond the likelihood.
+    A positive weight gives fewer, longer segments of that state.}
+  \item{Windows without reads}{the model excludes the pair of counts (0, 0), so such windows
+    carry no information: they are dropped before the call, reported, and get no state.}
+  \item{Log2 ratios and \code{seg.mean}}{a window's log2 ratio is
+    \eqn{\log_2((sample + 0.5) / (c_0 (control + 0.5)))}, the half counts keeping windows with one
+    zero count finite; a segment's \code{seg.mean} is the mean of its windows' log2 ratios.}
+}
+}
+\value{
+\code{copyhmm_defaults()}: a list with \code{K}, \code{c0}, \code{alpha}, \code{beta}, \code{r},
+\code{p_mat}, \code{weights} and \code{unit}, computed from the windows with reads.
+\code{default_multipliers()}: a numeric vector of \code{n_states} multipliers.
+}
+\examples{
+default_multipliers()
+g <- simulate_genome(data.frame(chrom = "chr1", windows = c(300L, 100L), state = c(1L, 2L)))
+copyhmm_defaults(g)$c0
+}

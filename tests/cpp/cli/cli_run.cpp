@@ -1,0 +1,87 @@
+#include "cli/cli_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace cli_test {
+
+namespace {
+
+std::string quoted(const std::string &word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+int shell(const std::string &command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() {
+    std::string templ = ::testing::TempDir() + "copyhmm_cli_XXXXXX";
+    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = templ;
+}
+
+ScratchDir::~ScratchDir() { std::filesystem::remove_all(path_); }
+
+std::vector<std::string> ScratchDir::listing() const {
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(path_))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void write_file(const std::string &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string make_bam(const ScratchDir &dir, const std::string &name, const std::string &sam_text,
+                     bool indexed) {
+    const std::string sam = dir.file(name + ".sam"), bam = dir.file(name + ".bam");
+    write_file(sam, sam_text);
+    std::string command = quoted(SAMTOOLS) + " view -b -o " + quoted(bam) + " " + quoted(sam);
+    if (indexed) command += " && " + quoted(SAMTOOLS) + " index " + quoted(bam);
+    if (shell(command) != 0) throw std::runtime_error("samtools failed: " + command);
+    return bam;
+}
+
+RunResult run_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args) {
+    // Captured beside the directory, so that its listing shows only what the program made.
+    const std::string out = dir.path() + ".stdout", err = dir.path() + ".stderr";
+    std::string command = "cd " + quoted(dir.path()) + " && " + quoted(COPYHMM_CLI);
+    for (const auto &a : args) command += " " + quoted(a);
+    command += " >" + quoted(out) + " 2>" + quoted(err);
+    RunResult r{shell(command), read_file(out), read_file(err)};
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return r;
+}
+
+void expect_refused(const ScratchDir &dir, const Refusal &r) {
+    const auto before = dir.listing();
+    const RunResult got = run_copyhmm(dir, r.args);
+    EXPECT_EQ(got.status, r.status) << got.err;
+    EXPECT_NE(got.err.find(r.message), std::string::npos) << got.err;
+    EXPECT_EQ(dir.listing(), before) << "an output or temporary file was left behind";
+}
+
+}  // namespace cli_test

@@ -1,0 +1,62 @@
+// Running the copyhmm program from tests: a scratch directory per test, files written into it,
+// BAM files made from SAM text with samtools, and the program's exit status and output.
+#ifndef COPYHMM_TESTS_CLI_RUN_H
+#define COPYHMM_TESTS_CLI_RUN_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace cli_test {
+
+// A fresh directory, removed with its contents when the object goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+    // The names of the files in the directory, sorted.
+    std::vector<std::string> listing() const;
+
+private:
+    std::string path_;
+};
+
+void write_file(const std::string &path, const std::string &text);
+std::string read_file(const std::string &path);
+
+// Writes sam_text to NAME.sam and makes NAME.bam with samtools (and NAME.bam.bai when
+// indexed); returns the BAM path.
+std::string make_bam(const ScratchDir &dir, const std::string &name, const std::string &sam_text,
+                     bool indexed);
+
+struct RunResult {
+    int status;  // the exit status, or -1 when the program did not exit normally
+    std::string out, err;
+};
+
+// Runs the program with these arguments (each passed as one word) in dir.
+RunResult run_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args);
+
+// A run that must fail: its arguments, its exit status and a part of its message.
+struct Refusal {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+    const char *message;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const Refusal &r, std::ostream *os) { *os << r.name; }
+
+// Runs r in dir and checks its status and message, and that it left no file behind (no output,
+// no temporary file).
+void expect_refused(const ScratchDir &dir, const Refusal &r);
+
+}  // namespace cli_test
+
+#endif

@@ -1,0 +1,182 @@
+// copyhmm segment: from BAM files through count to segments, the same results on any number
+// of threads, and every refusal with its status, message and no output left behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_run.h"
+
+namespace {
+
+using cli_test::make_bam;
+using cli_test::Refusal;
+using cli_test::read_file;
+using cli_test::run_copyhmm;
+using cli_test::ScratchDir;
+using cli_test::write_file;
+
+// Reads per 1000-base bin: about 40 with a deterministic spread of +-5, and 1.5 times as many
+// in the sample over chr1's bins 10 to 19 (a gain of one copy).
+int reads_in_bin(bool sample, const std::string &chrom, int bin) {
+    const int base = 40 + (bin * 7 + (sample ? 3 : 0)) % 11 - 5;
+    const bool gained = sample && chrom == "chr1" && bin >= 10 && bin < 20;
+    return gained ? base * 3 / 2 : base;
+}
+
+std::string simulated_sam(bool sample) {
+    const struct {
+        const char *name;
+        int bins;
+    } chroms[] = {{"chr1", 30}, {"chr2", 20}};
+    std::string sam = "@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:chr1\tLN:30000\n@SQ\tSN:chr2\tLN:20000\n";
+    int id = 0;
+    for (const auto &c : chroms) {
+        for (int bin = 0; bin < c.bins; ++bin) {
+            const int n = reads_in_bin(sample, c.name, bin);
+            for (int j = 0; j < n; ++j)
+                sam += "r" + std::to_string(id++) + "\t0\t" + c.name + "\t" +
+                       std::to_string(bin * 1000 + j * (1000 / n) + 1) +
+                       "\t60\t10M\t*\t0\t0\tACGTACGTAC\t*\n";
+        }
+    }
+    return sam;
+}
+
+// The state column of the windows table, one character per window.
+std::string states_of(const std::string &windows_tsv) {
+    std::string states;
+    std::size_t at = windows_tsv.find('\n') + 1;
+    while (at < windows_tsv.size()) {
+        const std::size_t end = windows_tsv.find('\n', at);
+        std::size_t field = at;
+        for (int f = 0; f < 5; ++f) field = windows_tsv.find('\t', field) + 1;
+        states += windows_tsv[field];
+        at = end + 1;
+    }
+    return states;
+}
+
+TEST(SegmentCommand, FromBamFilesToSegmentsTheSameOnAnyNumberOfThreads) {
+    ScratchDir dir;
+    make_bam(dir, "tumour", simulated_sam(true), true);
+    make_bam(dir, "normal", simulated_sam(false), false);
+    const auto counted = run_copyhmm(dir, {"count", "--sample", "tumour.bam", "--control",
+                                           "normal.bam", "--bin-size", "1000", "-o", "counts.tsv"});
+    ASSERT_EQ(counted.status, 0) << counted.err;
+
+    const auto one = run_copyhmm(dir, {"segment", "counts.tsv", "--threads", "1", "--trace-log",
+                                       "one.trace", "-o", "one"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    const auto two = run_copyhmm(dir, {"segment", "counts.tsv", "--threads", "2", "--trace-log",
+                                       "two.trace", "-o", "two", "--id", "one", "--quiet"});
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(one.out, "") << "standard output is kept clean";
+    EXPECT_EQ(two.out, "");
+    EXPECT_EQ(two.err, "") << "--quiet";
+    EXPECT_NE(one.err.find("copyhmm segment: chr1: 30 windows, "), std::string::npos) << one.err;
+
+    const std::string seg = read_file(dir.file("one.segments.seg"));
+    EXPECT_EQ(states_of(read_file(dir.file("one.windows.tsv"))),
+              std::string(10, '1') + std::string(10, '2') + std::string(30, '1'));
+    EXPECT_EQ(seg.substr(0, seg.find('\n')), "ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean");
+    EXPECT_NE(seg.find("\none\tchr1\t10000\t20000\t10\t"), std::string::npos) << seg;
+    // The trace log holds both chromosomes' calls, chr1's first.
+    const std::string trace = read_file(dir.file("one.trace"));
+    const std::size_t second = trace.find("sample_vec is: ", 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(trace.find("sample_vec is: ", second + 1), std::string::npos);
+
+    for (const char *suffix : {".segments.seg", ".windows.tsv", ".params.tsv", ".trace"}) {
+        const std::string a = read_file(dir.file(std::string("one") + suffix));
+        const std::string b = read_file(dir.file(std::string("two") + suffix));
+        EXPECT_FALSE(a.empty()) << suffix;
+        EXPECT_TRUE(a == b) << suffix << " differs between 1 and 2 threads";
+    }
+}
+
+TEST(SegmentCommand, DropsWindowsWithBothCountsZeroAndGivesThemNoState) {
+    ScratchDir dir;
+    std::string table = "chrom\tstart\tend\tsample\tcontrol\n";
+    for (int i = 0; i < 40; ++i) {
+        const bool empty = i == 3 || i == 4;
+        const int c = 40 + (i * 7) % 11 - 5;
+        table += "chr7\t" + std::to_string(i * 100) + "\t" + std::to_string(i * 100 + 100) + "\t" +
+                 (empty ? "0\t0" : std::to_string(c + 2) + "\t" + std::to_string(c)) + "\n";
+    }
+    write_file(dir.file("t.tsv"), table);
+    const auto r = run_copyhmm(dir, {"segment", "t.tsv", "-o", "out", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string windows = read_file(dir.file("out.windows.tsv"));
+    EXPECT_NE(windows.find("\nchr7\t300\t400\t0\t0\tNA\tNA\tNA\n"), std::string::npos);
+    EXPECT_EQ(states_of(windows), std::string(3, '1') + "NN" + std::string(35, '1'));
+    const std::string params = read_file(dir.file("out.params.tsv"));
+    EXPECT_EQ(params.substr(params.find('\n') + 1, 11), "chr7\t40\t38\t");
+    EXPECT_NE(read_file(dir.file("out.segments.seg")).find("\tchr7\t0\t4000\t38\t"),
+              std::string::npos);
+}
+
+class SegmentRefuses : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(SegmentRefuses, WithItsStatusAndMessageAndNoOutput) {
+    ScratchDir dir;
+    const std::string head = "chrom\tstart\tend\tsample\tcontrol\n";
+    write_file(dir.file("good.tsv"), head + "chr1\t0\t100\t5\t4\nchr1\t100\t200\t6\t5\n");
+    write_file(dir.file("short.tsv"), head + "chr1\t0\t100\t5\t4\nchr1\t100\t200\t6\n");
+    write_file(dir.file("word.tsv"), head + "chr1\t0\t100\t5\t4\nchr1\t100\t200\tsix\t5\n");
+    write_file(dir.file("zeros.tsv"), head + "chr1\t0\t100\t0\t0\nchr1\t100\t200\t0\t0\n");
+    write_file(dir.file("one_sided.tsv"), head + "chr1\t0\t100\t3\t0\nchr1\t100\t200\t0\t2\n");
+    cli_test::expect_refused(dir, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SegmentRefuses,
+    ::testing::Values(
+        Refusal{"MissingTable", {"segment", "absent.tsv", "-o", "out"}, 1,
+                       "copyhmm segment: cannot open window table 'absent.tsv': No such file "
+                       "or directory"},
+        Refusal{"WrongFieldCount", {"segment", "short.tsv", "-o", "out"}, 1,
+                       "window table 'short.tsv', line 3: expected 5 tab-separated fields, "
+                       "found 4"},
+        Refusal{"BadNumber", {"segment", "word.tsv", "-o", "out"}, 1,
+                       "window table 'word.tsv', line 3: column 'sample': 'six' is not an "
+                       "integer"},
+        Refusal{"NothingToSegment", {"segment", "zeros.tsv", "-o", "out"}, 1,
+                       "every window has sample and control counts 0"},
+        Refusal{"NoC0Estimate", {"segment", "one_sided.tsv", "-o", "out"}, 1,
+                       "c0 cannot be estimated: no window has both counts positive (give it "
+                       "with --c0)"},
+        Refusal{"TraceLogNowhere",
+                       {"segment", "good.tsv", "-o", "out", "--trace-log", "no/dir/t.log"}, 1,
+                       "cannot create output file 'no/dir/t.log'"},
+        Refusal{"OutputNowhere", {"segment", "good.tsv", "-o", "no/dir/out"}, 1,
+                       "cannot create output file 'no/dir/out.segments.seg'"},
+        Refusal{"NoTable", {"segment", "-o", "out"}, 2,
+                       "the window table to segment is required"},
+        Refusal{"TwoTables", {"segment", "good.tsv", "good.tsv", "-o", "out"}, 2,
+                       "one window table is segmented at a time"},
+        Refusal{"NoOutput", {"segment", "good.tsv"}, 2, "option '--output' is required"},
+        Refusal{"OneState", {"segment", "good.tsv", "-o", "out", "--states", "1"}, 2,
+                       "invalid '--states' value '1': at least 2 states are needed"},
+        Refusal{"NormalStateNotOne",
+                       {"segment", "good.tsv", "-o", "out", "--states", "1,2,3"}, 2,
+                       "the second state is the normal one"},
+        Refusal{"NegativeState",
+                       {"segment", "good.tsv", "-o", "out", "--states", "0.5,1,-2"}, 2,
+                       "'-2' is not a non-negative number"},
+        Refusal{"C0Zero", {"segment", "good.tsv", "-o", "out", "--c0", "0"}, 2,
+                       "invalid '--c0' value '0': must be a positive number"},
+        Refusal{"C0NotANumber", {"segment", "good.tsv", "-o", "out", "--c0", "nan"}, 2,
+                       "invalid '--c0' value 'nan'"},
+        Refusal{"ThreadsZero", {"segment", "good.tsv", "-o", "out", "--threads", "0"}, 2,
+                       "invalid '--threads' value '0': must be an integer from 1 to 256"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SegmentCommand, HelpNamesTheOutputs) {
+    ScratchDir dir;
+    const auto help = run_copyhmm(dir, {"segment", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("PREFIX.segments.seg"), std::string::npos) << help.out;
+}
+
+}  // namespace

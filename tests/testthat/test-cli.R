@@ -1,0 +1,97 @@
+# The command-line program against the R package: two BAM files made with samtools from SAM
+# text go through 'copyhmm count' and 'copyhmm segment'; the counts are the ones put into the
+# BAM files, and the states, segments, parameters and trace log are those of segment_counts()
+# on the same window table, to the last bit.
+
+cli <- Sys.getenv("COPYHMM_CLI")
+samtools <- unname(Sys.which("samtools"))
+
+run_cli <- function(...) {
+  out <- suppressWarnings(system2(cli, shQuote(c(...)), stdout = TRUE, stderr = TRUE))
+  list(status = if (is.null(attr(out, "status"))) 0L else attr(out, "status"), output = out)
+}
+
+# SAM text with counts[i] one-base reads spread over window i.
+sam_text <- function(genome, counts, window) {
+  lengths <- tapply(genome$end, genome$chrom, max)[unique(genome$chrom)]
+  reads <- unlist(Map(function(chrom, start, n) {
+    if (n == 0L) return(character(0))
+    sprintf("%s\t0\t%s\t%d\t60\t1M\t*\t0\t0\tA\t*", "read", chrom,
+            as.integer(start + floor((seq_len(n) - 1) * (window / n)) + 1))
+  }, genome$chrom, genome$start, counts), use.names = FALSE)
+  reads <- sub("^read", "", reads)
+  reads <- paste0("r", seq_along(reads), reads)
+  c("@HD\tVN:1.6\tSO:coordinate",
+    sprintf("@SQ\tSN:%s\tLN:%d", names(lengths), as.integer(lengths)), reads)
+}
+
+make_bam <- function(dir, name, lines) {
+  sam <- file.path(dir, paste0(name, ".sam"))
+  bam <- file.path(dir, paste0(name, ".bam"))
+  writeLines(lines, sam)
+  status <- system2(samtools, c("view", "-b", "-o", shQuote(bam), shQuote(sam)))
+  if (status != 0L) stop("samtools failed")
+  bam
+}
+
+exact <- function(v) sprintf("%.17g", v)
+
+bytes <- function(path) readBin(path, "raw", file.size(path))
+
+test_that("count then segment gives the R package's states, segments, parameters and trace", {
+  skip_if(!nzchar(cli) || !file.exists(cli), "the copyhmm program is not built (COPYHMM_CLI)")
+  skip_if(!nzchar(samtools), "samtools is not installed")
+  dir <- tempfile("copyhmm-cli-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+
+  window <- 1000
+  layout <- data.frame(chrom = c("chr1", "chr1", "chr1", "chr2", "chr2"),
+                       windows = c(15, 10, 15, 20, 10), state = c(1, 2, 1, 1, 0))
+  genome <- simulate_genome(layout, window = window, depth = 40, seed = 7L)
+  genome$sample[c(5, 52)] <- 0L
+  genome$control[c(5, 52)] <- 0L
+  sample_bam <- make_bam(dir, "tumour", sam_text(genome, genome$sample, window))
+  control_bam <- make_bam(dir, "normal", sam_text(genome, genome$control, window))
+
+  counts <- file.path(dir, "counts.tsv")
+  counted <- run_cli("count", "--sample", sample_bam, "--control", control_bam,
+                     "--bin-size", window, "-o", counts, "--quiet")
+  expect_equal(counted$status, 0L, info = paste(counted$output, collapse = "\n"))
+  table <- utils::read.delim(counts, colClasses = c(chrom = "character"))
+  expect_identical(table$sample, genome$sample)
+  expect_identical(table$control, genome$control)
+  expect_identical(table$end, as.integer(genome$end))
+
+  prefix <- file.path(dir, "tumour")
+  cli_trace <- file.path(dir, "cli.log")
+  segmented <- run_cli("segment", counts, "--threads", "2", "--trace-log", cli_trace,
+                       "--id", "tumour", "-o", prefix, "--quiet")
+  expect_equal(segmented$status, 0L, info = paste(segmented$output, collapse = "\n"))
+  expect_identical(segmented$output, character(0))
+
+  r_trace <- file.path(dir, "r.log")
+  res <- segment_counts(counts, id = "tumour", log_file = r_trace, progress = FALSE)
+  expect_identical(res$dropped, 2L)
+  write_seg(res, file.path(dir, "r.seg"))
+  write_windows(res, file.path(dir, "r.windows.tsv"))
+  expect_identical(bytes(paste0(prefix, ".segments.seg")), bytes(file.path(dir, "r.seg")))
+  expect_identical(bytes(paste0(prefix, ".windows.tsv")), bytes(file.path(dir, "r.windows.tsv")))
+  expect_identical(bytes(cli_trace), bytes(r_trace))
+
+  params <- utils::read.delim(paste0(prefix, ".params.tsv"), colClasses = "character")
+  fits <- res$fits
+  expect_identical(params$chrom, fits$chrom)
+  expect_identical(params$windows, as.character(fits$windows))
+  expect_identical(params$fitted, as.character(fits$fitted))
+  for (name in c("alpha", "beta", "r", "alpha_beta_diff")) {
+    expect_identical(params[[name]], exact(fits[[name]]), info = name)
+  }
+  expect_identical(params$n_iter, as.character(fits$n_iter))
+  expect_identical(params$at_cap, as.character(fits$at_cap))
+  expect_identical(unique(params$c0), exact(res$c0))
+  expect_identical(unique(params$unit), exact(res$unit))
+  expect_identical(unique(params$alpha_start), exact(res$start$alpha))
+  expect_identical(unique(params$beta_start), exact(res$start$beta))
+  expect_identical(unique(params$r_start), exact(res$start$r))
+})

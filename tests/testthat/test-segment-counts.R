@@ -1,0 +1,106 @@
+test_that("states and segments of a genome with a gain and a loss come out right", {
+  g <- known_genome()
+  fit <- cached_fit("serial")
+  w <- fit$windows
+  kept <- !is.na(w$state)
+  expect_identical(kept, g$sample + g$control > 0)
+  expect_gte(mean(w$state[kept] == g$true_state[kept]), 0.97)
+  s <- fit$segments
+  expect_identical(s$chrom, c("chr1", "chr1", "chr1", "chr2", "chr2"))
+  expect_identical(s$state, c(1L, 2L, 1L, 1L, 0L))
+  expect_identical(s$copy_ratio, c(1, 1.5, 1, 1, 0.5))
+  expect_lt(max(abs(s$seg.mean - log2(s$copy_ratio))), 0.15)
+  # Breakpoints within two windows of the truth (windows are 10 kb).
+  expect_lte(max(abs(s$loc.end[c(1, 2, 4)] - c(40, 70, 50) * 1e4)), 2e4)
+  expect_identical(sum(s$num.mark), sum(kept))
+  expect_identical(names(s), c("ID", "chrom", "loc.start", "loc.end", "num.mark", "seg.mean",
+                               "state", "copy_ratio"))
+})
+
+test_that("windows without reads are dropped before the call, reported and left without state", {
+  g <- known_genome()
+  fit <- cached_fit("serial")
+  empty <- g$sample == 0 & g$control == 0
+  expect_gt(sum(empty), 0)
+  expect_identical(fit$dropped, sum(empty))
+  expect_true(all(is.na(fit$windows[empty, c("state", "copy_ratio", "log2_ratio")])))
+  expect_identical(fit$fits$fitted, as.integer(table(g$chrom[!empty])))
+  expect_identical(fit$fits$windows, as.integer(table(g$chrom)))
+  expect_output(print(summary(fit)), sprintf("\\(%d without reads dropped\\)", sum(empty)))
+})
+
+test_that("the result reports c0, per-chromosome fits and the trace log", {
+  fit <- cached_fit("serial")
+  expect_s3_class(fit, "copyhmm_segmentation")
+  expect_true(fit$c0_estimated)
+  expect_equal(fit$c0, 1.3, tolerance = 0.03)
+  expect_identical(names(fit$fits), c("chrom", "windows", "fitted", "alpha", "beta", "r",
+                                      "n_iter", "alpha_beta_diff", "at_cap"))
+  expect_true(all(fit$fits$n_iter >= 1 & fit$fits$n_iter <= 30))
+  expect_identical(fit$fits$at_cap, fit$fits$n_iter == 30L)
+  # Two whole traces, one per chromosome, in genomic order.
+  log <- readLines(fit$log_file)
+  expect_identical(sum(log == "sample_vec is: "), 2L)
+  expect_identical(names(fit$windows), c("chrom", "start", "end", "sample", "control", "state",
+                                         "copy_ratio", "log2_ratio"))
+})
+
+test_that("the coordinate unit keeps the fitted decay rate well inside (0, 1)", {
+  expect_identical(cached_fit("serial")$unit, 10 * 1e4)
+  # Changes at unmappable stretches tell the decay apart: the fit ends near 10 changes per
+  # typical gap, well inside the search and far above its resolution of 0.001.
+  layout <- data.frame(chrom = "chr1", windows = c(60L, 40L, 60L, 50L), state = c(1L, 2L, 1L, 0L))
+  g <- simulate_genome(layout, seed = 4L)
+  for (b in cumsum(layout$windows)[1:3]) g[(b - 3):b, c("sample", "control")] <- 0L
+  fit <- segment_counts(g, progress = FALSE)
+  expect_identical(fit$segments$state, c(1L, 2L, 1L, 0L))
+  expect_gt(fit$fits$r, 0.05)
+  expect_lt(fit$fits$r, 0.6)
+})
+
+test_that("given starting values replace the defaults", {
+  g <- tiny_genome()
+  fit <- segment_counts(g, c0 = 1.25, alpha = 3, r = 0.2, weights = c(0, 0.5, 0, 0),
+                        progress = FALSE)
+  expect_false(fit$c0_estimated)
+  expect_identical(fit$c0, 1.25)
+  expect_identical(fit$start$alpha, 3)
+  expect_identical(fit$start$r, 0.2)
+  expect_identical(fit$start$weights, c(0, 0.5, 0, 0))
+  expect_identical(fit$windows$log2_ratio, log2((g$sample + 0.5) / (1.25 * (g$control + 0.5))))
+})
+
+test_that("a data frame, a TSV path and vectors give the same segmentation", {
+  g <- tiny_genome()
+  path <- tempfile(fileext = ".tsv")
+  utils::write.table(g[c("chrom", "start", "end", "sample", "control")], path, sep = "\t",
+                     quote = FALSE, row.names = FALSE)
+  log <- function() tempfile(fileext = ".log")
+  from_frame <- segment_counts(g, log_file = log(), progress = FALSE)
+  from_path <- segment_counts(path, log_file = log(), progress = FALSE)
+  from_vectors <- segment_counts(chrom = g$chrom, start = g$start, end = g$end,
+                                 sample = g$sample, control = g$control, log_file = log(),
+                                 progress = FALSE)
+  expect_identical(comparable(from_path), comparable(from_frame))
+  expect_identical(comparable(from_vectors), comparable(from_frame))
+  expect_identical(from_frame$segments$state, c(1L, 3L, 1L))
+})
+
+test_that("progress is reported per chromosome and can be turned off", {
+  g <- tiny_genome()
+  messages <- capture_messages(segment_counts(g, progress = TRUE))
+  expect_match(messages, "chrA: 35 windows", all = FALSE)
+  expect_match(messages, "chrB: 25 windows", all = FALSE)
+  expect_silent(segment_counts(g, progress = FALSE))
+})
+
+test_that("a chromosome without reads is reported and left unfitted", {
+  g <- tiny_genome()
+  g[g$chrom == "chrB", c("sample", "control")] <- 0L
+  fit <- segment_counts(g, progress = FALSE)
+  expect_identical(fit$fits$fitted, c(35L, 0L))
+  expect_true(is.na(fit$fits$n_iter[2]) && is.na(fit$fits$r[2]))
+  expect_identical(unique(fit$segments$chrom), "chrA")
+  expect_true(all(is.na(fit$windows$state[g$chrom == "chrB"])))
+  expect_output(print(summary(fit)), "chrB")
+})

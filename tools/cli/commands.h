@@ -1,0 +1,19 @@
+// The subcommands. Each takes its arguments after the subcommand's name and returns the exit
+// status; bad use throws UsageError and failed work WorkError (the caller reports them).
+#ifndef COPYHMM_CLI_COMMANDS_H
+#define COPYHMM_CLI_COMMANDS_H
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+extern const char *const kCountHelp;
+extern const char *const kSegmentHelp;
+
+int count_command(const std::vector<std::string> &args);
+int segment_command(const std::vector<std::string> &args);
+
+}  // namespace cli
+
+#endif

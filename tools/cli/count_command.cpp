@@ -1,0 +1,134 @@
+// copyhmm count: reads per window for a sample and a control BAM file, as a window table.
+#include <cinttypes>
+#include <cstdio>
+#include <optional>
+
+#include "bam_reads.h"
+#include "bed_regions.h"
+#include "commands.h"
+#include "errors.h"
+#include "options.h"
+#include "output_file.h"
+#include "progress.h"
+#include "window_table.h"
+
+namespace cli {
+
+const char *const kCountHelp =
+    "usage: copyhmm count --sample S.bam --control C.bam --bin-size N [options] -o counts.tsv\n"
+    "\n"
+    "Counts the reads of two coordinate-sorted BAM files in fixed-size windows and writes the\n"
+    "window table (chrom, start, end, sample, control) that 'copyhmm segment' and the R\n"
+    "package read.\n"
+    "\n"
+    "  --sample FILE      BAM file of the sample\n"
+    "  --control FILE     BAM file of the control; both must list the same reference\n"
+    "                     sequences (names and lengths, in the same order)\n"
+    "  --bin-size N       window size in bases, a positive integer\n"
+    "  --min-mapq Q       count only reads of mapping quality Q or more (default 20: reads\n"
+    "                     placed ambiguously in repeats would otherwise pile up there)\n"
+    "  --regions FILE     BED file: count only within these regions; each window is a bin\n"
+    "                     clipped to a region (overlapping regions are merged)\n"
+    "  --threads N        decompression threads per BAM file (default 1)\n"
+    "  -o, --output FILE  the window table to write\n"
+    "  --quiet            no progress notes on standard error\n"
+    "  --help             this text\n"
+    "\n"
+    "Bins are 0-based and half-open, [i*N, (i+1)*N); the last bin of a sequence ends at its\n"
+    "length. A read counts in the window holding its leftmost aligned base. Unmapped,\n"
+    "secondary, supplementary, duplicate and QC-failed reads are not counted; each mate of a\n"
+    "pair counts as a read. With --regions, the BAM index (FILE.bai or FILE.csi) is used when\n"
+    "present, to skip the reads outside the regions.\n"
+    "\n"
+    "Exit status: 0 done, 1 the work failed (a file is missing, unreadable, not BAM, not\n"
+    "sorted, or the files disagree), 2 bad use of the command line. On failure no output\n"
+    "file is left behind.\n";
+
+namespace {
+
+const std::vector<OptionDef> kCountOptions = {
+    {"sample", 0, true},   {"control", 0, true}, {"bin-size", 0, true}, {"min-mapq", 0, true},
+    {"regions", 0, true},  {"threads", 0, true}, {"output", 'o', true}, {"quiet", 0, false},
+};
+
+constexpr std::int64_t kDefaultMinMapq = 20;
+constexpr std::int64_t kMaxMapq = 255;  // MAPQ is one byte
+constexpr std::int64_t kMaxThreads = 64;
+
+void check_same_references(const BamReads &sample, const BamReads &control) {
+    const auto &a = sample.references();
+    const auto &b = control.references();
+    const std::string problem = "the sample and control BAM files do not share their reference "
+                                "sequences: ";
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i].name != b[i].name || a[i].length != b[i].length)
+            throw WorkError(problem + "sequence " + std::to_string(i + 1) + " is " + a[i].name +
+                            " (length " + std::to_string(a[i].length) + ") in the sample but " +
+                            b[i].name + " (length " + std::to_string(b[i].length) +
+                            ") in the control");
+    }
+    if (a.size() != b.size())
+        throw WorkError(problem + "the sample has " + std::to_string(a.size()) +
+                        " sequences, the control " + std::to_string(b.size()));
+}
+
+std::string tally_text(const ReadTally &t) {
+    std::string s = std::to_string(t.counted) + " reads counted";
+    for (int k = 0; k < kSkipKinds; ++k)
+        if (t.skipped[k] != 0)
+            s += ", " + std::to_string(t.skipped[k]) + " " + skip_name(static_cast<Skip>(k));
+    return s;
+}
+
+}  // namespace
+
+int count_command(const std::vector<std::string> &args) {
+    const Options opts(args, kCountOptions);
+    if (!opts.positional().empty())
+        throw UsageError("unexpected argument '" + opts.positional().front() + "'");
+    const std::string sample_path = opts.required("sample");
+    const std::string control_path = opts.required("control");
+    const std::int64_t bin_size = parse_positive_integer(opts.required("bin-size"), "bin-size");
+    const std::string output_path = opts.required("output");
+    const auto mapq_text = opts.value("min-mapq");
+    const int min_mapq = static_cast<int>(
+        mapq_text ? parse_integer_in(*mapq_text, "min-mapq", 0, kMaxMapq) : kDefaultMinMapq);
+    const auto threads_text = opts.value("threads");
+    const int threads =
+        threads_text ? static_cast<int>(parse_integer_in(*threads_text, "threads", 1, kMaxThreads)) : 1;
+    Progress progress("count", opts.flag("quiet"));
+
+    // The index lets the reads outside the regions be skipped; counting whole sequences reads
+    // every record anyway, and in order that is faster and needs less memory.
+    const std::optional<std::string> regions_path = opts.value("regions");
+    BamReads sample(sample_path, "sample", threads, regions_path.has_value());
+    BamReads control(control_path, "control", threads, regions_path.has_value());
+    check_same_references(sample, control);
+    const std::vector<Reference> &refs = sample.references();
+    const RegionSet regions =
+        regions_path ? read_bed_regions(*regions_path, refs) : whole_references(refs);
+
+    OutputFile out(output_path);
+    write_window_header(out.stream());
+    std::uint64_t n_windows = 0;
+    for (std::size_t tid = 0; tid < refs.size(); ++tid) {
+        const std::vector<Interval> windows = windows_in(regions[tid], bin_size);
+        std::vector<std::uint64_t> s(windows.size(), 0), c(windows.size(), 0);
+        sample.count(static_cast<int>(tid), regions[tid], windows, min_mapq, s);
+        control.count(static_cast<int>(tid), regions[tid], windows, min_mapq, c);
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            write_window_fields(out.stream(), refs[tid].name, windows[i], s[i], c[i]);
+            std::fputc('\n', out.stream());
+        }
+        n_windows += windows.size();
+        if (!windows.empty())
+            progress.note(refs[tid].name + ": " + std::to_string(windows.size()) + " windows");
+    }
+    out.commit();
+    progress.note("sample: " + tally_text(sample.tally()));
+    progress.note("control: " + tally_text(control.tally()));
+    progress.note("wrote " + std::to_string(n_windows) + " windows to " + output_path);
+    return 0;
+}
+
+}  // namespace cli
