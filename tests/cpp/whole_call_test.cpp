@@ -51,7 +51,7 @@ TEST_P(WholeCall, MatchesExpectedOutputsStdoutAndTraceLog) {
 
 std::string case_name(const ::testing::TestParamInfo<CaseFiles> &info) { return info.param.name; }
 
-const std::string kReference = std::string(COPYHMM_SOURCE_DIR) + "/../shared/reference";
+const std::string kReference = std::string(COPYHMM_SOURCE_DIR) + "/tests/fixtures/reference";
 
 INSTANTIATE_TEST_SUITE_P(Reference, WholeCall,
                          ::testing::Values(CaseFiles{"r01", kReference}, CaseFiles{"r02", kReference},

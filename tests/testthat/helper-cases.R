@@ -36,7 +36,7 @@ format_results <- function(res) {
 }
 
 reference_dir <- function() {
-  file.path(testthat::test_path(), "..", "..", "..", "shared", "reference")
+  file.path(testthat::test_path(), "..", "fixtures", "reference")
 }
 
 # Golden calls made by tests/fixtures/make_cases.py; not shipped in the package tarball.
