@@ -37,36 +37,41 @@ struct EmissionParams {
     double alpha, beta;
 };
 
-EmissionParams initial_rounds(const CallModel &m, TraceLog &log, double alpha, double beta) {
+// Rounds of an alpha search under the current beta, then a beta search under the new alpha,
+// until neither moves by more than tolerance or the cap is reached; report sees each round.
+template <typename FitAlpha, typename FitBeta, typename Report>
+EmissionParams alternate_rounds(double alpha, double beta, double tolerance, FitAlpha fit_alpha,
+                                FitBeta fit_beta, Report report) {
     double a = alpha;
     double b = beta;
     int rounds = 0;
     while (true) {
         ++rounds;
-        const double alpha_ud = fit_column_alpha(m.emission, kStartState, b);
-        const double beta_ud = fit_column_beta(m.emission, kStartState, alpha_ud);
-        log.value("alpha_ud  is: %f \n", alpha_ud);
-        log.value("beta_ud  is: %f \n", beta_ud);
-        const double change = larger(std::fabs(a - alpha_ud), std::fabs(b - beta_ud));
-        if (!(change > kInitialTolerance && rounds < kCap)) return {alpha_ud, beta_ud};
-        a = alpha_ud;
-        b = beta_ud;
-    }
-}
-
-EmissionParams emission_refit(const CallModel &m, WorkingSet &w, double alpha, double beta) {
-    double a = alpha;
-    double b = beta;
-    int rounds = 0;
-    while (true) {
-        ++rounds;
-        const double a_new = fit_weighted_alpha(m.emission, b, w.P_k);
-        const double b_new = fit_weighted_beta(m.emission, a_new, w.P_k);
+        const double a_new = fit_alpha(b);
+        const double b_new = fit_beta(a_new);
+        report(a_new, b_new);
         const double change = larger(std::fabs(a - a_new), std::fabs(b - b_new));
-        if (!(change > kTolerance && rounds < kCap)) return {a_new, b_new};
+        if (!(change > tolerance && rounds < kCap)) return {a_new, b_new};
         a = a_new;
         b = b_new;
     }
+}
+
+EmissionParams initial_rounds(const CallModel &m, TraceLog &log, double alpha, double beta) {
+    return alternate_rounds(
+        alpha, beta, kInitialTolerance,
+        [&](double b) { return fit_column_alpha(m.emission, kStartState, b); },
+        [&](double a) { return fit_column_beta(m.emission, kStartState, a); },
+        [&](double alpha_ud, double beta_ud) {
+            log.value("alpha_ud  is: %f \n", alpha_ud);
+            log.value("beta_ud  is: %f \n", beta_ud);
+        });
+}
+
+EmissionParams emission_refit(const CallModel &m, WorkingSet &w, double alpha, double beta) {
+    return alternate_rounds(
+        alpha, beta, kTolerance, [&](double b) { return fit_weighted_alpha(m.emission, b, w.P_k); },
+        [&](double a) { return fit_weighted_beta(m.emission, a, w.P_k); }, [](double, double) {});
 }
 
 // Refits every row of the rates into p_mat_new, writing the undivided row sums. Each sum runs
