@@ -3,7 +3,8 @@
 // ---- The rules of a window table (the one place they are written) ----
 //
 // A window table is tab-separated text, plain or gzip-compressed (recognised by its content, not
-// its name; a damaged or truncated compressed file is refused, never read as a shorter table).
+// its name; members one after another, as bgzip writes them, are one table; a damaged or
+// truncated compressed file is refused, never read as a shorter table).
 //
 // Header. The first line names the columns; chrom, start, end, sample and control must each
 //   appear once, in any order (a required column named twice is refused); other columns are
@@ -20,11 +21,11 @@
 //   - sample, control: read counts, whole numbers from 0 to 2147483647, and sample + control at
 //     most 2147483647.
 // Accepted as written by R and common tools: a UTF-8 byte-order mark; CRLF line ends; a last line
-//   without a line end; blank lines at the end (a blank line with rows after it is refused);
-//   fields, header names included, in double quotes ("chr1", "12"; no tab or line end inside);
-//   spaces around a field (" 12 "); whole numbers in scientific notation or with a zero
-//   fractional part (1e+05, 1.5e3, 3.0). Not accepted: 3.5, -1, 1e-1, NA, Inf, hex, empty fields
-//   in the four numeric columns, NUL bytes, a table with no windows.
+//   without a line end; blank lines (empty, or only spaces and tabs) at the end, but not a blank
+//   line with rows after it; fields, header names included, in double quotes ("chr1", "12"; no
+//   tab or line end inside); spaces around a field (" 12 "); whole numbers in scientific
+//   notation or with a zero fractional part (1e+05, 1.5e3, 3.0). Not accepted: 3.5, -1, 1e-1,
+//   NA, Inf, hex, empty fields in the four numeric columns, NUL bytes, a table with no windows.
 // Data frames and vectors from R take the same rules on columns already typed as numbers (NA,
 //   NaN and Inf are not numbers); chromosome names are taken as given.
 // Every refusal names where it is: "counts.tsv, line 7, column 'sample': '3.5' is not a whole
