@@ -2,6 +2,7 @@
 // every broken table is refused naming its line (or window) and column, from text, from files
 // and from R's columns alike.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -296,6 +297,43 @@ TEST(WindowTableFile, ReadsPlainAndGzipFilesWhateverTheirName) {
     compressed.write(gzip(HEAD ROWS));
     expect_same(copyhmm::read_window_table(plain.path()), expected_table());
     expect_same(copyhmm::read_window_table(compressed.path()), expected_table());
+}
+
+// A pipe has no size to read ahead of time (as with copyhmm segment <(zcat t.tsv.gz)): it is read
+// to its end through a buffer that grows past its first megabyte.
+TEST(WindowTableFile, ReadsAPipeToItsEnd) {
+    std::string text = HEAD;
+    constexpr int kWindows = 100000;
+    for (int i = 0; i < kWindows; ++i)
+        text += "chr1\t" + std::to_string(100 * i) + "\t" + std::to_string(100 * i + 100) + "\t" +
+                std::to_string(i % 50) + "\t7\n";
+    ASSERT_GT(text.size(), std::size_t(2) << 20);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(fds[0]);
+        for (std::size_t at = 0; at < text.size();) {
+            const ssize_t put = ::write(fds[1], text.data() + at, text.size() - at);
+            if (put <= 0) _exit(1);
+            at += std::size_t(put);
+        }
+        _exit(0);
+    }
+    ::close(fds[1]);
+    WindowTable t;
+    try {
+        t = copyhmm::read_window_table("/dev/fd/" + std::to_string(fds[0]));
+    } catch (const TableError &e) {
+        ADD_FAILURE() << e.what();
+    }
+    ::close(fds[0]);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_EQ(t.size(), std::size_t(kWindows));
+    EXPECT_EQ(t.end.back(), 100 * kWindows);
+    EXPECT_EQ(t.sample.back(), (kWindows - 1) % 50);
 }
 
 TEST(WindowTableFile, MessagesBeginWithThePath) {
