@@ -172,6 +172,12 @@ void copyhmm_table_check(int *n, char **chrom_name, double *start, double *end, 
                          int *sample_out, int *control_out, int *n_chrom, unsigned char *error) {
     guarded(error, nullptr, [&] {
         const std::vector<std::string> names(chrom_name, chrom_name + n[0]);
+        // A text table cannot hold such a name, and every output format would be broken by one.
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i].find_first_of("\t\r\n") != std::string::npos)
+                throw TableError("window " + std::to_string(i + 1) +
+                                 ", column 'chrom': the chromosome name holds a tab or a "
+                                 "line end");
         const WindowTable t =
             window_table_from_columns(names, start, end, sample, control, n[0]);
         int n_windows = 0, name_bytes = 0;
@@ -290,7 +296,12 @@ void copyhmm_write(char **format, char **path, char **id, int *n, unsigned char 
     guarded(error, nullptr, [&] {
         const OutputFormat *f = output_format(format[0]);
         if (!f) throw std::runtime_error(std::string("no output format \"") + format[0] + "\"");
-        check_output_id(id[0]);
+        // The routine has no setting buffer, so a refused id names itself in the message.
+        try {
+            check_output_id(id[0]);
+        } catch (const SettingsError &e) {
+            throw std::runtime_error("'" + e.setting() + "' " + e.what());
+        }
         WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
         const char *name = reinterpret_cast<const char *>(names);
         for (std::string &chrom_name : t.chrom_names) {

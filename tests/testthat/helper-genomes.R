@@ -16,10 +16,10 @@ tiny_genome <- function() {
 
 fit_cache <- new.env()
 
-# A fit of the known genome, by name, computed on first use.
+# A fit of the known genome with the specified model, by name, computed on first use.
 cached_fit <- function(name, ...) {
   if (is.null(fit_cache[[name]])) {
-    fit_cache[[name]] <- segment_counts(known_genome(), progress = FALSE,
+    fit_cache[[name]] <- segment_counts(known_genome(), model = "specified", progress = FALSE,
                                         log_file = tempfile(fileext = ".log"), ...)
   }
   fit_cache[[name]]
@@ -27,6 +27,16 @@ cached_fit <- function(name, ...) {
 
 # What must not depend on the backend: every table and the trace log's bytes.
 comparable <- function(fit) {
-  c(fit[c("windows", "segments", "fits", "c0", "K", "start", "unit", "dropped")],
+  c(fit[c("windows", "segments", "fits", "model", "c0", "purity", "dispersion", "K", "start",
+          "unit", "dropped")],
     list(trace = readBin(fit$log_file, "raw", file.size(fit$log_file))))
+}
+
+# The ratio model comes from its own branch; until it is built, its tests are skipped.
+skip_without_ratio_model <- function() {
+  refusal <- tryCatch({
+    copyhmm_defaults(tiny_genome(), model = "ratio")
+    ""
+  }, error = conditionMessage)
+  testthat::skip_if(grepl("not built yet", refusal), "the ratio model is not built yet")
 }
