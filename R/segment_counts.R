@@ -59,7 +59,8 @@ fit_job <- function(job) {
                                    conditionMessage(e)), call. = FALSE)
                     }))
   text <- gsub("done. ", "", paste(console, collapse = ""), fixed = TRUE)
-  trace <- if (file.exists(trace_path)) readBin(trace_path, "raw", file.size(trace_path)) else raw(0)
+  trace <- if (file.exists(trace_path)) readBin(trace_path, "raw", file.size(trace_path))
+           else raw(0)
   c(list(chrom = job$chrom), res,
     list(trace = trace, warnings = trimws(text), seconds = proc.time()[["elapsed"]] - started))
 }
@@ -100,11 +101,12 @@ counted <- function(n, what) sprintf("%s %s%s", whole(n), what, if (n == 1) "" e
 whole <- function(n) formatC(n, format = "d", big.mark = ",")
 
 report_plan <- function(windows, plan) {
-  message(sprintf("copyhmm: %s on %s (%s without reads dropped), model %s, c0 %.4g%s, purity %.4g%s",
-                  counted(nrow(windows), "window"), counted(length(unique(windows$chrom)), "chromosome"),
-                  whole(sum(!plan$informative)), plan$model, plan$c0,
-                  if (plan$c0_estimated) " (estimated)" else "", plan$purity,
-                  if (plan$purity_estimated) " (estimated)" else ""))
+  message(sprintf(
+    "copyhmm: %s on %s (%s without reads dropped), model %s, c0 %.4g%s, purity %.4g%s",
+    counted(nrow(windows), "window"), counted(length(unique(windows$chrom)), "chromosome"),
+    whole(sum(!plan$informative)), plan$model, plan$c0,
+    if (plan$c0_estimated) " (estimated)" else "", plan$purity,
+    if (plan$purity_estimated) " (estimated)" else ""))
 }
 
 report <- function(fit) {

@@ -4,23 +4,36 @@
 \title{The default model and starting values, and their reasons}
 \description{
 \code{copyhmm_defaults()} returns the values \code{\link{segment_counts}} uses when an argument
-is left at its default; \code{default_multipliers()} the default copy-ratio multipliers. Each rule
-is written once, in the library (\file{include/copyhmm_segment.h}), so that the R package and the
-command-line tool apply the same definitions.
+is left at its default, from the library's plan of the genome; \code{default_multipliers()} the
+specified model's default copy-ratio multipliers. Each rule is written once, in the library
+(\file{include/copyhmm_segment.h}), so that the R package and the command-line tool apply the
+same definitions.
 }
 \usage{
 copyhmm_defaults(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
-                 control = NULL, K = default_multipliers(4L))
+                 control = NULL, model = c("ratio", "specified"), K = NULL)
 default_multipliers(n_states = 4L)
 }
 \arguments{
   \item{x, chrom, start, end, sample, control}{the windows, as for \code{\link{segment_counts}}.}
-  \item{K}{the copy-ratio multipliers, which the estimate of \code{c0} uses.}
+  \item{model}{the emission model, \code{"ratio"} (the default) or \code{"specified"}.}
+  \item{K}{the copy-ratio multipliers, which the estimate of \code{c0} uses; \code{NULL} takes
+    the model's default states.}
   \item{n_states}{the number of states, at least 2.}
 }
 \section{The defaults and their reasons}{
 \describe{
-  \item{Multipliers \code{K}}{state 0 is a one-copy loss (0.5), state 1 normal (1), and every
+  \item{Models}{\code{"specified"} is the library's original model, reached exactly as
+    \code{CNV_HMM_func_1} defines it: given the state, a window's sample and control counts are
+    Poisson around a shared Gamma-distributed depth, so a wave of depth shared by both libraries
+    and any extra variance of one library read as changes of state; it has no purity and no
+    dispersion (both reported as 1 and 0). \code{"ratio"}, the default, models each window's
+    sample count given the window's total, which cancels depth shared by sample and control,
+    with a fitted overdispersion (\code{$dispersion}, also per chromosome in \code{$fits}) and
+    a tumour purity \eqn{p}, so that state \eqn{k} is seen at the level \eqn{p K_k + 1 - p};
+    its rules and their reasons are those of \file{include/copyhmm_segment.h}. Each model has
+    its own default states.}
+  \item{Multipliers \code{K}}{under the specified model, state 0 is a one-copy loss (0.5), state 1 normal (1), and every
     further state adds one copy (1.5, 2, ...): the default four states are one to four copies of
     a diploid genome. State 1 must be the normal state with multiplier 1: the chain starts
     there, the first emission fit takes every window to be in it, and its transition row is
@@ -68,12 +81,14 @@ default_multipliers(n_states = 4L)
 }
 }
 \value{
-\code{copyhmm_defaults()}: a list with \code{K}, \code{c0}, \code{alpha}, \code{beta}, \code{r},
-\code{p_mat}, \code{weights} and \code{unit}, computed from the windows with reads.
-\code{default_multipliers()}: a numeric vector of \code{n_states} multipliers.
+\code{copyhmm_defaults()}: a list with \code{model}, \code{K}, \code{c0}, \code{purity},
+\code{dispersion}, \code{alpha}, \code{beta}, \code{r}, \code{p_mat}, \code{weights} and
+\code{unit}, computed from the windows with reads.
+\code{default_multipliers()}: a numeric vector of \code{n_states} multipliers, the specified
+model's ladder (its default states are \code{default_multipliers(4)}).
 }
 \examples{
 default_multipliers()
 g <- simulate_genome(data.frame(chrom = "chr1", windows = c(300L, 100L), state = c(1L, 2L)))
-copyhmm_defaults(g)$c0
+copyhmm_defaults(g, model = "specified")$c0
 }

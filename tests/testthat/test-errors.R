@@ -99,7 +99,8 @@ error_cases <- list(
   list("id not a name", list(id = NA_character_), "'id' must be a single name"),
   list("log in a missing folder", list(log_file = "/nonexistent/folder/trace.log"),
        "'log_file' cannot be written: folder /nonexistent/folder does not exist"),
-  list("log path is a folder", list(log_file = tempdir()), "'log_file' cannot be written: .* is a folder"),
+  list("log path is a folder", list(log_file = tempdir()),
+       "'log_file' cannot be written: .* is a folder"),
   list("no cores", list(cores = 0), "'cores' must be a whole number of at least 1"),
   list("not a backend", list(BPPARAM = "multicore"), "'BPPARAM' must be a BiocParallel backend"))
 

@@ -12,7 +12,7 @@ test_that("write_seg writes the IGV segment format and reads back exactly", {
                    character(0))
 })
 
-test_that("write_windows, write_segments and write_params write every column and read back exactly", {
+test_that("write_windows, write_segments and write_params write every column, read back exactly", {
   fit <- cached_fit("serial")
   windows <- tempfile(fileext = ".tsv")
   write_windows(fit, windows)
@@ -51,8 +51,8 @@ test_that("plot renders headless to a PNG file", {
 test_that("print and summary show the segments, model, c0, purity and the fitted parameters", {
   fit <- cached_fit("serial")
   expect_output(print(fit), "5 segments")
-  expect_output(print(fit), sprintf("model specified; c0 %.6g \\(estimated\\), purity 1 \\(given\\)",
-                                    fit$c0))
+  expect_output(print(fit), sprintf(
+    "model specified; c0 %.6g \\(estimated\\), purity 1 \\(given\\)", fit$c0))
   out <- capture.output(print(summary(fit)))
   expect_true(any(grepl("Fitted parameters by chromosome", out)))
   expect_true(any(grepl("^ +chr2", out)))

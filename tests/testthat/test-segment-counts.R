@@ -31,7 +31,7 @@ test_that("windows without reads are dropped before the call, reported and left 
   expect_output(print(summary(fit)), sprintf("\\(%d without reads dropped\\)", sum(empty)))
 })
 
-test_that("the result reports the model, c0, purity, dispersion, per-chromosome fits and the trace log", {
+test_that("the result reports model, c0, purity, dispersion, per-chromosome fits and trace log", {
   fit <- cached_fit("serial")
   expect_s3_class(fit, "copyhmm_segmentation")
   expect_identical(fit$model, "specified")
@@ -127,7 +127,8 @@ test_that("a table file is refused with its line and column named", {
 test_that("progress is reported per chromosome and can be turned off", {
   g <- tiny_genome()
   messages <- capture_messages(segment_counts(g, model = "specified", progress = TRUE))
-  expect_match(messages, "60 windows on 2 chromosomes .*model specified, c0 [0-9.]+ \\(estimated\\)",
+  expect_match(messages,
+               "60 windows on 2 chromosomes .*model specified, c0 [0-9.]+ \\(estimated\\)",
                all = FALSE)
   expect_match(messages, "chrA: 35 windows", all = FALSE)
   expect_match(messages, "chrB: 25 windows", all = FALSE)
