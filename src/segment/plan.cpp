@@ -139,7 +139,7 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
         estimate_levels(settings.model, in.sample, in.control, fit.K, settings.c0,
                         settings.purity);
     if (!positive_number(levels.c0))
-        throw PlanError("c0 cannot be estimated: no window has both counts positive (give c0)");
+        throw PlanError("c0 cannot be estimated: no window has both counts positive; give it");
     fit.c0 = levels.c0;
     fit.purity = levels.purity;
     fit.dispersion = levels.dispersion;

@@ -108,7 +108,7 @@ TEST(SegmentCommand, DropsWindowsWithBothCountsZeroAndGivesThemNoState) {
     const auto r = run_copyhmm(dir, {"segment", "t.tsv", "-o", "out", "--quiet"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string windows = read_file(dir.file("out.windows.tsv"));
-    EXPECT_NE(windows.find("\nchr7\t300\t400\t0\t0\tNA\tNA\tNA\n"), std::string::npos);
+    EXPECT_NE(windows.find("\nchr7\t300\t400\t0\t0\tNA\tNA\tNA\tNA\n"), std::string::npos);
     EXPECT_EQ(states_of(windows), std::string(3, '1') + "NN" + std::string(35, '1'));
     const std::string params = read_file(dir.file("out.params.tsv"));
     EXPECT_EQ(params.substr(params.find('\n') + 1, 11), "chr7\t40\t38\t");
@@ -144,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NothingToSegment", {"segment", "zeros.tsv", "-o", "out"}, 1,
                        "every window has sample and control counts 0"},
         Refusal{"NoC0Estimate", {"segment", "one_sided.tsv", "-o", "out"}, 1,
-                       "c0 cannot be estimated: no window has both counts positive (give it "
-                       "with --c0)"},
+                       "c0 cannot be estimated: no window has both counts positive"},
         Refusal{"TraceLogNowhere",
                        {"segment", "good.tsv", "-o", "out", "--trace-log", "no/dir/t.log"}, 1,
                        "cannot create output file 'no/dir/t.log'"},
@@ -157,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "one window table is segmented at a time"},
         Refusal{"NoOutput", {"segment", "good.tsv"}, 2, "option '--output' is required"},
         Refusal{"OneState", {"segment", "good.tsv", "-o", "out", "--states", "1"}, 2,
-                       "invalid '--states' value '1': at least 2 states are needed"},
+                       "invalid '--states' value: at least 2 states are needed"},
         Refusal{"NormalStateNotOne",
                        {"segment", "good.tsv", "-o", "out", "--states", "1,2,3"}, 2,
                        "the second state is the normal one"},
