@@ -133,14 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SegmentRefuses,
     ::testing::Values(
         Refusal{"MissingTable", {"segment", "absent.tsv", "-o", "out"}, 1,
-                       "copyhmm segment: cannot open window table 'absent.tsv': No such file "
-                       "or directory"},
+                       "copyhmm segment: absent.tsv: cannot open the file: No such file or "
+                       "directory"},
         Refusal{"WrongFieldCount", {"segment", "short.tsv", "-o", "out"}, 1,
-                       "window table 'short.tsv', line 3: expected 5 tab-separated fields, "
-                       "found 4"},
+                       "short.tsv, line 3: 4 tab-separated fields where the rows have 5"},
         Refusal{"BadNumber", {"segment", "word.tsv", "-o", "out"}, 1,
-                       "window table 'word.tsv', line 3: column 'sample': 'six' is not an "
-                       "integer"},
+                       "word.tsv, line 3, column 'sample': 'six' is not a whole count"},
         Refusal{"NothingToSegment", {"segment", "zeros.tsv", "-o", "out"}, 1,
                        "every window has sample and control counts 0"},
         Refusal{"NoC0Estimate", {"segment", "one_sided.tsv", "-o", "out"}, 1,
