@@ -28,7 +28,7 @@ struct Prepared {
         : data(series::generate(T, kStates, kDepth, 7, series::Features{})),
           in{data.S,           data.T,          data.alpha,    data.beta,
              data.c0,          data.r,          data.sample.data(), data.control.data(),
-             data.pos.data(),  data.K.data(),   data.weights.data(), nullptr},
+             data.pos.data(),  data.K.data(),   data.weights.data()},
           w(data.S, data.T),
           model(in),
           log("/dev/null"),

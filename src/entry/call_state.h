@@ -16,7 +16,6 @@ struct CallInputs {
     double alpha, beta, c0, r;
     int *sample_vec, *control_vec;
     double *pos_vec, *K_vec, *p_weight_vec;
-    void *reserved_13;
 };
 
 // What the call derives once from its inputs: the data-only terms of the emission model, the

@@ -39,13 +39,12 @@ bool valid_call(const int *n_states, const int *n_obs, char **log_file, int *n_i
 extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double *beta,
                                int *sample_vec, int *control_vec, void *, void *,
                                double *pos_vec, double *K_vec, double *c0, int *states_guess,
-                               void *reserved_13, double *r, double *p_mat, double *p_weight_vec,
+                               void *, double *r, double *p_mat, double *p_weight_vec,
                                int *n_iter, double *alpha_beta_diff, double *alpha_out,
                                double *beta_out, double *r_out, char **log_file) {
     if (!valid_call(n_states, n_obs, log_file, n_iter)) return;
-    const chmm::CallInputs in{*n_states,   *n_obs,      *alpha,  *beta,  *c0,        *r,
-                              sample_vec,  control_vec, pos_vec, K_vec, p_weight_vec,
-                              reserved_13};
+    const chmm::CallInputs in{*n_states,  *n_obs,      *alpha,  *beta, *c0, *r,
+                              sample_vec, control_vec, pos_vec, K_vec, p_weight_vec};
     const int S = in.S;
     const int T = in.T;
     // The working set is allocated before the trace log is opened and released before it is

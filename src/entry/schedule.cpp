@@ -88,7 +88,7 @@ void refit_rows(const CallInputs &in, const CallModel &m, WorkingSet &w, double 
             for (int l = 0; l < S; ++l) sums[cell(k, l)] = sums[cell(k, l)] + w.P_klt[t][k][l];
     log.text("P_klt_row_sum is: \n");
     for (int k = 0; k < S; ++k) {
-        w.x_vec[k] = fit_rate_row(S, in.T, m.gaps, k, r_sub, w.P_klt, in.p_weight_vec[k]);
+        w.x_vec[k] = fit_rate_row(S, m.gaps, k, r_sub, w.P_klt, in.p_weight_vec[k]);
         for (int l = 0; l < S; ++l) {
             w.p_mat_new[k][l] = sums[cell(k, l)] / w.x_vec[k];
             log.value("%f ", sums[cell(k, l)]);
@@ -122,7 +122,7 @@ SubIterationResult sub_iteration(const CallInputs &in, CallModel &m, WorkingSet 
     const int S = in.S;
     inference_pass(in, m, w, r_sub, log);
     refit_rows(in, m, w, r_sub, log);
-    const double r_star = fit_decay_rate(S, in.T, m.gaps, w.p_mat_new, w.P_klt);
+    const double r_star = fit_decay_rate(S, m.gaps, w.p_mat_new, w.P_klt);
     const double eps_p_r_pi =
         larger(largest_difference(w.p_mat_star, w.p_mat_new, w.p_mat_diff, S), std::fabs(r_star - r_sub));
     copy_matrix(w.p_mat_new, w.p_mat_star, S);
