@@ -51,11 +51,6 @@ struct WorkingSet {
     WorkingSet &operator=(const WorkingSet &) = delete;
 };
 
-// Emission matrix under (alpha, beta) into target, then its logind and numval records.
-void emission_step(const CallInputs &in, const CallModel &m, double alpha, double beta,
-                   eln_value **target, const char *logind_label, const char *numval_label,
-                   TraceLog &log);
-
 // Transition matrices, forward, backward and posteriors under (p_mat_star, r_sub), with their
 // records; P_klt receives the linear pairwise posteriors.
 void inference_pass(const CallInputs &in, CallModel &m, WorkingSet &w, double r_sub,
