@@ -17,7 +17,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,7 +133,7 @@ std::vector<eln_value> logs_of(const Logs &logs, int gaps, int S) {
 
 // ---- One case: its inputs, and the posteriors both paths' objectives are evaluated over.
 
-struct Case {
+struct GoldenCase {
     case_file::Case c;
     double **p_mat = nullptr;  // row by row
     double ***P_klt = nullptr;
@@ -142,7 +141,6 @@ struct Case {
 
     int S() const { return c.S; }
     int T() const { return c.T; }
-    int gaps() const { return c.T - 1; }
     int *sample() { return c.sample.data(); }
     int *control() { return c.control.data(); }
     double *pos() { return c.pos.data(); }
@@ -152,7 +150,7 @@ struct Case {
     double decay_points[kPoints] = {1e-4, 0.003, 0.02, 0.1, 0.45, 0.93};
     double alpha_points[kPoints], beta_points[kPoints];
 
-    explicit Case(const std::string &path) {
+    explicit GoldenCase(const std::string &path) {
         if (!case_file::read(path.c_str(), c)) return;
         const int S = c.S;
         p_mat = dmatrix(S, S);
@@ -177,17 +175,17 @@ struct Case {
         free_darray(trans);
         free_dstrmatrix(emis);
     }
-    ~Case() {
+    ~GoldenCase() {
         if (P_k) free_dmatrix(P_k);
         if (P_klt) free_darray(P_klt);
         if (p_mat) free_dmatrix(p_mat);
     }
-    Case(const Case &) = delete;
-    Case &operator=(const Case &) = delete;
+    GoldenCase(const GoldenCase &) = delete;
+    GoldenCase &operator=(const GoldenCase &) = delete;
 
     bool ok() const { return p_mat != nullptr; }
 
-    // Row k's points: above the lower end of its bracket, from near it to far out.
+    // A rate row's points: above the lower end of its bracket, from near it to far out.
     void rate_points(double lo, double *x) const {
         const double v[kPoints] = {lo + 0.25, lo * 1.5 + 1.0, lo * 3.0 + 10.0,
                                    lo + 1000.0, lo + 50000.0, lo + 1.0e7};
@@ -197,18 +195,18 @@ struct Case {
 
 // ---- The blocks through the exported functions.
 
-Lines exported_lines(Case &k) {
-    const int S = k.S(), T = k.T();
-    const case_file::Case &c = k.c;
+Lines exported_lines(GoldenCase &cs) {
+    const int S = cs.S(), T = cs.T();
+    const case_file::Case &c = cs.c;
     Lines out;
     eln_value **emis = dstrmatrix(T, S), **f = dstrmatrix(T, S), **b = dstrmatrix(T, S),
               **post = dstrmatrix(T, S);
     eln_value ***pair = dstrarray(S, S, T - 1);
     double ***trans = darray(S, S, T - 1);
 
-    eln_emis_prob_func(T, S, c.alpha, c.beta, k.sample(), k.control(), k.K(), c.c0, emis);
+    eln_emis_prob_func(T, S, c.alpha, c.beta, cs.sample(), cs.control(), cs.K(), c.c0, emis);
     out["emission"] = digest_line(flat(emis, T, S), shape(T, S));
-    trans_mat_func(S, T, c.r, k.p_mat, k.pos(), trans);
+    trans_mat_func(S, T, c.r, cs.p_mat, cs.pos(), trans);
     out["transitions"] = digest_line(flat(trans, T - 1, S, S), shape(T - 1, S, S));
     std::vector<eln_value> logs;
     for (double v : flat(trans, T - 1, S, S)) logs.push_back(eln(v));
@@ -225,42 +223,42 @@ Lines exported_lines(Case &k) {
     double x[kPoints], v[kPoints], found[8];
     for (int row = 0; row < S; ++row) {
         const double w = c.weights[row];
-        const double lo = p_find_llimit_func(S, T, k.pos(), row, c.r, k.P_klt);
-        k.rate_points(lo, x);
+        const double lo = p_find_llimit_func(S, T, cs.pos(), row, c.r, cs.P_klt);
+        cs.rate_points(lo, x);
         for (int i = 0; i < kPoints; ++i)
-            v[i] = p_find_mat_func(S, T, x[i], k.pos(), row, c.r, k.P_klt, w);
+            v[i] = p_find_mat_func(S, T, x[i], cs.pos(), row, c.r, cs.P_klt, w);
         out["rate_row." + std::to_string(row)] = at_points("x", x, v, kPoints);
     }
     for (int i = 0; i < kPoints; ++i)
-        v[i] = r_find_func(S, T, k.decay_points[i], k.p_mat, k.pos(), k.P_klt);
-    out["decay_rate"] = at_points("r", k.decay_points, v, kPoints);
+        v[i] = r_find_func(S, T, cs.decay_points[i], cs.p_mat, cs.pos(), cs.P_klt);
+    out["decay_rate"] = at_points("r", cs.decay_points, v, kPoints);
     for (int col = 0; col < S; ++col) {
         for (int i = 0; i < kPoints; ++i)
-            v[i] = lik_hood_func(T, S, col, k.alpha_points[i], k.beta_points[i], k.sample(),
-                                 k.control(), k.K(), c.c0);
-        out["column." + std::to_string(col)] = at_points(k.alpha_points, k.beta_points, v);
+            v[i] = lik_hood_func(T, S, col, cs.alpha_points[i], cs.beta_points[i], cs.sample(),
+                                 cs.control(), cs.K(), c.c0);
+        out["column." + std::to_string(col)] = at_points(cs.alpha_points, cs.beta_points, v);
     }
     for (int i = 0; i < kPoints; ++i)
-        v[i] = alpha_beta_find_func(S, T, k.alpha_points[i], k.beta_points[i], k.sample(),
-                                    k.control(), k.K(), c.c0, k.P_k);
-    out["weighted"] = at_points(k.alpha_points, k.beta_points, v);
+        v[i] = alpha_beta_find_func(S, T, cs.alpha_points[i], cs.beta_points[i], cs.sample(),
+                                    cs.control(), cs.K(), c.c0, cs.P_k);
+    out["weighted"] = at_points(cs.alpha_points, cs.beta_points, v);
 
     std::vector<double> rows;
     for (int row = 0; row < S; ++row)
-        rows.push_back(optimize_p(S, T, k.pos(), row, c.r, k.P_klt, c.weights[row]));
+        rows.push_back(optimize_p(S, T, cs.pos(), row, c.r, cs.P_klt, c.weights[row]));
     out["search.rate_rows"] = list(rows.data(), S);
-    found[0] = optimize_r(S, T, k.p_mat, k.pos(), k.P_klt);
+    found[0] = optimize_r(S, T, cs.p_mat, cs.pos(), cs.P_klt);
     out["search.decay_rate"] = list(found, 1);
     std::vector<double> columns;
     for (int col = 0; col < S; ++col) {
-        columns.push_back(optimize_lik_hood_alpha(T, S, col, c.beta, k.sample(), k.control(),
-                                                  k.K(), c.c0));
-        columns.push_back(optimize_lik_hood_beta(T, S, col, c.alpha, k.sample(), k.control(),
-                                                 k.K(), c.c0));
+        columns.push_back(optimize_lik_hood_alpha(T, S, col, c.beta, cs.sample(), cs.control(),
+                                                  cs.K(), c.c0));
+        columns.push_back(optimize_lik_hood_beta(T, S, col, c.alpha, cs.sample(), cs.control(),
+                                                 cs.K(), c.c0));
     }
     out["search.columns"] = list(columns.data(), 2 * S);
-    found[0] = optimize_alpha(S, T, c.beta, k.sample(), k.control(), k.K(), c.c0, k.P_k);
-    found[1] = optimize_beta(S, T, c.alpha, k.sample(), k.control(), k.K(), c.c0, k.P_k);
+    found[0] = optimize_alpha(S, T, c.beta, cs.sample(), cs.control(), cs.K(), c.c0, cs.P_k);
+    found[1] = optimize_beta(S, T, c.alpha, cs.sample(), cs.control(), cs.K(), c.c0, cs.P_k);
     out["search.weighted"] = list(found, 2);
 
     free_darray(trans);
@@ -274,18 +272,18 @@ Lines exported_lines(Case &k) {
 
 // ---- The same blocks through the paths of a whole call.
 
-Lines internal_lines(Case &k) {
-    const int S = k.S(), T = k.T();
-    const case_file::Case &c = k.c;
+Lines internal_lines(GoldenCase &cs) {
+    const int S = cs.S(), T = cs.T();
+    const case_file::Case &c = cs.c;
     Lines out;
     const chmm::CallInputs in{S,           T,       c.alpha, c.beta, c.c0, c.r,
-                              k.sample(),  k.control(), k.pos(), k.K(), k.c.weights.data()};
+                              cs.sample(),  cs.control(), cs.pos(), cs.K(), cs.c.weights.data()};
     chmm::CallModel model(in);
     chmm::WorkingSet w(S, T);
 
     chmm::fill_emission(model.emission, c.alpha, c.beta, w.eln_emis_mat);
     out["emission"] = digest_line(flat(w.eln_emis_mat, T, S), shape(T, S));
-    model.transitions.set(k.p_mat, c.r);
+    model.transitions.set(cs.p_mat, c.r);
     model.transitions.write(w.trans_mat);
     out["transitions"] = digest_line(flat(w.trans_mat, T - 1, S, S), shape(T - 1, S, S));
     // The logarithms the passes read: the per-gap table's when gaps repeat.
@@ -303,28 +301,28 @@ Lines internal_lines(Case &k) {
     // The batched objectives, all points in one evaluation as the searches make them.
     double x[kPoints], v[kPoints], found[8];
     for (int row = 0; row < S; ++row) {
-        const double lo = p_find_llimit_func(S, T, k.pos(), row, c.r, k.P_klt);
-        k.rate_points(lo, x);
-        chmm::RateRowObjective objective(S, model.gaps, row, c.r, k.P_klt, c.weights[row]);
+        const double lo = p_find_llimit_func(S, T, cs.pos(), row, c.r, cs.P_klt);
+        cs.rate_points(lo, x);
+        chmm::RateRowObjective objective(S, model.gaps, row, c.r, cs.P_klt, c.weights[row]);
         objective.values<kPoints>(x, v);
         out["rate_row." + std::to_string(row)] = at_points("x", x, v, kPoints);
     }
-    chmm::DecayRateObjective decay(S, model.gaps, k.p_mat, k.P_klt);
-    decay.values<kPoints>(k.decay_points, v);
-    out["decay_rate"] = at_points("r", k.decay_points, v, kPoints);
+    chmm::DecayRateObjective decay(S, model.gaps, cs.p_mat, cs.P_klt);
+    decay.values<kPoints>(cs.decay_points, v);
+    out["decay_rate"] = at_points("r", cs.decay_points, v, kPoints);
     chmm::EmissionTerms terms(model.emission, kPoints);
     for (int col = 0; col < S; ++col) {
-        chmm::column_values<kPoints>(model.emission, terms, col, k.alpha_points, k.beta_points, v);
-        out["column." + std::to_string(col)] = at_points(k.alpha_points, k.beta_points, v);
+        chmm::column_values<kPoints>(model.emission, terms, col, cs.alpha_points, cs.beta_points, v);
+        out["column." + std::to_string(col)] = at_points(cs.alpha_points, cs.beta_points, v);
     }
-    chmm::weighted_values<kPoints>(model.emission, terms, k.alpha_points, k.beta_points, k.P_k, v);
-    out["weighted"] = at_points(k.alpha_points, k.beta_points, v);
+    chmm::weighted_values<kPoints>(model.emission, terms, cs.alpha_points, cs.beta_points, cs.P_k, v);
+    out["weighted"] = at_points(cs.alpha_points, cs.beta_points, v);
 
     std::vector<double> rows;
     for (int row = 0; row < S; ++row)
-        rows.push_back(chmm::fit_rate_row(S, model.gaps, row, c.r, k.P_klt, c.weights[row]));
+        rows.push_back(chmm::fit_rate_row(S, model.gaps, row, c.r, cs.P_klt, c.weights[row]));
     out["search.rate_rows"] = list(rows.data(), S);
-    found[0] = chmm::fit_decay_rate(S, model.gaps, k.p_mat, k.P_klt);
+    found[0] = chmm::fit_decay_rate(S, model.gaps, cs.p_mat, cs.P_klt);
     out["search.decay_rate"] = list(found, 1);
     std::vector<double> columns;
     for (int col = 0; col < S; ++col) {
@@ -332,8 +330,8 @@ Lines internal_lines(Case &k) {
         columns.push_back(chmm::fit_column_beta(model.emission, col, c.alpha));
     }
     out["search.columns"] = list(columns.data(), 2 * S);
-    found[0] = chmm::fit_weighted_alpha(model.emission, c.beta, k.P_k);
-    found[1] = chmm::fit_weighted_beta(model.emission, c.alpha, k.P_k);
+    found[0] = chmm::fit_weighted_alpha(model.emission, c.beta, cs.P_k);
+    found[1] = chmm::fit_weighted_beta(model.emission, c.alpha, cs.P_k);
     out["search.weighted"] = list(found, 2);
     return out;
 }
@@ -380,11 +378,11 @@ void expect_lines(const Lines &got, const Lines &want, const char *path_name) {
 class EvaluationOrder : public ::testing::TestWithParam<const char *> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(k.ok()) << "cannot read " << case_path();
+        ASSERT_TRUE(cs.ok()) << "cannot read " << case_path();
         const char *dir = std::getenv("COPYHMM_WRITE_BLOCKS");
         if (dir != nullptr && *dir != '\0')
             write_blocks(std::string(dir) + "/" + GetParam() + ".blocks", GetParam(),
-                         exported_lines(k));
+                         exported_lines(cs));
         want = read_blocks(blocks_path(dir));
     }
     std::string case_path() const { return kFixtures + "/" + GetParam() + ".case"; }
@@ -393,16 +391,16 @@ protected:
         return d + "/" + GetParam() + ".blocks";
     }
 
-    Case k{case_path()};
+    GoldenCase cs{case_path()};
     Lines want;
 };
 
 TEST_P(EvaluationOrder, ExportedFunctionsGiveTheExpectedBits) {
-    expect_lines(exported_lines(k), want, "exported functions");
+    expect_lines(exported_lines(cs), want, "exported functions");
 }
 
 TEST_P(EvaluationOrder, WholeCallPathsGiveTheExpectedBits) {
-    expect_lines(internal_lines(k), want, "whole call's internal paths");
+    expect_lines(internal_lines(cs), want, "whole call's internal paths");
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, EvaluationOrder,
