@@ -83,12 +83,15 @@ void refit_rows(const CallInputs &in, const CallModel &m, WorkingSet &w, double 
     for (int t = 0; t < in.T - 1; ++t)
         for (int k = 0; k < S; ++k)
             for (int l = 0; l < S; ++l) sums[cell(k, l)] = sums[cell(k, l)] + w.P_klt[t][k][l];
+    // Each row's record follows its refit, so that a call ended by exhausted memory leaves the
+    // rows it has refitted in the trace log.
+    log.expected_moves_start();
     for (int k = 0; k < S; ++k) {
         w.x_vec[k] = fit_rate_row(S, m.gaps, k, r_sub, w.P_klt, in.p_weight_vec[k]);
         for (int l = 0; l < S; ++l) w.p_mat_new[k][l] = sums[cell(k, l)] / w.x_vec[k];
         w.p_mat_new[k][k] = 0;
+        log.expected_moves_row(&sums[cell(k, 0)], S);
     }
-    log.expected_moves(sums.data(), S);
     log.normalisers(w.x_vec, S);
 }
 

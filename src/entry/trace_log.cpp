@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 #include "core/console.h"
@@ -97,12 +96,11 @@ void TraceLog::state_posteriors(eln_value **elnP_k, int T, int S) {
     eln_excerpts("elnP_k", elnP_k, T, S);
 }
 
-void TraceLog::expected_moves(const double *sums, int S) {
-    text("P_klt_row_sum is: \n");
-    for (int k = 0; k < S; ++k) {
-        for (int l = 0; l < S; ++l) value("%f ", sums[static_cast<int64_t>(k) * S + l]);
-        text("\n");
-    }
+void TraceLog::expected_moves_start() { text("P_klt_row_sum is: \n"); }
+
+void TraceLog::expected_moves_row(const double *sums_of_k, int S) {
+    for (int l = 0; l < S; ++l) value("%f ", sums_of_k[l]);
+    text("\n");
 }
 
 void TraceLog::normalisers(const double *x_vec, int S) {

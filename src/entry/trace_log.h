@@ -47,8 +47,10 @@ public:
     void forward(eln_value **elnf_mat, int T, int S);
     void backward(eln_value **elnb_mat, int T, int S);
     void state_posteriors(eln_value **elnP_k, int T, int S);
-    // The expected moves from k to l summed over the transitions, S * S entries row by row.
-    void expected_moves(const double *sums, int S);
+    // The expected moves from k to l summed over the transitions: a heading, then row k of S
+    // entries for each k in turn.
+    void expected_moves_start();
+    void expected_moves_row(const double *sums_of_k, int S);
     // The fitted normaliser of every rate row.
     void normalisers(const double *x_vec, int S);
     void sub_iteration_end(double eps_p_r_pi, double **p_mat_star, int S, double r_star);
