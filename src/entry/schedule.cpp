@@ -8,15 +8,14 @@
 
 #include "core/buffer.h"
 #include "entry/call_state.h"
+#include "entry/limits.h"
 #include "fit/fits.h"
 
 namespace chmm {
 
 namespace {
 
-constexpr int kCap = 30;
-constexpr double kInitialTolerance = 0.001;
-constexpr double kTolerance = 0.01;
+constexpr int kCap = kScheduleCap;
 constexpr int kStartState = 1;
 
 // y when y > x, else x: a NaN second operand yields x.

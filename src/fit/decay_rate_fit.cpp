@@ -4,6 +4,7 @@
 #include "fit/decay_rate_objective.h"
 #include "fit/fits.h"
 #include "fit/golden_section.h"
+#include "fit/search_ranges.h"
 #include "hmm/gap_table.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace chmm {
 
 double fit_decay_rate(int n_states, const GapTable &gaps, double **p_mat, double ***P_klt) {
     DecayRateObjective objective(n_states, gaps, p_mat, P_klt);
-    return golden_section_min_batched(0.0, 1.0, decay_objective, &objective,
+    return golden_section_min_batched(0.0, kDecayRateMax, decay_objective, &objective,
                               "too many iterations in finding r, cannot converge!");
 }
 

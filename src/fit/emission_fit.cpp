@@ -5,6 +5,7 @@
 #include "copyhmm.h"
 #include "fit/emission_objectives.h"
 #include "fit/fits.h"
+#include "fit/search_ranges.h"
 #include "fit/golden_section.h"
 #include "hmm/emission_model.h"
 
@@ -57,12 +58,9 @@ void objective(const double *x, void *context, double *f) {
         search.values(held, x, f);
 }
 
-constexpr double kAlphaMax = 150;
-constexpr double kBetaMax = 100;
-
 template <Searched which, class Search>
 double run(Search &search, const char *warning) {
-    const double hi = which == Searched::alpha ? kAlphaMax : kBetaMax;
+    const double hi = which == Searched::alpha ? chmm::kAlphaMax : chmm::kBetaMax;
     return chmm::golden_section_min_batched(0.0, hi, objective<Search, which>, &search, warning);
 }
 
