@@ -47,6 +47,9 @@ void check_settings(const Settings &s, std::size_t S) {
         throw SettingsError("purity", "must be a number above 0 and at most 1");
     if (s.purity && s.model == Model::specified && *s.purity != 1.0)
         throw SettingsError("purity", "the specified model has no purity; use the ratio model");
+    if (s.model == Model::ratio && (s.alpha || s.beta))
+        throw SettingsError(s.alpha ? "alpha" : "beta",
+                            "is a parameter of the specified model; the ratio model has none");
     if (s.alpha && !(positive_number(*s.alpha) && *s.alpha < chmm::kAlphaMax))
         throw SettingsError("alpha", "must be a number above 0 and below " +
                                          number_text(chmm::kAlphaMax) + ", the search's range");
@@ -163,6 +166,8 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
     fit.p_mat.resize(fit.K.size() * fit.K.size());
     fit.weights.resize(fit.K.size());
     copyhmm_default_transitions(&S, &fit.r, fit.p_mat.data(), fit.weights.data());
+    // The ratio model conditions on each window's total: it has no Gamma prior of the depth.
+    if (settings.model == Model::ratio) fit.alpha = fit.beta = std::nan("");
     if (settings.alpha) fit.alpha = *settings.alpha;
     if (settings.beta) fit.beta = *settings.beta;
     if (settings.r) fit.r = *settings.r;

@@ -45,8 +45,9 @@ void note_plan(const copyhmm::WindowTable &table, const copyhmm::GenomePlan &p,
                   p.fit.c0, p.c0_estimated ? "estimated" : "given", p.fit.purity,
                   p.purity_estimated ? "estimated" : "given", copyhmm::model_name(p.fit.model),
                   p.fit.K.size());
-    progress.note(std::to_string(table.size()) + " windows on " +
-                  std::to_string(table.chrom_names.size()) + " chromosomes, " +
+    const std::size_t n_chrom = table.chrom_names.size();
+    progress.note(std::to_string(table.size()) + " windows on " + std::to_string(n_chrom) +
+                  (n_chrom == 1 ? " chromosome, " : " chromosomes, ") +
                   std::to_string(table.size() - p.n_informative) +
                   " dropped with both counts 0; " + levels);
 }
