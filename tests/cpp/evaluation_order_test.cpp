@@ -3,12 +3,12 @@
 // posteriors, every objective at fixed points and every search. Each block is computed twice,
 // through the exported functions and through the internal paths a whole call runs (the per-call
 // model and working set, the per-gap tables, the batched objectives of the searches), and both
-// must give the line of tests/fixtures/blocks/NAME.blocks. A changed order of any sum, or any
+// must give the line of tests/testthat/fixtures/blocks/NAME.blocks. A changed order of any sum, or any
 // other rewrite of the arithmetic, changes the last bits of some block, which the trace log
 // (printed with %f) and the searches (discrete points) need not show.
 //
 // COPYHMM_WRITE_BLOCKS=DIR writes the exported functions' lines of every case into
-// DIR/NAME.blocks instead of reading them (tests/fixtures/README.md says when).
+// DIR/NAME.blocks instead of reading them (tests/testthat/fixtures/README.md says when).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -338,7 +338,7 @@ Lines internal_lines(GoldenCase &cs) {
 
 // ---- The expected files.
 
-const std::string kFixtures = std::string(COPYHMM_SOURCE_DIR) + "/tests/fixtures";
+const std::string kFixtures = std::string(COPYHMM_FIXTURES_DIR);
 
 Lines read_blocks(const std::string &path) {
     Lines out;
