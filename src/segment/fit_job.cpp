@@ -1,4 +1,8 @@
 // fit_job: one chromosome's fit under the model of its settings.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -6,6 +10,7 @@
 #include "copyhmm.h"
 #include "entry/limits.h"
 #include "segment/pipeline.h"
+#include "segment/ratio_model.h"
 
 namespace copyhmm {
 
@@ -40,13 +45,39 @@ ChromosomeFit fit_specified(const FitSettings &s, const ChromosomeJob &job,
     return fit;
 }
 
+// The ratio model's fit; its trace, when one is asked for, appended to trace_path.
+ChromosomeFit fit_ratio(const FitSettings &s, const ChromosomeJob &job,
+                        const std::string &trace_path) {
+    std::FILE *trace = nullptr;
+    if (trace_path != "/dev/null") {
+        trace = std::fopen(trace_path.c_str(), "a");
+        if (!trace)
+            throw std::runtime_error("cannot open trace log '" + trace_path +
+                                     "': " + std::strerror(errno));
+    }
+    RatioLevels levels{s.c0, s.purity, s.dispersion, false, false};
+    RatioChromosomeFit r = fit_ratio_chromosome(
+        static_cast<int>(job.sample.size()), job.sample.data(), job.control.data(),
+        job.pos.data(), s.K, levels, s.r, s.p_mat, s.weights, trace);
+    if (trace && std::fclose(trace) != 0)
+        throw std::runtime_error("cannot write trace log '" + trace_path + "'");
+    ChromosomeFit fit;
+    fit.state = std::move(r.state);
+    fit.n_iter = r.n_iter;
+    fit.at_cap = r.at_cap;
+    fit.r = r.r;
+    fit.dispersion = r.dispersion;
+    fit.alpha = fit.beta = fit.alpha_beta_diff = std::nan("");
+    return fit;
+}
+
 }  // namespace
 
 ChromosomeFit fit_job(const FitSettings &fit, const ChromosomeJob &job,
                       const std::string &trace_path) {
     if (job.sample.empty()) throw std::runtime_error("the job holds no windows");
     if (fit.model == Model::specified) return fit_specified(fit, job, trace_path);
-    throw std::logic_error("ratio model not built yet");
+    return fit_ratio(fit, job, trace_path);
 }
 
 }  // namespace copyhmm

@@ -1,9 +1,9 @@
 #include "segment/model_defaults.h"
 
 #include <cmath>
-#include <stdexcept>
 
 #include "copyhmm_segment.h"
+#include "segment/ratio_model.h"
 
 namespace copyhmm {
 
@@ -16,7 +16,7 @@ std::optional<Model> model_named(const std::string &name) {
 }
 
 std::vector<double> default_multipliers(Model model) {
-    if (model == Model::ratio) throw std::logic_error("ratio model not built yet");
+    if (model == Model::ratio) return ratio_model_multipliers();
     int S = COPYHMM_DEFAULT_STATES;
     std::vector<double> K(S);
     copyhmm_default_multipliers(&S, K.data());
@@ -26,8 +26,16 @@ std::vector<double> default_multipliers(Model model) {
 GenomeLevels estimate_levels(Model model, std::vector<int> &sample, std::vector<int> &control,
                              std::vector<double> K, std::optional<double> c0,
                              std::optional<double> purity) {
-    if (model == Model::ratio) throw std::logic_error("ratio model not built yet");
     GenomeLevels levels;
+    if (model == Model::ratio) {
+        const RatioLevels r =
+            estimate_ratio_levels(sample.size(), sample.data(), control.data(), K, c0, purity);
+        levels.c0 = r.c0;
+        levels.purity = r.purity;
+        levels.dispersion = r.dispersion;
+        levels.purity_estimated = r.purity_estimated;
+        return levels;
+    }
     levels.purity = purity.value_or(1.0);
     if (c0) {
         levels.c0 = *c0;

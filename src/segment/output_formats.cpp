@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,8 +14,12 @@ namespace copyhmm {
 
 namespace {
 
+// NaN, a value the model does not have, is written NA.
 void put_real(std::FILE *out, double v, const char *after) {
-    std::fprintf(out, "%.17g%s", v, after);
+    if (std::isnan(v))
+        std::fprintf(out, "NA%s", after);
+    else
+        std::fprintf(out, "%.17g%s", v, after);
 }
 
 void put_segment_fields(std::FILE *out, const std::string &id, const WindowTable &t,

@@ -1,10 +1,12 @@
 // plan_genome: the informative windows, every default the settings leave open, and one job per
 // chromosome.
 #include <cmath>
+#include <cstdio>
 #include <climits>
 #include <string>
 
 #include "copyhmm_segment.h"
+#include "fit/search_ranges.h"
 #include "segment/model_defaults.h"
 #include "segment/pipeline.h"
 
@@ -14,6 +16,12 @@ namespace {
 
 bool positive_number(double v) { return std::isfinite(v) && v > 0.0; }
 
+std::string number_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
 void check_multipliers(const std::vector<double> &K, Model model) {
     if (K.size() < 2) throw SettingsError("states", "at least 2 states are needed");
     for (std::size_t k = 0; k < K.size(); ++k) {
@@ -21,7 +29,7 @@ void check_multipliers(const std::vector<double> &K, Model model) {
             throw SettingsError("states", "every multiplier must be a non-negative finite number");
         for (std::size_t l = 0; l < k; ++l)
             if (K[l] == K[k])
-                throw SettingsError("states", "multiplier " + std::to_string(K[k]) +
+                throw SettingsError("states", "multiplier " + number_text(K[k]) +
                                                   " is given twice; every state needs its own");
     }
     if (model == Model::specified && K[1] != 1.0)
@@ -39,12 +47,18 @@ void check_settings(const Settings &s, std::size_t S) {
         throw SettingsError("purity", "must be a number above 0 and at most 1");
     if (s.purity && s.model == Model::specified && *s.purity != 1.0)
         throw SettingsError("purity", "the specified model has no purity; use the ratio model");
-    if (s.alpha && !(positive_number(*s.alpha) && *s.alpha < 150.0))
-        throw SettingsError("alpha", "must be a number above 0 and below 150, the search's range");
-    if (s.beta && !(positive_number(*s.beta) && *s.beta < 100.0))
-        throw SettingsError("beta", "must be a number above 0 and below 100, the search's range");
-    if (s.r && !(std::isfinite(*s.r) && *s.r > 0.0 && *s.r <= 1.0))
-        throw SettingsError("r", "must be a number above 0 and at most 1, the search's range");
+    if (s.model == Model::ratio && (s.alpha || s.beta))
+        throw SettingsError(s.alpha ? "alpha" : "beta",
+                            "is a parameter of the specified model; the ratio model has none");
+    if (s.alpha && !(positive_number(*s.alpha) && *s.alpha < chmm::kAlphaMax))
+        throw SettingsError("alpha", "must be a number above 0 and below " +
+                                         number_text(chmm::kAlphaMax) + ", the search's range");
+    if (s.beta && !(positive_number(*s.beta) && *s.beta < chmm::kBetaMax))
+        throw SettingsError("beta", "must be a number above 0 and below " +
+                                        number_text(chmm::kBetaMax) + ", the search's range");
+    if (s.r && !(positive_number(*s.r) && *s.r <= chmm::kDecayRateMax))
+        throw SettingsError("r", "must be a number above 0 and at most " +
+                                     number_text(chmm::kDecayRateMax) + ", the search's range");
     if (!s.p_mat.empty()) {
         if (s.p_mat.size() != S * S)
             throw SettingsError("p_mat", "must hold " + std::to_string(S * S) + " rates, " +
@@ -139,7 +153,7 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
         estimate_levels(settings.model, in.sample, in.control, fit.K, settings.c0,
                         settings.purity);
     if (!positive_number(levels.c0))
-        throw PlanError("c0 cannot be estimated: no window has both counts positive (give c0)");
+        throw PlanError("c0 cannot be estimated: no window has both counts positive; give it");
     fit.c0 = levels.c0;
     fit.purity = levels.purity;
     fit.dispersion = levels.dispersion;
@@ -152,6 +166,8 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
     fit.p_mat.resize(fit.K.size() * fit.K.size());
     fit.weights.resize(fit.K.size());
     copyhmm_default_transitions(&S, &fit.r, fit.p_mat.data(), fit.weights.data());
+    // The ratio model conditions on each window's total: it has no Gamma prior of the depth.
+    if (settings.model == Model::ratio) fit.alpha = fit.beta = std::nan("");
     if (settings.alpha) fit.alpha = *settings.alpha;
     if (settings.beta) fit.beta = *settings.beta;
     if (settings.r) fit.r = *settings.r;

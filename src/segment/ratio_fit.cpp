@@ -1,0 +1,224 @@
+// One chromosome's fit of the ratio model: the library's passes, posteriors and transition fits
+// over the ratio model's emission table, behind a dummy first observation (see ratio_model.h).
+#include <cmath>
+
+#include "copyhmm.h"
+#include "core/eln_ops.h"
+#include "fit/fits.h"
+#include "fit/golden_section.h"
+#include "hmm/forward_backward.h"
+#include "hmm/gap_table.h"
+#include "hmm/posterior.h"
+#include "hmm/transition_logs.h"
+#include "hmm/transition_table.h"
+#include "segment/ratio_model.h"
+
+namespace copyhmm {
+
+namespace {
+
+// Transition logarithms of the chain with the dummy observation 0: from it every state is
+// entered with probability 1 / S; transition t >= 1 is the real gap t - 1 of inner.
+template <class Inner>
+class AfterDummy {
+public:
+    struct Gap {
+        bool uniform;
+        eln_value even;
+        typename Inner::Gap inner;
+        eln_value operator()(int j, int k) const { return uniform ? even : inner(j, k); }
+    };
+
+    AfterDummy(const Inner &inner, int n_states)
+        : inner_(inner), even_{std::log(1.0 / n_states), 0} {}
+    Gap at(int t) const {
+        if (t == 0) return Gap{true, even_, typename Inner::Gap{}};
+        return Gap{false, even_, inner_.at(t - 1)};
+    }
+
+private:
+    const Inner &inner_;
+    eln_value even_;
+};
+
+// The working set of one fit: T = n + 1 observations, the dummy first.
+struct Work {
+    int n, S, T;
+    eln_value **emis, **f, **b, **post;
+    eln_value ***pair;
+    double ***P_klt, ***trans;
+    double **p_mat, **p_new;
+    Work(int n_, int S_)
+        : n(n_), S(S_), T(n_ + 1),
+          emis(dstrmatrix(T, S)), f(dstrmatrix(T, S)), b(dstrmatrix(T, S)), post(dstrmatrix(T, S)),
+          pair(dstrarray(S, S, T - 1)), P_klt(darray(S, S, T - 1)),
+          trans(darray(S, S, n_ > 1 ? n_ - 1 : 1)), p_mat(dmatrix(S, S)), p_new(dmatrix(S, S)) {}
+    ~Work() {
+        free_dstrmatrix(emis);
+        free_dstrmatrix(f);
+        free_dstrmatrix(b);
+        free_dstrmatrix(post);
+        free_dstrarray(pair);
+        free_darray(P_klt);
+        free_darray(trans);
+        free_dmatrix(p_mat);
+        free_dmatrix(p_new);
+    }
+    Work(const Work &) = delete;
+    Work &operator=(const Work &) = delete;
+};
+
+template <class Logs>
+void run_passes(Work &w, const Logs &logs) {
+    chmm::forward_pass(w.T, w.S, w.emis, logs, w.f);
+    chmm::backward_pass(w.T, w.S, w.emis, logs, w.b);
+    chmm::state_posteriors(w.T, w.S, w.f, w.b, w.post);
+    chmm::pair_posteriors(w.T, w.S, w.f, w.b, logs, w.emis, w.pair);
+}
+
+// Emission rows 1 .. n from the pairs' table; row 0 (the dummy) is never read.
+void fill_emission(Work &w, const RatioPairs &pairs, const std::vector<double> &log_f) {
+    for (int k = 0; k < w.S; ++k) w.emis[0][k] = chmm::log_one();
+    for (int t = 0; t < w.n; ++t) {
+        const double *row = &log_f[static_cast<std::size_t>(pairs.of_window[t]) * w.S];
+        for (int k = 0; k < w.S; ++k) w.emis[t + 1][k] = eln_value{row[k], 0};
+    }
+}
+
+// Passes under (p_mat, r); returns the log-likelihood of the chromosome.
+double inference(Work &w, chmm::TransitionTable &table, double r) {
+    table.set(w.p_mat, r);
+    if (table.has_logs()) {
+        const chmm::LogsOfTable inner(table, w.S);
+        run_passes(w, AfterDummy<chmm::LogsOfTable>(inner, w.S));
+    } else {
+        if (w.n > 1) table.write(w.trans);
+        const chmm::LogsOfMatrices inner(w.trans);
+        run_passes(w, AfterDummy<chmm::LogsOfMatrices>(inner, w.S));
+    }
+    eln_value total = chmm::log_zero();
+    for (int k = 0; k < w.S; ++k) total = chmm::elnsum(total, w.f[w.T - 1][k]);
+    return total.logind == 1 ? -INFINITY : total.numval;
+}
+
+// The summed state posteriors of each distinct pair, weight[i * S + k].
+std::vector<double> pair_weights(const Work &w, const RatioPairs &pairs) {
+    std::vector<double> weight(pairs.s.size() * w.S, 0.0);
+    for (int t = 0; t < w.n; ++t) {
+        double *row = &weight[static_cast<std::size_t>(pairs.of_window[t]) * w.S];
+        for (int k = 0; k < w.S; ++k) row[k] += chmm::eexp(w.post[t + 1][k]);
+    }
+    return weight;
+}
+
+struct DispersionObjective {
+    const RatioPairs &pairs;
+    const std::vector<double> &level;
+    double c0;
+    const std::vector<double> &weight;
+    std::vector<double> log_f;
+};
+
+// The negated expected log-likelihood of the emissions at dispersion exp(log_v).
+double negated_expected(double log_v, void *context) {
+    auto *o = static_cast<DispersionObjective *>(context);
+    ratio_log_emission(o->pairs, o->level, o->c0, std::exp(log_v), o->log_f);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < o->log_f.size(); ++i) sum += o->weight[i] * o->log_f[i];
+    return -sum;
+}
+
+// Every row of the rates refitted from the real gaps' pairwise posteriors: row k is its expected
+// moves divided by the fitted normaliser, diagonal 0.
+void refit_rows(Work &w, const chmm::GapTable &gaps, double r, const std::vector<double> &weights) {
+    double ***real = w.P_klt + 1;
+    for (int k = 0; k < w.S; ++k) {
+        const double x = chmm::fit_rate_row(w.S, gaps, k, r, real, weights[k]);
+        for (int l = 0; l < w.S; ++l) {
+            double sum = 0.0;
+            for (int t = 0; t + 1 < w.n; ++t) sum = sum + real[t][k][l];
+            w.p_new[k][l] = l == k ? 0.0 : sum / x;
+        }
+    }
+}
+
+}  // namespace
+
+RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
+                                        const std::int32_t *control, const double *pos,
+                                        const std::vector<double> &K, const RatioLevels &levels,
+                                        double r_start, const std::vector<double> &p_mat_start,
+                                        const std::vector<double> &weights, std::FILE *trace) {
+    RatioChromosomeFit out;
+    const int S = static_cast<int>(K.size());
+    out.dispersion = levels.dispersion;
+    out.r = r_start;
+    out.p_mat = p_mat_start;
+    if (n < 1 || S < 2) return out;
+
+    const RatioPairs pairs = ratio_pairs(static_cast<std::size_t>(n), sample, control);
+    const std::vector<double> level = ratio_levels_of(K, levels.purity);
+    Work w(n, S);
+    for (int k = 0; k < S; ++k)
+        for (int l = 0; l < S; ++l) w.p_mat[k][l] = p_mat_start[static_cast<std::size_t>(k + l * S)];
+    const chmm::GapTable gaps(n, pos);
+    chmm::TransitionTable table(gaps, S);
+
+    double r = r_start, v = levels.dispersion;
+    std::vector<double> log_f;
+    int iter = 0;
+    double change = 0.0;
+    while (n > 1) {
+        ++iter;
+        ratio_log_emission(pairs, level, levels.c0, v, log_f);
+        fill_emission(w, pairs, log_f);
+        const double loglik = inference(w, table, r);
+        for (int t = 0; t < w.T - 1; ++t)
+            for (int j = 0; j < S; ++j)
+                for (int k = 0; k < S; ++k) w.P_klt[t][j][k] = chmm::eexp(w.pair[t][j][k]);
+        refit_rows(w, gaps, r, weights);
+        const double r_new = chmm::fit_decay_rate(S, gaps, w.p_new, w.P_klt + 1);
+        const std::vector<double> weight = pair_weights(w, pairs);
+        DispersionObjective o{pairs, level, levels.c0, weight, {}};
+        const double log_v = chmm::golden_section_min(
+            std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX), negated_expected, &o,
+            "too many iterations in finding the dispersion, cannot converge!");
+        change = std::fabs(r_new - r);
+        for (int k = 0; k < S; ++k)
+            for (int l = 0; l < S; ++l) change = std::fmax(change, std::fabs(w.p_new[k][l] - w.p_mat[k][l]));
+        change = std::fmax(change, std::fabs(log_v - std::log(v)));
+        if (trace) {
+            double leave = 0.0;
+            for (int l = 0; l < S; ++l) leave += w.p_new[1][l];
+            std::fprintf(trace, "round %d: log-likelihood %.6f, r %.6f -> %.6f, dispersion %.6g -> %.6g, "
+                                "normal state's leaving rate %.6g, change %.6g\n",
+                         iter, loglik, r, r_new, v, std::exp(log_v), leave, change);
+        }
+        r = r_new;
+        v = std::exp(log_v);
+        for (int k = 0; k < S; ++k)
+            for (int l = 0; l < S; ++l) w.p_mat[k][l] = w.p_new[k][l];
+        if (!(change > RATIO_FIT_TOLERANCE) || iter >= RATIO_FIT_CAP) break;
+    }
+    ratio_log_emission(pairs, level, levels.c0, v, log_f);
+    fill_emission(w, pairs, log_f);
+    out.log_likelihood = inference(w, table, r);
+    out.state.resize(static_cast<std::size_t>(n));
+    std::vector<double> p(static_cast<std::size_t>(S));
+    for (int t = 0; t < n; ++t) {
+        for (int k = 0; k < S; ++k) p[k] = chmm::eexp(w.post[t + 1][k]);
+        out.state[t] = max_which(p.data(), S);
+    }
+    out.r = r;
+    out.dispersion = v;
+    out.n_iter = iter;
+    out.at_cap = iter >= RATIO_FIT_CAP && change > RATIO_FIT_TOLERANCE;
+    for (int k = 0; k < S; ++k)
+        for (int l = 0; l < S; ++l) out.p_mat[static_cast<std::size_t>(k + l * S)] = w.p_mat[k][l];
+    if (trace)
+        std::fprintf(trace, "done after %d rounds%s: log-likelihood %.6f, r %.6f, dispersion %.6g\n",
+                     iter, out.at_cap ? " (at the cap)" : "", out.log_likelihood, r, v);
+    return out;
+}
+
+}  // namespace copyhmm

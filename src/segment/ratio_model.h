@@ -1,0 +1,137 @@
+// The ratio model: a second emission model of the segmentation layer, beside the one of
+// CNV_HMM_func_1, for counts as real libraries give them.
+//
+// ---- What it assumes, and why ----
+//
+// Emission given the window's total. A window's sample count s is modelled given its total
+// N = s + c (c the control count): in copy state k, s | N is beta-binomial with mean share
+// p_k = c0 L_k / (1 + c0 L_k). Depth that sample and control share (GC waves, mappability, a
+// noisy window of both libraries) changes N but not the share, so it cancels instead of reading
+// as a gain or a loss.
+//
+// Levels and purity. State k is a tumour copy ratio K_k (copy number 2 K_k). In a sample of
+// tumour purity pi the level seen is L_k = pi K_k + 1 - pi. The homozygous deletion (K = 0) has
+// the level max(1 - pi, RATIO_DELETION_FLOOR): a pure deletion still draws a few mismapped reads,
+// so its windows get a state of their own instead of pulling c0 down.
+//
+// Overdispersion. Counts of real libraries vary more than Poisson counts, independently in the
+// two libraries. The share of a window in state k is Beta(1 / (v (1 - p_k)), 1 / (v p_k)):
+// its log-odds ln(share / (1 - share)) vary about ln(c0 L_k) with variance v (to first order),
+// the same in every state, as independent library noise gives. v is the reported dispersion:
+// 0 for Poisson counts, about 2 / size for negative-binomial counts of that size in each library.
+// Fitted genome-wide first, then again on each chromosome. (A dispersion of the mean share
+// instead would give the high and low states too little or too much noise and pull the fitted
+// levels towards 1.)
+//
+// Outlier windows. Every state's emission is (1 - RATIO_OUTLIER_WEIGHT) beta-binomial +
+// RATIO_OUTLIER_WEIGHT / (N + 1), the second part a share spread evenly over 0 .. N. A single
+// wild window then costs less than the two changes of state a segment of its own would need, so
+// it keeps the state of its neighbours; a run of a few such windows becomes a segment.
+//
+// States. Copy numbers 1, 2, 3, 4, 5, 6 and 0 (multipliers 0.5, 1, 1.5, 2, 2.5, 3, 0): the normal
+// state at index 1, where the library's fits expect it (its leaving rates are searched over a
+// wider bracket), the deletion last. Cost grows with the square of the number of states.
+//
+// First window. The library's chain starts in state 1 at its observation 0, whose emission does
+// not count. The fit puts a dummy observation before the chromosome's first window and moves from
+// it into the first window with equal probability for every state, so the first window gets the
+// state its data (and its neighbours) support; the dummy gap enters no transition fit.
+//
+// Fit of one chromosome. Expectation-maximisation: forward and backward passes and posteriors of
+// the library over the emission table, then each state's leaving rates and the decay rate r by
+// the library's searches, then v by golden-section search (over ln v) on the expected log-
+// likelihood of the emissions, summed over the chromosome's distinct (s, c) pairs. Stops when no
+// rate moves by more than RATIO_FIT_TOLERANCE, nor r, nor ln v, or after RATIO_FIT_CAP rounds.
+// Each window's state is the one of largest posterior probability (lowest index on ties).
+//
+// c0, purity and the ladder of levels. Over all informative windows of the genome, by maximum
+// likelihood of a mixture of the states (with the outlier part), evaluated over the distinct
+// (s, c) pairs with their multiplicities. Levels are a + b n in the copy number n, so a reading
+// with another state called normal and the purity adjusted explains the data exactly as well;
+// and a finer ladder (lower purity, levels half as far apart) explains it better by absorbing
+// noise. The rule: fits are started from the tallest peak of the log ratios taken as each state
+// in turn, pure and at several purities. A pure reading (purity 1) is kept unless the best
+// impure one is better by more than ln(number of windows) in log-likelihood. Within the kept
+// family, every reading within that margin of the family's best is admissible, and of those the
+// one whose normal state holds the most windows wins, then the higher purity (the coarser
+// ladder). Thus a genome mostly gained by half is read as gained, not as normal at a purity of
+// two thirds; and when the levels are all a factor of two apart, the commonest is normal.
+// A c0 or purity given by the caller is used as it is.
+#ifndef COPYHMM_SEGMENT_RATIO_MODEL_H
+#define COPYHMM_SEGMENT_RATIO_MODEL_H
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace copyhmm {
+
+constexpr double RATIO_DELETION_FLOOR = 0.03;
+constexpr double RATIO_OUTLIER_WEIGHT = 0.01;
+constexpr double RATIO_DISPERSION_MIN = 1e-4;
+constexpr double RATIO_DISPERSION_MAX = 2.0;
+constexpr double RATIO_FIT_TOLERANCE = 0.01;
+constexpr int RATIO_FIT_CAP = 30;
+
+struct RatioLevels {
+    double c0, purity, dispersion;
+    bool c0_estimated, purity_estimated;
+    // Log-likelihood of the chosen reading, and of the best reading of the other family (pure
+    // or impure) with its c0 and purity; NaN when not fitted.
+    double log_likelihood = 0, other_log_likelihood = 0, other_c0 = 0, other_purity = 0;
+};
+
+// The default states' tumour copy ratios K (copy number 2 K), normal (1) at index 1.
+std::vector<double> ratio_model_multipliers();
+
+// Over the informative windows (sample + control > 0) of the whole genome; c0 and purity are used
+// as given when set.
+RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
+                                  const std::int32_t *control, const std::vector<double> &K,
+                                  std::optional<double> c0, std::optional<double> purity);
+
+struct RatioChromosomeFit {
+    std::vector<int> state;
+    double r = 0, dispersion = 0, log_likelihood = 0;
+    int n_iter = 0;
+    bool at_cap = false;
+    std::vector<double> p_mat;  // S x S, column by column, diagonal 0
+};
+
+// One chromosome: n informative windows in order; pos as the library's model gets them (see
+// copyhmm_positions); starting r, p_mat (S x S, column by column, diagonal 0) and weights as
+// copyhmm_default_transitions gives. trace may be null; else a few lines per round are written.
+RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
+                                        const std::int32_t *control, const double *pos,
+                                        const std::vector<double> &K, const RatioLevels &levels,
+                                        double r_start, const std::vector<double> &p_mat_start,
+                                        const std::vector<double> &weights, std::FILE *trace);
+
+// ---- Building blocks, shared by the level estimate and the chromosome fit ----
+
+// The distinct (sample, control) pairs of a set of windows with their multiplicities, and
+// indices of each pair's sample, control and total among their distinct values, so that terms
+// of one value are computed once.
+struct RatioPairs {
+    std::vector<std::int32_t> s, c;
+    std::vector<double> count;
+    std::vector<int> of_window;                    // window -> pair
+    std::vector<std::int32_t> s_values, c_values, n_values;
+    std::vector<int> s_index, c_index, n_index;   // pair -> value
+    std::vector<double> log_choose;                // ln C(N, s) per pair
+};
+RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int32_t *control);
+
+// The level of each state under purity: purity K + 1 - purity, the deletion floored.
+std::vector<double> ratio_levels_of(const std::vector<double> &K, double purity);
+
+// ln of each state's emission of every pair, out[i * S + k], with mean shares c0 level / (1 +
+// c0 level) and dispersion v; outlier part included. regular, when given, receives the share of
+// each emission that its beta-binomial part makes.
+void ratio_log_emission(const RatioPairs &pairs, const std::vector<double> &level, double c0,
+                        double v, std::vector<double> &out, std::vector<double> *regular = nullptr);
+
+}  // namespace copyhmm
+
+#endif
