@@ -14,6 +14,9 @@ buffer_text <- function(buf) {
   rawToChar(buf[seq_len(end - 1L)])
 }
 
+# NaN, a value the model does not have, as R's NA (as the output formats write it).
+nan_as_na <- function(v) replace(v, is.nan(v), NA_real_)
+
 # Stops with the library's message when it refused.
 stop_if_refused <- function(error) {
   message <- buffer_text(error)
@@ -73,10 +76,11 @@ setting_argument <- c(states = "K", c0 = "c0", purity = "purity", alpha = "alpha
                       beta = "beta", r = "r", p_mat = "p_mat", weights = "weights",
                       model = "model")
 
-# "'c0' must be ...", "'K': at least 2 states ...".
+# The message with the argument as its subject where it is a predicate ("'c0' must be ..."),
+# before it otherwise ("'K': at least 2 states ...").
 setting_message <- function(setting, message) {
   argument <- if (setting %in% names(setting_argument)) setting_argument[[setting]] else setting
-  sprintf(if (startsWith(message, "must")) "'%s' %s" else "'%s': %s", argument, message)
+  sprintf(if (grepl("^(must|is) ", message)) "'%s' %s" else "'%s': %s", argument, message)
 }
 
 # The plan of a genome: w holds coded windows (chrom codes, start, end, sample, control);
@@ -99,9 +103,11 @@ native_plan <- function(w, settings) {
     setting <- buffer_text(res$setting)
     stop(if (nzchar(setting)) setting_message(setting, message) else message, call. = FALSE)
   }
-  list(model = settings$model, K = as.double(settings$K), c0 = res$levels[1],
-       purity = res$levels[2], dispersion = res$levels[3], alpha = res$start_values[1],
-       beta = res$start_values[2], r = res$start_values[3], p_mat = matrix(res$p_mat, S, S),
+  levels <- nan_as_na(res$levels)
+  start_values <- nan_as_na(res$start_values)
+  list(model = settings$model, K = as.double(settings$K), c0 = levels[1], purity = levels[2],
+       dispersion = levels[3], alpha = start_values[1], beta = start_values[2],
+       r = start_values[3], p_mat = matrix(res$p_mat, S, S),
        weights = res$weights, c0_estimated = res$estimated[1] == 1L,
        purity_estimated = res$estimated[2] == 1L, unit = res$unit,
        informative = res$informative == 1L, pos = res$pos)
@@ -121,9 +127,9 @@ native_fit_job <- function(plan, sample, control, pos, trace_path) {
             n_iter = integer(1), at_cap = integer(1), fitted = double(5),
             error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
-  list(state = res$state, n_iter = res$n_iter, at_cap = res$at_cap == 1L,
-       alpha = res$fitted[1], beta = res$fitted[2], r = res$fitted[3],
-       dispersion = res$fitted[4], alpha_beta_diff = res$fitted[5])
+  fitted <- nan_as_na(res$fitted)
+  list(state = res$state, n_iter = res$n_iter, at_cap = res$at_cap == 1L, alpha = fitted[1],
+       beta = fitted[2], r = fitted[3], dispersion = fitted[4], alpha_beta_diff = fitted[5])
 }
 
 # Log2 ratios, copy ratios and copy numbers of the windows (state -1 for a dropped window) and

@@ -39,9 +39,9 @@ segment_counts(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
   \item{purity}{the tumour's share of the sample, above 0 and at most 1; \code{NULL} estimates
     it with \code{c0} under the ratio model and takes 1 under the specified model, which has no
     purity.}
-  \item{alpha, beta}{starting shape and rate of the Gamma distribution of a window's mean
-    control count, inside the library's searches: \code{alpha} in (0, 150), \code{beta} in
-    (0, 100); \code{NULL} takes them from the moments of the control counts.}
+  \item{alpha, beta}{specified model only: starting shape and rate of the Gamma distribution of a
+    window's mean control count, inside the library's searches: \code{alpha} in (0, 150),
+    \code{beta} in (0, 100); \code{NULL} takes them from the moments of the control counts.}
   \item{r}{starting distance-decay rate of the transitions per coordinate unit, in (0, 1].}
   \item{p_mat}{starting matrix of transition rates, one row and column per state; rates must be
     non-negative and finite, and not all 0.}

@@ -31,12 +31,3 @@ comparable <- function(fit) {
           "unit", "dropped")],
     list(trace = readBin(fit$log_file, "raw", file.size(fit$log_file))))
 }
-
-# The ratio model comes from its own branch; until it is built, its tests are skipped.
-skip_without_ratio_model <- function() {
-  refusal <- tryCatch({
-    copyhmm_defaults(tiny_genome(), model = "ratio")
-    ""
-  }, error = conditionMessage)
-  testthat::skip_if(grepl("not built yet", refusal), "the ratio model is not built yet")
-}

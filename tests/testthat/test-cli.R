@@ -64,7 +64,6 @@ test_that("count then segment gives the R package's states, segments, parameters
   formats <- c(seg = ".segments.seg", segments = ".segments.tsv", windows = ".windows.tsv",
                params = ".params.tsv")
   for (model in c("specified", "ratio")) {
-    if (model == "ratio") skip_without_ratio_model()
     prefix <- file.path(dir, paste0("cli-", model))
     cli_trace <- paste0(prefix, ".log")
     segmented <- run_cli("segment", counts, "--model", model, "--threads", "2", "--trace-log",

@@ -14,6 +14,7 @@ with_window <- function(column, i, value) {
 }
 
 # The table rules are the library's: its messages name the window and the column.
+four <- c(0.5, 1, 1.5, 2)
 error_cases <- list(
   list("missing column", list(x = valid_windows()[-5]), "'x' lacks column 'control'"),
   list("missing columns", list(x = valid_windows()[c("chrom", "start")]),
@@ -81,21 +82,26 @@ error_cases <- list(
   list("c0 not a number", list(c0 = NA_real_), "'c0' must be a single number"),
   list("c0 of two numbers", list(c0 = c(1, 2)), "'c0' must be a single number"),
   list("purity above 1", list(purity = 1.5), "'purity' must be a number above 0 and at most 1"),
-  list("purity in the specified model", list(purity = 0.5),
+  list("purity in the specified model", list(model = "specified", purity = 0.5),
        "'purity': the specified model has no purity"),
-  list("alpha zero", list(alpha = 0), "'alpha' must be a number above 0 and below 150"),
-  list("beta infinite", list(beta = Inf), "'beta' must be a number above 0 and below 100"),
+  list("alpha zero", list(model = "specified", alpha = 0),
+       "'alpha' must be a number above 0 and below 150"),
+  list("beta infinite", list(model = "specified", beta = Inf),
+       "'beta' must be a number above 0 and below 100"),
+  list("alpha in the ratio model", list(model = "ratio", alpha = 2),
+       "'alpha' is a parameter of the specified model; the ratio model has none"),
   list("r negative", list(r = -0.1), "'r' must be a number above 0 and at most 1"),
-  list("rates of the wrong shape", list(p_mat = matrix(0.1, 2, 8)),
+  list("rates of the wrong shape", list(K = four, p_mat = matrix(0.1, 2, 8)),
        "'p_mat' must be a 4 x 4 numeric matrix"),
-  list("rates with NA", list(p_mat = matrix(c(NA, rep(0.1, 15)), 4)),
+  list("rates with NA", list(K = four, p_mat = matrix(c(NA, rep(0.1, 15)), 4)),
        "'p_mat' must be a 4 x 4 numeric matrix without NA"),
-  list("negative rate", list(p_mat = matrix(c(0, -0.1, rep(0.1, 14)), 4)),
+  list("negative rate", list(K = four, p_mat = matrix(c(0, -0.1, rep(0.1, 14)), 4)),
        "'p_mat': every rate must be a non-negative finite number"),
-  list("every rate 0", list(p_mat = matrix(0, 4, 4)), "'p_mat': every rate is 0"),
-  list("weight at -1", list(weights = c(0, -1, 0, 0)),
+  list("every rate 0", list(K = four, p_mat = matrix(0, 4, 4)), "'p_mat': every rate is 0"),
+  list("weight at -1", list(K = four, weights = c(0, -1, 0, 0)),
        "'weights': every weight must be a finite number above -1"),
-  list("weights of the wrong length", list(weights = c(0, 0)), "'weights' must hold 4 numbers"),
+  list("weights of the wrong length", list(K = four, weights = c(0, 0)),
+       "'weights' must hold 4 numbers"),
   list("id not a name", list(id = NA_character_), "'id' must be a single name"),
   list("log in a missing folder", list(log_file = "/nonexistent/folder/trace.log"),
        "'log_file' cannot be written: folder /nonexistent/folder does not exist"),
@@ -105,14 +111,17 @@ error_cases <- list(
   list("not a backend", list(BPPARAM = "multicore"), "'BPPARAM' must be a BiocParallel backend"))
 
 test_that("bad inputs are refused with a message naming the argument, writing nothing", {
-  for (case in error_cases) {
-    args <- case[[2]]
-    if (is.null(args$x) && is.null(args$sample)) args$x <- valid_windows()
-    if (is.null(args$model)) args$model <- "specified"
-    log_given <- !is.null(args$log_file)
-    if (!log_given) args$log_file <- tempfile(fileext = ".log")
-    expect_error(do.call(segment_counts, c(args, progress = FALSE)), case[[3]], label = case[[1]])
-    if (!log_given) expect_false(file.exists(args$log_file), label = case[[1]])
+  for (model in c("ratio", "specified")) {
+    for (case in error_cases) {
+      args <- case[[2]]
+      if (is.null(args$x) && is.null(args$sample)) args$x <- valid_windows()
+      if (is.null(args$model)) args$model <- model
+      log_given <- !is.null(args$log_file)
+      if (!log_given) args$log_file <- tempfile(fileext = ".log")
+      label <- paste(model, case[[1]], sep = ": ")
+      expect_error(do.call(segment_counts, c(args, progress = FALSE)), case[[3]], label = label)
+      if (!log_given) expect_false(file.exists(args$log_file), label = label)
+    }
   }
 })
 
@@ -131,7 +140,7 @@ test_that("a c0 that cannot be estimated asks for one", {
   w$sample <- c(2L, 3L, 1L, 1L, 0L, 0L, 0L, 0L)
   log <- tempfile(fileext = ".log")
   expect_error(segment_counts(w, model = "specified", log_file = log, progress = FALSE),
-               "c0 cannot be estimated: no window has both counts positive \\(give c0\\)")
+               "c0 cannot be estimated: no window has both counts positive; give it")
   expect_false(file.exists(log))
 })
 

@@ -147,7 +147,6 @@ test_that("a chromosome without reads is reported and left unfitted", {
 })
 
 test_that("the ratio model is the default and reports its purity, estimated or given", {
-  skip_without_ratio_model()
   g <- tiny_genome()
   estimated <- segment_counts(g, progress = FALSE)
   expect_identical(estimated$model, "ratio")
