@@ -16,10 +16,11 @@ tiny_genome <- function() {
 
 fit_cache <- new.env()
 
-# A fit of the known genome with the specified model, by name, computed on first use.
-cached_fit <- function(name, ...) {
+# A fit of the known genome (by default with the specified model), by name, computed on first
+# use.
+cached_fit <- function(name, model = "specified", ...) {
   if (is.null(fit_cache[[name]])) {
-    fit_cache[[name]] <- segment_counts(known_genome(), model = "specified", progress = FALSE,
+    fit_cache[[name]] <- segment_counts(known_genome(), model = model, progress = FALSE,
                                         log_file = tempfile(fileext = ".log"), ...)
   }
   fit_cache[[name]]

@@ -13,28 +13,32 @@ test_that("write_seg writes the IGV segment format and reads back exactly", {
 })
 
 test_that("write_windows, write_segments and write_params write every column, read back exactly", {
-  fit <- cached_fit("serial")
-  windows <- tempfile(fileext = ".tsv")
-  write_windows(fit, windows)
-  back <- utils::read.delim(windows, colClasses = c(chrom = "character", start = "numeric",
-                                                    end = "numeric"))
-  expect_identical(back, fit$windows)
-  segments <- tempfile(fileext = ".tsv")
-  write_segments(fit, segments)
-  back <- utils::read.delim(segments, colClasses = c(ID = "character", chrom = "character",
-                                                     loc.start = "numeric", loc.end = "numeric"))
-  expect_identical(back, fit$segments)
-  params <- tempfile(fileext = ".tsv")
-  expect_identical(write_params(fit, params), params)
-  back <- utils::read.delim(params, colClasses = c(chrom = "character", model = "character",
-                                                   dispersion = "numeric", purity = "numeric",
-                                                   unit = "numeric"))
-  expect_identical(back[names(fit$fits)], fit$fits)
-  expect_identical(unique(back$model), fit$model)
-  expect_identical(unique(back[c("c0", "purity", "unit", "alpha_start", "beta_start", "r_start")]),
-                   data.frame(c0 = fit$c0, purity = fit$purity, unit = fit$unit,
-                              alpha_start = fit$start$alpha, beta_start = fit$start$beta,
-                              r_start = fit$start$r))
+  # Under the ratio model alpha and beta do not exist: NA in R and in the files.
+  for (fit in list(cached_fit("serial"), cached_fit("ratio", model = "ratio"))) {
+    windows <- tempfile(fileext = ".tsv")
+    write_windows(fit, windows)
+    back <- utils::read.delim(windows, colClasses = c(chrom = "character", start = "numeric",
+                                                      end = "numeric"))
+    expect_identical(back, fit$windows, label = fit$model)
+    segments <- tempfile(fileext = ".tsv")
+    write_segments(fit, segments)
+    back <- utils::read.delim(segments, colClasses = c(ID = "character", chrom = "character",
+                                                       loc.start = "numeric",
+                                                       loc.end = "numeric"))
+    expect_identical(back, fit$segments, label = fit$model)
+    params <- tempfile(fileext = ".tsv")
+    expect_identical(write_params(fit, params), params)
+    reals <- c("alpha", "beta", "r", "dispersion", "alpha_beta_diff", "c0", "purity", "unit",
+               "alpha_start", "beta_start", "r_start")
+    back <- utils::read.delim(params, colClasses = c(chrom = "character", model = "character",
+                                                     stats::setNames(rep("numeric", 11), reals)))
+    expect_identical(back[names(fit$fits)], fit$fits, label = fit$model)
+    expect_identical(unique(back$model), fit$model)
+    expect_identical(unique(back[reals[6:11]]),
+                     data.frame(c0 = fit$c0, purity = fit$purity, unit = fit$unit,
+                                alpha_start = fit$start$alpha, beta_start = fit$start$beta,
+                                r_start = fit$start$r), label = fit$model)
+  }
 })
 
 test_that("plot renders headless to a PNG file", {
