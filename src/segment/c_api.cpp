@@ -172,12 +172,6 @@ void copyhmm_table_check(int *n, char **chrom_name, double *start, double *end, 
                          int *sample_out, int *control_out, int *n_chrom, unsigned char *error) {
     guarded(error, nullptr, [&] {
         const std::vector<std::string> names(chrom_name, chrom_name + n[0]);
-        // A text table cannot hold such a name, and every output format would be broken by one.
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i].find_first_of("\t\r\n") != std::string::npos)
-                throw TableError("window " + std::to_string(i + 1) +
-                                 ", column 'chrom': the chromosome name holds a tab or a "
-                                 "line end");
         const WindowTable t =
             window_table_from_columns(names, start, end, sample, control, n[0]);
         int n_windows = 0, name_bytes = 0;

@@ -72,6 +72,15 @@ void check_settings(const Settings &s, std::size_t S) {
         }
         if (!any_positive)
             throw SettingsError("p_mat", "every rate is 0: no change of state could be found");
+        // A row's rates times the chance of a change are the probabilities of leaving it: above
+        // 1 in all, the chance of staying would turn negative on long gaps.
+        for (std::size_t k = 0; k < S; ++k) {
+            double sum = 0.0;
+            for (std::size_t l = 0; l < S; ++l) sum += s.p_mat[k + l * S];
+            if (sum > 1.0)
+                throw SettingsError("p_mat", "row " + std::to_string(k + 1) + " sums to " +
+                                                 number_text(sum) + ", above 1");
+        }
     }
     if (!s.weights.empty()) {
         if (s.weights.size() != S)
@@ -149,11 +158,16 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
         throw PlanError("every window has sample and control counts 0; there is nothing to "
                         "segment");
 
+    // Without a window of reads in both libraries there is no ratio to learn c0 from.
+    bool any_pair = false;
+    for (int i = 0; i < n && !any_pair; ++i) any_pair = in.sample[i] > 0 && in.control[i] > 0;
+    if (!settings.c0 && !any_pair)
+        throw PlanError("c0 cannot be estimated: no window has both counts positive; give it");
+
     const GenomeLevels levels =
         estimate_levels(settings.model, in.sample, in.control, fit.K, settings.c0,
                         settings.purity);
-    if (!positive_number(levels.c0))
-        throw PlanError("c0 cannot be estimated: no window has both counts positive; give it");
+    if (!positive_number(levels.c0)) throw PlanError("c0 cannot be estimated from the windows");
     fit.c0 = levels.c0;
     fit.purity = levels.purity;
     fit.dispersion = levels.dispersion;

@@ -117,6 +117,11 @@ TableError empty_chrom(const RowNames &rows, std::size_t row) {
     return TableError(column_at(rows, row, "chrom") + "the chromosome name is empty");
 }
 
+TableError chrom_not_a_field(const RowNames &rows, std::size_t row) {
+    return TableError(column_at(rows, row, "chrom") +
+                      "the chromosome name holds a tab or a line end");
+}
+
 TableError counts_too_large(const RowNames &rows, std::size_t row, std::int64_t total) {
     return TableError(rows.at(row) + ", columns 'sample' and 'control': together " +
                       std::to_string(total) + " reads, more than " + std::to_string(kCountMost) +

@@ -51,6 +51,7 @@ TableError not_a_number(const RowNames &rows, std::size_t row, const char *colum
 TableError not_whole(const RowNames &rows, std::size_t row, const char *column, Quantity q,
                      const std::string &shown);
 TableError empty_chrom(const RowNames &rows, std::size_t row);
+TableError chrom_not_a_field(const RowNames &rows, std::size_t row);
 TableError counts_too_large(const RowNames &rows, std::size_t row, std::int64_t total);
 TableError end_not_after_start(const RowNames &rows, std::size_t row, std::int64_t start,
                                std::int64_t end);

@@ -25,6 +25,8 @@ TableBuilder::TableBuilder(const RowNames &rows, std::size_t expected_windows) :
 void TableBuilder::add(std::string_view chrom, std::int64_t start, std::int64_t end,
                        std::int64_t sample, std::int64_t control, std::size_t row) {
     if (chrom.empty()) throw empty_chrom(rows_, row);
+    // A text table cannot hold such a name (columns from R can), and every output would break.
+    if (chrom.find_first_of("\t\r\n") != std::string_view::npos) throw chrom_not_a_field(rows_, row);
     if (sample + control > kCountMost) throw counts_too_large(rows_, row, sample + control);
     if (!(start < end)) throw end_not_after_start(rows_, row, start, end);
     std::vector<std::string> &names = table_.chrom_names;

@@ -74,6 +74,7 @@ TEST(PlanGenome, RefusesUnusableSettingsNamingThem) {
         {"r", [](copyhmm::Settings &s) { s.r = 2.0; }},
         {"p_mat", [](copyhmm::Settings &s) { s.p_mat.assign(16, 0.0); }},
         {"p_mat", [](copyhmm::Settings &s) { s.p_mat.assign(9, 0.1); }},
+        {"p_mat", [](copyhmm::Settings &s) { s.p_mat.assign(16, 0.4); }},  // rows sum to 1.2
         {"weights", [](copyhmm::Settings &s) { s.weights = {0, 0, -1, 0}; }},
     };
     for (const Case &c : cases) {
@@ -101,6 +102,14 @@ TEST(PlanGenome, DropsWindowsWithoutReadsAndRefusesATableOfThemOnly) {
     EXPECT_EQ(plan.informative[60 + 9], 0);
     EXPECT_EQ(plan.jobs[0].pos[0], 0.0);
 
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        t.sample[i] = i % 2 == 0 ? 0 : 5;
+        t.control[i] = i % 2 == 0 ? 5 : 0;
+    }
+    for (const Model model : {Model::ratio, Model::specified}) {
+        s.model = model;
+        EXPECT_THROW(copyhmm::plan_genome(t, s), copyhmm::PlanError) << "no window of both";
+    }
     for (std::size_t i = 0; i < t.size(); ++i) t.sample[i] = t.control[i] = 0;
     EXPECT_THROW(copyhmm::plan_genome(t, s), copyhmm::PlanError);
 }

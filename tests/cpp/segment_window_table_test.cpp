@@ -394,6 +394,8 @@ TEST(WindowTableColumns, RefusedNamingTheWindowAndColumn) {
          "(window 1)"},
         {"empty_chrom", [](Columns &c, double, double) { c.chrom[1] = ""; },
          "window 2, column 'chrom': the chromosome name is empty"},
+        {"tab_in_chrom", [](Columns &c, double, double) { c.chrom[0] = "chr\t1"; },
+         "window 1, column 'chrom': the chromosome name holds a tab or a line end"},
         {"split_chromosome",
          [](Columns &c, double, double) {
              c.chrom[1] = "chr2";

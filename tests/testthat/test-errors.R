@@ -128,7 +128,6 @@ test_that("bad inputs are refused with a message naming the argument, writing no
 test_that("rates whose row sums exceed 1 are refused", {
   # A row summing above 1 makes the probability of staying, 1 - q * (row sum), negative on a
   # long enough gap.
-  skip("the plan does not refuse row sums above 1 yet")
   p_mat <- rbind(rep(0.1, 4), c(0.5, 0, 0.4, 0.2), rep(0.1, 4), rep(0.1, 4))
   expect_error(segment_counts(valid_windows(), model = "specified", p_mat = p_mat,
                               progress = FALSE), "'p_mat'.*row 2")
