@@ -29,8 +29,9 @@ typedef struct eln_value {
 } eln_value;
 
 /* ---- Allocation. Every request goes through malloc_or_exit, which ends the process with
- * status 1 and a message on standard error when memory is exhausted. A negative count is
- * treated as 0. */
+ * status 1 and a message on standard error when memory is exhausted (in the R package's build,
+ * the call ends instead with an R error carrying the message, its memory released). A negative
+ * count is treated as 0. */
 
 /* Returns size bytes, or prints "<file>, line <line>, <name>():unable to allocate <size> bytes,
  * calling exit()" on standard error and exits with status 1. */

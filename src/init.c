@@ -6,6 +6,24 @@
 #include "copyhmm.h"
 #include "copyhmm_segment.h"
 
+/* The routines that allocate outside the genome pipeline's guard, registered through the
+ * wrappers in console_r.cpp that turn exhausted memory into an R error. */
+void copyhmm_r_cnv_hmm(int *n_states, int *n_obs, double *alpha, double *beta, int *sample_vec,
+                       int *control_vec, void *reserved_7, void *reserved_8, double *pos_vec,
+                       double *K_vec, double *c0, int *states_guess, void *reserved_13, double *r,
+                       double *p_mat, double *p_weight_vec, int *n_iter, double *alpha_beta_diff,
+                       double *alpha_out, double *beta_out, double *r_out, char **log_file);
+void copyhmm_r_estimate_c0(int *n_obs, int *sample, int *control, double *c0);
+void copyhmm_r_estimate_c0_states(int *n_obs, int *sample, int *control, int *n_states,
+                                  double *K_vec, double *c0);
+void copyhmm_r_coordinate_unit(int *n_obs, int *chrom, double *start, double *end, double *unit);
+void copyhmm_r_fit_chromosome(int *n_states, int *n_obs, int *sample, int *control,
+                              double *start, double *end, double *unit, double *K_vec, double *c0,
+                              double *alpha, double *beta, double *r, double *p_mat,
+                              double *p_weight, char **log_file, int *state, int *n_iter,
+                              double *alpha_beta_diff, double *alpha_out, double *beta_out,
+                              double *r_out);
+
 /* .C wrappers for R's tests and the version handshake. */
 static void copyhmm_lgamma_c(double *x, int *n, double *out) {
     for (int i = 0; i < *n; ++i) out[i] = lgamma(x[i]);
@@ -55,20 +73,20 @@ static R_NativePrimitiveArgType write_types[20] = {
 static const R_CMethodDef c_methods[] = {
     /* Untyped: arguments 7, 8 and 13 are never read and accept a vector of any type and
      * length; R's callers coerce the other arguments before the call. */
-    {"CNV_HMM_func_1", (DL_FUNC)&CNV_HMM_func_1, 22, NULL},
+    {"CNV_HMM_func_1", (DL_FUNC)&copyhmm_r_cnv_hmm, 22, NULL},
     {"copyhmm_lgamma", (DL_FUNC)&copyhmm_lgamma_c, 3, lgamma_types},
     {"copyhmm_version", (DL_FUNC)&copyhmm_version_c, 1, version_types},
     {"copyhmm_default_multipliers", (DL_FUNC)&copyhmm_default_multipliers, 2, multipliers_types},
-    {"copyhmm_estimate_c0", (DL_FUNC)&copyhmm_estimate_c0, 4, c0_types},
-    {"copyhmm_estimate_c0_states", (DL_FUNC)&copyhmm_estimate_c0_states, 6, c0_states_types},
+    {"copyhmm_estimate_c0", (DL_FUNC)&copyhmm_r_estimate_c0, 4, c0_types},
+    {"copyhmm_estimate_c0_states", (DL_FUNC)&copyhmm_r_estimate_c0_states, 6, c0_states_types},
     {"copyhmm_default_emission", (DL_FUNC)&copyhmm_default_emission, 4, emission_types},
     {"copyhmm_default_transitions", (DL_FUNC)&copyhmm_default_transitions, 4, transitions_types},
-    {"copyhmm_coordinate_unit", (DL_FUNC)&copyhmm_coordinate_unit, 5, unit_types},
+    {"copyhmm_coordinate_unit", (DL_FUNC)&copyhmm_r_coordinate_unit, 5, unit_types},
     {"copyhmm_positions", (DL_FUNC)&copyhmm_positions, 5, positions_types},
     {"copyhmm_informative_windows", (DL_FUNC)&copyhmm_informative_windows, 5, informative_types},
     {"copyhmm_log2_ratio", (DL_FUNC)&copyhmm_log2_ratio, 5, log2_types},
     {"copyhmm_collapse_segments", (DL_FUNC)&copyhmm_collapse_segments, 9, collapse_types},
-    {"copyhmm_fit_chromosome", (DL_FUNC)&copyhmm_fit_chromosome, 21, fit_types},
+    {"copyhmm_fit_chromosome", (DL_FUNC)&copyhmm_r_fit_chromosome, 21, fit_types},
     {"copyhmm_table_size", (DL_FUNC)&copyhmm_table_size, 5, table_size_types},
     {"copyhmm_table_read", (DL_FUNC)&copyhmm_table_read, 8, table_read_types},
     {"copyhmm_table_check", (DL_FUNC)&copyhmm_table_check, 13, table_check_types},

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "copyhmm.h"
+#include "core/out_of_memory.h"
 
 namespace {
 
@@ -23,7 +24,14 @@ T **row_matrix(int rows, int cols, int line_rows, const char *rows_name, int lin
                const char *row_name) {
     const uint64_t n_rows = count_or_zero(rows);
     T **m = flat_vector<T *>(n_rows + 1, line_rows, rows_name);
-    for (uint64_t i = 0; i < n_rows; ++i) m[i] = flat_vector<T>(count_or_zero(cols), line_row, row_name);
+    uint64_t i = 0;
+    try {
+        for (; i < n_rows; ++i) m[i] = flat_vector<T>(count_or_zero(cols), line_row, row_name);
+    } catch (...) {  // a host that unwinds on exhausted memory gets the rows made so far back
+        while (i > 0) std::free(m[--i]);
+        std::free(m);
+        throw;
+    }
     m[n_rows] = nullptr;
     return m;
 }
@@ -34,6 +42,30 @@ void free_row_matrix(T **m) {
     std::free(m);
 }
 
+// count matrices made by make, then a null slot.
+template <typename T>
+T ***matrix_array(int rows, int cols, int count, int line, const char *name,
+                  T **(*make)(int, int), void (*release)(T **)) {
+    const uint64_t n = count_or_zero(count);
+    T ***a = flat_vector<T **>(n + 1, line, name);
+    uint64_t t = 0;
+    try {
+        for (; t < n; ++t) a[t] = make(rows, cols);
+    } catch (...) {
+        while (t > 0) release(a[--t]);
+        std::free(a);
+        throw;
+    }
+    a[n] = nullptr;
+    return a;
+}
+
+template <typename T>
+void free_matrix_array(T ***a, void (*release)(T **)) {
+    for (uint64_t t = 0; a[t] != nullptr; ++t) release(a[t]);
+    std::free(a);
+}
+
 }  // namespace
 
 extern "C" {
@@ -42,9 +74,10 @@ void *malloc_or_exit(uint64_t size, const char *file, int line, const char *name
     // A zero-byte request is valid: ask for one byte so that no allocator may answer null.
     void *block = std::malloc(size == 0 ? 1 : size);
     if (block != nullptr) return block;
-    std::fprintf(stderr, "%s, line %d, %s():unable to allocate %" PRIu64 " bytes, calling exit()\n",
-                 file, line, name, size);
-    std::exit(1);
+    char message[192];
+    std::snprintf(message, sizeof message, "%s, line %d, %s():unable to allocate %" PRIu64 " bytes",
+                  file, line, name, size);
+    chmm::out_of_memory(message);
 }
 
 double *dvector(int n) { return flat_vector<double>(count_or_zero(n), __LINE__, "dvector"); }
@@ -75,27 +108,14 @@ eln_value **dstrmatrix(int rows, int cols) {
 void free_dstrmatrix(eln_value **m) { free_row_matrix(m); }
 
 double ***darray(int rows, int cols, int count) {
-    const uint64_t n = count_or_zero(count);
-    double ***a = flat_vector<double **>(n + 1, __LINE__, "darray");
-    for (uint64_t t = 0; t < n; ++t) a[t] = dmatrix(rows, cols);
-    a[n] = nullptr;
-    return a;
+    return matrix_array<double>(rows, cols, count, __LINE__, "darray", dmatrix, free_dmatrix);
 }
-void free_darray(double ***a) {
-    for (uint64_t t = 0; a[t] != nullptr; ++t) free_dmatrix(a[t]);
-    std::free(a);
-}
+void free_darray(double ***a) { free_matrix_array(a, free_dmatrix); }
 
 eln_value ***dstrarray(int rows, int cols, int count) {
-    const uint64_t n = count_or_zero(count);
-    eln_value ***a = flat_vector<eln_value **>(n + 1, __LINE__, "dstrarray");
-    for (uint64_t t = 0; t < n; ++t) a[t] = dstrmatrix(rows, cols);
-    a[n] = nullptr;
-    return a;
+    return matrix_array<eln_value>(rows, cols, count, __LINE__, "dstrarray", dstrmatrix,
+                                   free_dstrmatrix);
 }
-void free_dstrarray(eln_value ***a) {
-    for (uint64_t t = 0; a[t] != nullptr; ++t) free_dstrmatrix(a[t]);
-    std::free(a);
-}
+void free_dstrarray(eln_value ***a) { free_matrix_array(a, free_dstrmatrix); }
 
 }

@@ -31,24 +31,28 @@ struct CallModel {
           transitions(gaps, in.S) {}
 };
 
-// The fifteen working objects, allocated in this order and released in the entry's order.
+// The fifteen working objects, allocated in this order and released in the entry's order; an
+// allocation failure that unwinds releases those already made.
 struct WorkingSet {
-    double ***trans_mat;
-    int *states_vec;
-    eln_value **elnf_mat, **elnb_mat, **elnP_k;
-    eln_value ***elnP_klt;
-    eln_value **eln_emis_mat;
-    double ***P_klt;
-    double *x_vec;
-    double **p_mat_new, **p_mat_star, **p_mat_diff;
-    double **P_k;
-    double **p_mat;
-    eln_value **eln_emis_prob_mat;
+    double ***trans_mat = nullptr;
+    int *states_vec = nullptr;
+    eln_value **elnf_mat = nullptr, **elnb_mat = nullptr, **elnP_k = nullptr;
+    eln_value ***elnP_klt = nullptr;
+    eln_value **eln_emis_mat = nullptr;
+    double ***P_klt = nullptr;
+    double *x_vec = nullptr;
+    double **p_mat_new = nullptr, **p_mat_star = nullptr, **p_mat_diff = nullptr;
+    double **P_k = nullptr;
+    double **p_mat = nullptr;
+    eln_value **eln_emis_prob_mat = nullptr;
 
     WorkingSet(int S, int T);
-    ~WorkingSet();
+    ~WorkingSet() { release(); }
     WorkingSet(const WorkingSet &) = delete;
     WorkingSet &operator=(const WorkingSet &) = delete;
+
+private:
+    void release();
 };
 
 // Transition matrices, forward, backward and posteriors under (p_mat_star, r_sub), with their

@@ -6,39 +6,54 @@
 
 namespace chmm {
 
-WorkingSet::WorkingSet(int S, int T)
-    : trans_mat(darray(S, S, T - 1)),
-      states_vec(dintvector(T)),
-      elnf_mat(dstrmatrix(T, S)),
-      elnb_mat(dstrmatrix(T, S)),
-      elnP_k(dstrmatrix(T, S)),
-      elnP_klt(dstrarray(S, S, T - 1)),
-      eln_emis_mat(dstrmatrix(T, S)),
-      P_klt(darray(S, S, T - 1)),
-      x_vec(dvector(S)),
-      p_mat_new(dmatrix(S, S)),
-      p_mat_star(dmatrix(S, S)),
-      p_mat_diff(dmatrix(S, S)),
-      P_k(dmatrix(T, S)),
-      p_mat(dmatrix(S, S)),
-      eln_emis_prob_mat(dstrmatrix(T, S)) {}
+WorkingSet::WorkingSet(int S, int T) {
+    try {
+        trans_mat = darray(S, S, T - 1);
+        states_vec = dintvector(T);
+        elnf_mat = dstrmatrix(T, S);
+        elnb_mat = dstrmatrix(T, S);
+        elnP_k = dstrmatrix(T, S);
+        elnP_klt = dstrarray(S, S, T - 1);
+        eln_emis_mat = dstrmatrix(T, S);
+        P_klt = darray(S, S, T - 1);
+        x_vec = dvector(S);
+        p_mat_new = dmatrix(S, S);
+        p_mat_star = dmatrix(S, S);
+        p_mat_diff = dmatrix(S, S);
+        P_k = dmatrix(T, S);
+        p_mat = dmatrix(S, S);
+        eln_emis_prob_mat = dstrmatrix(T, S);
+    } catch (...) {
+        release();
+        throw;
+    }
+}
 
-WorkingSet::~WorkingSet() {
-    free_dvector(x_vec);
-    free_dintvector(states_vec);
-    free_darray(trans_mat);
-    free_darray(P_klt);
-    free_dstrmatrix(eln_emis_mat);
-    free_dmatrix(p_mat_new);
-    free_dmatrix(p_mat_star);
-    free_dmatrix(p_mat_diff);
-    free_dmatrix(p_mat);
-    free_dmatrix(P_k);
-    free_dstrmatrix(elnf_mat);
-    free_dstrmatrix(elnb_mat);
-    free_dstrmatrix(elnP_k);
-    free_dstrarray(elnP_klt);
-    free_dstrmatrix(eln_emis_prob_mat);
+namespace {
+
+template <typename P>
+void release_made(P p, void (*release)(P)) {
+    if (p != nullptr) release(p);
+}
+
+}  // namespace
+
+void WorkingSet::release() {
+    release_made(x_vec, free_dvector);
+    release_made(states_vec, free_dintvector);
+    release_made(trans_mat, free_darray);
+    release_made(P_klt, free_darray);
+    release_made(eln_emis_mat, free_dstrmatrix);
+    release_made(p_mat_new, free_dmatrix);
+    release_made(p_mat_star, free_dmatrix);
+    release_made(p_mat_diff, free_dmatrix);
+    release_made(p_mat, free_dmatrix);
+    release_made(P_k, free_dmatrix);
+    release_made(elnf_mat, free_dstrmatrix);
+    release_made(elnb_mat, free_dstrmatrix);
+    release_made(elnP_k, free_dstrmatrix);
+    release_made(elnP_klt, free_dstrarray);
+    release_made(eln_emis_prob_mat, free_dstrmatrix);
 }
 
 namespace {

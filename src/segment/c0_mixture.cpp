@@ -6,9 +6,9 @@
 // (copyhmm_estimate_c0) with half the weight on the normal state, and the normal state must end
 // as the commonest.
 #include <cmath>
-#include <initializer_list>
 
 #include "copyhmm_segment.h"
+#include "core/owned.h"
 
 namespace {
 
@@ -79,8 +79,12 @@ int expected_totals(int n, const int *sample, const int *control, int S, const d
 }
 
 struct Mixture {
-    double *weight, *post, *resp_k, *S_k, *N_k, *p;
-    double loglik;
+    using Vector = chmm::Owned<double *, free_dvector>;
+    explicit Mixture(int S)
+        : weight(dvector(S)), post(dvector(S)), resp_k(dvector(S)), S_k(dvector(S)),
+          N_k(dvector(S)), p(dvector(S)) {}
+    Vector weight, post, resp_k, S_k, N_k, p;
+    double loglik = 0.0;
 };
 
 // Expectation-maximisation from theta = ln c0 with half the weight on the normal state; returns
@@ -122,7 +126,7 @@ extern "C" void copyhmm_estimate_c0_states(int *n_obs, int *sample, int *control
     copyhmm_estimate_c0(n_obs, sample, control, c0);
     const int n = *n_obs, S = *n_states;
     if (!std::isfinite(c0[0]) || S < 2) return;
-    Mixture m{dvector(S), dvector(S), dvector(S), dvector(S), dvector(S), dvector(S), 0.0};
+    Mixture m(S);
     const double peak = std::log(c0[0]);
     double best_theta = peak, best_loglik = -INFINITY;
     bool best_normal = false;
@@ -137,5 +141,4 @@ extern "C" void copyhmm_estimate_c0_states(int *n_obs, int *sample, int *control
         }
     }
     c0[0] = std::exp(best_theta);
-    for (double *v : {m.weight, m.post, m.resp_k, m.S_k, m.N_k, m.p}) free_dvector(v);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "copyhmm_segment.h"
+#include "core/out_of_memory.h"
 #include "segment/model_defaults.h"
 #include "segment/output_formats.h"
 #include "segment/pipeline.h"
@@ -37,6 +38,8 @@ void guarded(unsigned char *error, unsigned char *setting, Step step) {
     } catch (const SettingsError &e) {
         copy_text(error, COPYHMM_ERROR_BYTES, e.what());
         if (setting) copy_text(setting, COPYHMM_SETTING_BYTES, e.setting());
+    } catch (const chmm::AllocationFailure &e) {
+        copy_text(error, COPYHMM_ERROR_BYTES, e.what());
     } catch (const std::bad_alloc &) {
         copy_text(error, COPYHMM_ERROR_BYTES, "out of memory");
     } catch (const std::exception &e) {

@@ -3,6 +3,7 @@
 
 #include "copyhmm_segment.h"
 #include "core/console.h"
+#include "core/owned.h"
 
 namespace {
 
@@ -31,11 +32,10 @@ extern "C" void copyhmm_fit_chromosome(int *n_states, int *n_obs, int *sample, i
         n_iter[0] = 0;
         return;
     }
-    double *pos = dvector(*n_obs);
+    const chmm::Owned<double *, free_dvector> pos(dvector(*n_obs));
     copyhmm_positions(n_obs, start, end, unit, pos);
     int unused = 0;
     CNV_HMM_func_1(n_states, n_obs, alpha, beta, sample, control, &unused, &unused, pos, K_vec,
                    c0, state, &unused, r, p_mat, p_weight, n_iter, alpha_beta_diff, alpha_out,
                    beta_out, r_out, log_file);
-    free_dvector(pos);
 }

@@ -4,6 +4,7 @@
 
 #include "copyhmm.h"
 #include "core/eln_ops.h"
+#include "core/owned.h"
 #include "fit/fits.h"
 #include "fit/golden_section.h"
 #include "hmm/forward_backward.h"
@@ -44,26 +45,15 @@ private:
 // The working set of one fit: T = n + 1 observations, the dummy first.
 struct Work {
     int n, S, T;
-    eln_value **emis, **f, **b, **post;
-    eln_value ***pair;
-    double ***P_klt, ***trans;
-    double **p_mat, **p_new;
+    chmm::Owned<eln_value **, free_dstrmatrix> emis, f, b, post;
+    chmm::Owned<eln_value ***, free_dstrarray> pair;
+    chmm::Owned<double ***, free_darray> P_klt, trans;
+    chmm::Owned<double **, free_dmatrix> p_mat, p_new;
     Work(int n_, int S_)
         : n(n_), S(S_), T(n_ + 1),
           emis(dstrmatrix(T, S)), f(dstrmatrix(T, S)), b(dstrmatrix(T, S)), post(dstrmatrix(T, S)),
           pair(dstrarray(S, S, T - 1)), P_klt(darray(S, S, T - 1)),
           trans(darray(S, S, n_ > 1 ? n_ - 1 : 1)), p_mat(dmatrix(S, S)), p_new(dmatrix(S, S)) {}
-    ~Work() {
-        free_dstrmatrix(emis);
-        free_dstrmatrix(f);
-        free_dstrmatrix(b);
-        free_dstrmatrix(post);
-        free_dstrarray(pair);
-        free_darray(P_klt);
-        free_darray(trans);
-        free_dmatrix(p_mat);
-        free_dmatrix(p_new);
-    }
     Work(const Work &) = delete;
     Work &operator=(const Work &) = delete;
 };

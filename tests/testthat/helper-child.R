@@ -1,7 +1,8 @@
 # Runs R code in a child Rscript that has the installed package loaded and the test helpers
 # sourced. The code leaves its value in `result`. Returns the child's exit status, its standard
-# output and standard error as lines, and `result`.
-run_child_r <- function(code) {
+# output and standard error as lines, and `result`. With memory_kb, the child's address space is
+# limited to that many kilobytes.
+run_child_r <- function(code, memory_kb = NULL) {
   script <- tempfile(fileext = ".R")
   out <- tempfile(fileext = ".out")
   err <- tempfile(fileext = ".err")
@@ -13,7 +14,14 @@ run_child_r <- function(code) {
     code,
     sprintf("saveRDS(result, %s)", deparse(saved))), script)
   rscript <- file.path(R.home("bin"), "Rscript")
-  status <- system2(rscript, script, stdout = out, stderr = err,
+  command <- rscript
+  args <- script
+  if (!is.null(memory_kb)) {
+    command <- "bash"
+    args <- c("-c", shQuote(sprintf("ulimit -v %.0f && exec %s %s", memory_kb, shQuote(rscript),
+                                    shQuote(script))))
+  }
+  status <- system2(command, args, stdout = out, stderr = err,
                     env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
   list(status = status, stdout = readLines(out), stderr = readLines(err),
        result = if (file.exists(saved)) readRDS(saved) else NULL)
