@@ -27,6 +27,8 @@ std::set<std::string> header_functions() {
     return names;
 }
 
+constexpr const char *kVersion = "COPYHMM_0";
+
 std::set<std::string> exported_symbols(std::string &raw) {
     const std::string cmd = std::string("nm -D --defined-only ") + COPYHMM_LIBRARY;
     std::FILE *p = popen(cmd.c_str(), "r");
@@ -37,7 +39,13 @@ std::set<std::string> exported_symbols(std::string &raw) {
         raw += line;
         std::istringstream fields(line);
         std::string address, type, name;
-        if (fields >> address >> type >> name) names.insert(name);
+        if (!(fields >> address >> type >> name)) continue;
+        if (type == "A" && name == kVersion) continue;  // the version's own definition
+        // Every export carries the library's version as its default one: name@@COPYHMM_0.
+        const std::size_t at = name.find('@');
+        EXPECT_EQ(at == std::string::npos ? "" : name.substr(at), std::string("@@") + kVersion)
+            << name;
+        names.insert(name.substr(0, at));
     }
     pclose(p);
     return names;
@@ -62,7 +70,8 @@ TEST(Exports, AreExactlyTheFunctionsOfThePublicHeader) {
     // Every export is a function in the text section.
     std::istringstream lines(raw);
     std::string address, type, name;
-    while (lines >> address >> type >> name) EXPECT_EQ(type, "T") << name;
+    while (lines >> address >> type >> name)
+        if (name != kVersion) EXPECT_EQ(type, "T") << name;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // CMake and R build the library from the same sources: src/Makevars's OBJECTS are CMake's
-// COPYHMM_SOURCES, with R's console glue (console_r) in place of core/console_stdio and the
-// routine registration (init) added; and every source file of the library's layers is listed.
+// COPYHMM_SOURCES, with R's glue (console_r) in place of core/console_stdio and
+// core/out_of_memory_exit and the routine registration (init) added; and every source file of the library's layers is listed.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -99,6 +99,8 @@ TEST(BuildSources, MakevarsBuildsWhatCMakeBuildsWithRsGlue) {
 
     std::set<std::string> want = cmake;
     EXPECT_EQ(want.erase("core/console_stdio"), 1u) << "CMake builds no core/console_stdio.cpp";
+    EXPECT_EQ(want.erase("core/out_of_memory_exit"), 1u)
+        << "CMake builds no core/out_of_memory_exit.cpp";
     want.insert("console_r");
     want.insert("init");
     EXPECT_EQ(r, want);
