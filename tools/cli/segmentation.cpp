@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "errors.h"
@@ -77,10 +78,14 @@ std::vector<copyhmm::ChromosomeFit> fit_all(const copyhmm::WindowTable &table,
                               std::to_string(fits[order[i]].n_iter) + " iterations, " +
                               seconds_since(t0));
             } catch (const std::exception &e) {
+                const bool memory = dynamic_cast<const std::bad_alloc *>(&e) != nullptr;
                 const std::lock_guard<std::mutex> lock(failure_mutex);
                 if (!failure)
                     failure = std::make_exception_ptr(WorkError(
-                        "the segmentation of chromosome " + name + " failed: " + e.what()));
+                        memory ? "out of memory segmenting chromosome " + name + " (" +
+                                     std::to_string(job.window.size()) + " windows)"
+                               : "the segmentation of chromosome " + name + " failed: " +
+                                     e.what()));
                 next = order.size();
             }
         }

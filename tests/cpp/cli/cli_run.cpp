@@ -64,10 +64,12 @@ std::string make_bam(const ScratchDir &dir, const std::string &name, const std::
     return bam;
 }
 
-RunResult run_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args) {
+RunResult run_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args,
+                      const std::string &shell_setup) {
     // Captured beside the directory, so that its listing shows only what the program made.
     const std::string out = dir.path() + ".stdout", err = dir.path() + ".stderr";
-    std::string command = "cd " + quoted(dir.path()) + " && " + quoted(COPYHMM_CLI);
+    std::string command = "cd " + quoted(dir.path()) + " && " +
+                          (shell_setup.empty() ? "" : shell_setup + " && ") + quoted(COPYHMM_CLI);
     for (const auto &a : args) command += " " + quoted(a);
     command += " >" + quoted(out) + " 2>" + quoted(err);
     RunResult r{shell(command), read_file(out), read_file(err)};

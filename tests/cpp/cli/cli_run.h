@@ -39,8 +39,10 @@ struct RunResult {
     std::string out, err;
 };
 
-// Runs the program with these arguments (each passed as one word) in dir.
-RunResult run_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args);
+// Runs the program with these arguments (each passed as one word) in dir; shell_setup (such as
+// "ulimit -v N") runs first in the program's shell.
+RunResult run_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args,
+                      const std::string &shell_setup = "");
 
 // A run that must fail: its arguments, its exit status and a part of its message.
 struct Refusal {

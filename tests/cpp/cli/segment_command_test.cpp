@@ -179,6 +179,33 @@ INSTANTIATE_TEST_SUITE_P(
                        "invalid '--threads' value '0': must be an integer from 1 to 256"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A chromosome whose working set cannot fit under the memory limit, with a trace log: the
+// program says so in its own words, and leaves neither a temporary file nor a trace folder,
+// while the outputs of an earlier run stay as they were.
+TEST(SegmentCommand, ExhaustedMemoryIsReportedAndLeavesNothingBehind) {
+#ifdef COPYHMM_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime does not run under a memory limit";
+#endif
+    ScratchDir dir;
+    std::string table = "chrom\tstart\tend\tsample\tcontrol\n";
+    for (int i = 0; i < 300000; ++i)
+        table += "chr1\t" + std::to_string(i * 1000) + "\t" + std::to_string(i * 1000 + 1000) +
+                 (i % 2 ? "\t40\t50\n" : "\t60\t50\n");
+    write_file(dir.file("big.tsv"), table);
+    write_file(dir.file("out.segments.seg"), "an earlier run\n");
+    const auto before = dir.listing();
+    const auto r = run_copyhmm(dir, {"segment", "big.tsv", "-o", "out", "--trace-log", "t.log"},
+                               "ulimit -v 250000");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("copyhmm segment: out of memory segmenting chromosome chr1 (300000 "
+                         "windows)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("calling exit()"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.listing(), before);
+    EXPECT_EQ(read_file(dir.file("out.segments.seg")), "an earlier run\n");
+}
+
 TEST(SegmentCommand, HelpNamesTheOutputs) {
     ScratchDir dir;
     const auto help = run_copyhmm(dir, {"segment", "--help"});
