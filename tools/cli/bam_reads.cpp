@@ -86,8 +86,10 @@ BamReads::BamReads(const std::string &path, std::string role, int decompression_
             std::free(kind);
             throw WorkError(label() + " is not a BAM file (it reads as: " + detected + ")");
         }
-        if (bgzf_check_EOF(file_->fp.bgzf) == 0)
-            throw WorkError(label() + " is truncated: its end-of-file marker is missing");
+        // 1: the marker is there; 0: it is missing; 2: the file cannot seek (a pipe).
+        const int eof = bgzf_check_EOF(file_->fp.bgzf);
+        if (eof == 0) throw truncated();
+        eof_marker_checked_ = eof == 1;
         header_ = sam_hdr_read(file_);
         if (header_ == nullptr) throw WorkError(label() + " has a header that cannot be read");
         const int n = sam_hdr_nref(header_);
@@ -120,6 +122,15 @@ void BamReads::release() {
 }
 
 std::string BamReads::label() const { return role_ + " BAM '" + path_ + "'"; }
+
+WorkError BamReads::truncated() const {
+    return WorkError(label() + " is truncated: its end-of-file marker is missing");
+}
+
+void BamReads::finish() {
+    if (eof_marker_checked_ || index_ != nullptr) return;
+    while (pending_ || read_next()) pending_ = false;
+}
 
 void BamReads::count(int tid, const std::vector<Interval> &regions,
                      const std::vector<Interval> &windows, int min_mapq,
@@ -170,7 +181,10 @@ void BamReads::count_in_order(int tid, const std::vector<Interval> &windows, int
 
 bool BamReads::read_next() {
     const int r = sam_read1(file_, header_, record_);
-    if (r == -1) return false;
+    if (r == -1) {
+        if (!file_->fp.bgzf->last_block_eof) throw truncated();
+        return false;
+    }
     if (r < -1)
         throw WorkError(label() + " is truncated or corrupt: record " +
                         std::to_string(records_read_ + 1) + " cannot be read");

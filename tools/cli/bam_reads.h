@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "errors.h"
 #include "windows.h"
 
 struct htsFile;
@@ -52,6 +53,11 @@ public:
     void count(int tid, const std::vector<Interval> &regions, const std::vector<Interval> &windows,
                int min_mapq, std::vector<std::uint64_t> &counts);
 
+    // After the last count: a file that could not be checked for its end-of-file marker when
+    // it was opened (a pipe) is read to its end, where the marker must be; throws WorkError
+    // when it is missing.
+    void finish();
+
 private:
     void release();
     void count_by_index(int tid, const std::vector<Interval> &regions,
@@ -61,6 +67,7 @@ private:
                         std::vector<std::uint64_t> &counts);
     // Reads the next record into record_ and checks the coordinate order; false at the end.
     bool read_next();
+    WorkError truncated() const;
 
     std::string path_, role_;
     htsFile *file_ = nullptr;
@@ -71,6 +78,7 @@ private:
     ReadTally tally_;
     // Streaming state: a record read but not yet consumed, and the order key of the last one.
     bool pending_ = false;
+    bool eof_marker_checked_ = false;  // at opening; a pipe is checked at its end
     std::uint64_t records_read_ = 0;
     std::int64_t last_tid_ = -1, last_pos_ = -1;
 };

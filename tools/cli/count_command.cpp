@@ -124,6 +124,8 @@ int count_command(const std::vector<std::string> &args) {
         if (!windows.empty())
             progress.note(refs[tid].name + ": " + std::to_string(windows.size()) + " windows");
     }
+    sample.finish();
+    control.finish();
     out.commit();
     progress.note("sample: " + tally_text(sample.tally()));
     progress.note("control: " + tally_text(control.tally()));

@@ -2,8 +2,6 @@
 //
 //   copyhmm count   ...   reads per window from a sample and a control BAM file
 //   copyhmm segment ...   copy-number states of a window table
-#include <htslib/hts_log.h>
-
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -76,8 +74,6 @@ int run(const Command &command, const std::vector<std::string> &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    // htslib's own log lines would repeat, less clearly, what the program reports itself.
-    hts_set_log_level(HTS_LOG_OFF);
     const std::vector<std::string> args(argv + (argc > 1 ? 2 : argc), argv + argc);
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--version") {

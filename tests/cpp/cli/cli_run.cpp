@@ -65,11 +65,10 @@ std::string make_bam(const ScratchDir &dir, const std::string &name, const std::
 }
 
 RunResult run_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args,
-                      const std::string &shell_setup) {
+                      const std::string &shell_prefix) {
     // Captured beside the directory, so that its listing shows only what the program made.
     const std::string out = dir.path() + ".stdout", err = dir.path() + ".stderr";
-    std::string command = "cd " + quoted(dir.path()) + " && " +
-                          (shell_setup.empty() ? "" : shell_setup + " && ") + quoted(COPYHMM_CLI);
+    std::string command = "cd " + quoted(dir.path()) + " && " + shell_prefix + quoted(COPYHMM_CLI);
     for (const auto &a : args) command += " " + quoted(a);
     command += " >" + quoted(out) + " 2>" + quoted(err);
     RunResult r{shell(command), read_file(out), read_file(err)};
@@ -80,7 +79,7 @@ RunResult run_copyhmm(const ScratchDir &dir, const std::vector<std::string> &arg
 
 void expect_refused(const ScratchDir &dir, const Refusal &r) {
     const auto before = dir.listing();
-    const RunResult got = run_copyhmm(dir, r.args);
+    const RunResult got = run_copyhmm(dir, r.args, r.shell_prefix);
     EXPECT_EQ(got.status, r.status) << got.err;
     EXPECT_NE(got.err.find(r.message), std::string::npos) << got.err;
     EXPECT_EQ(dir.listing(), before) << "an output or temporary file was left behind";

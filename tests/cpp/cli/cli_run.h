@@ -39,10 +39,10 @@ struct RunResult {
     std::string out, err;
 };
 
-// Runs the program with these arguments (each passed as one word) in dir; shell_setup (such as
-// "ulimit -v N") runs first in the program's shell.
+// Runs the program with these arguments (each passed as one word) in dir; shell_prefix goes
+// before the program in its shell command ("ulimit -v N && ", "cat x.bam | ").
 RunResult run_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args,
-                      const std::string &shell_setup = "");
+                      const std::string &shell_prefix = "");
 
 // A run that must fail: its arguments, its exit status and a part of its message.
 struct Refusal {
@@ -50,6 +50,7 @@ struct Refusal {
     std::vector<std::string> args;
     int status;
     const char *message;
+    const char *shell_prefix = "";
 };
 
 // Names the case in test listings instead of dumping its bytes.

@@ -107,6 +107,19 @@ TEST_P(CountReads, RegionsClipTheBinsAndKeepReadsThatStartBeforeThemOut) {
               "chr2\t90\t95\t1\t0\n");
 }
 
+TEST_P(CountReads, ReadsABamFileFromAPipeToItsEnd) {
+    const auto by_path = count({"--quiet"});
+    ASSERT_EQ(by_path.status, 0) << by_path.err;
+    const std::string table = read_file(dir.file("out.tsv"));
+    const auto piped = run_copyhmm(dir,
+                                   {"count", "--sample", "/dev/stdin", "--control", "control.bam",
+                                    "--bin-size", "100", "-o", "out.tsv", "--quiet"},
+                                   "cat sample.bam | ");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(read_file(dir.file("out.tsv")), table);
+    EXPECT_EQ(piped.err, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Index, CountReads, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Indexed" : "NotIndexed"; });
 
@@ -157,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "cannot open sample BAM '.': Is a directory"},
         Refusal{"EndOfFileBlockMissing", count_args("no_eof.bam", "good.bam", "100"), 1,
                      "sample BAM 'no_eof.bam' is truncated: its end-of-file marker is missing"},
+        Refusal{"EndOfFileBlockMissingThroughAPipe", count_args("/dev/stdin", "good.bam", "100"),
+                1, "sample BAM '/dev/stdin' is truncated: its end-of-file marker is missing",
+                "cat no_eof.bam | "},
+        Refusal{"CutInTheMiddleThroughAPipe", count_args("good.bam", "/dev/stdin", "100"), 1,
+                "control BAM '/dev/stdin' is truncated or corrupt: record ", "cat cut.bam | "},
         Refusal{"CutInTheMiddle", count_args("good.bam", "cut.bam", "100"), 1,
                      "control BAM 'cut.bam' is truncated or corrupt: record "},
         Refusal{"NoReferences", count_args("noref.bam", "noref.bam", "100"), 1,
