@@ -6,6 +6,7 @@
 #include "bam_reads.h"
 #include "bed_regions.h"
 #include "commands.h"
+#include "distinct_paths.h"
 #include "errors.h"
 #include "options.h"
 #include "output_file.h"
@@ -101,6 +102,9 @@ int count_command(const std::vector<std::string> &args) {
     // The index lets the reads outside the regions be skipped; counting whole sequences reads
     // every record anyway, and in order that is faster and needs less memory.
     const std::optional<std::string> regions_path = opts.value("regions");
+    std::vector<NamedFile> inputs = {{"--sample", sample_path}, {"--control", control_path}};
+    if (regions_path) inputs.push_back({"--regions", *regions_path});
+    check_outputs_apart(inputs, {{"--output", output_path}});
     BamReads sample(sample_path, "sample", threads, regions_path.has_value());
     BamReads control(control_path, "control", threads, regions_path.has_value());
     check_same_references(sample, control);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "commands.h"
+#include "distinct_paths.h"
 #include "errors.h"
 #include "options.h"
 #include "output_file.h"
@@ -91,12 +92,20 @@ int segment_command(const std::vector<std::string> &args) {
     int threads = 1;
     if (const auto v = opts.value("threads"))
         threads = static_cast<int>(parse_integer_in(*v, "threads", 1, kMaxThreads));
+    if (prefix.empty() || prefix.back() == '/')
+        throw UsageError("invalid '--output' value '" + prefix +
+                         "': must end with the outputs' name prefix, as in 'results/tumour'");
     const std::string id = opts.value("id").value_or(base_name(prefix));
     try {
         copyhmm::check_output_id(id);
     } catch (const copyhmm::SettingsError &e) {
         throw UsageError(std::string("invalid '--id' value: ") + e.what());
     }
+    std::vector<NamedFile> outputs_named;
+    for (const copyhmm::OutputFormat &f : copyhmm::output_formats())
+        outputs_named.push_back({"--output", prefix + f.suffix});
+    if (const auto path = opts.value("trace-log")) outputs_named.push_back({"--trace-log", *path});
+    check_outputs_apart({{"the window table", table_path}}, outputs_named);
     Progress progress("segment", opts.flag("quiet"));
 
     copyhmm::WindowTable table;

@@ -2,6 +2,7 @@
 // with and without the BAM index, and every way the command refuses its input.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,8 @@ TEST_P(CountRefuses, WithItsStatusAndMessageAndNoOutput) {
     write_file(dir.file("bad.bed"), "chr1\t10\t20\nchr1\t30\n");
     write_file(dir.file("past.bed"), "chr2\t10\t96\n");
     write_file(dir.file("unknown.bed"), "chr1\t10\t20\nchrX\t1\t2\n");
+    std::filesystem::create_directory_symlink(".", dir.file("here"));
+    std::filesystem::create_symlink("past.bed", dir.file("link.bed"));
     cli_test::expect_refused(dir, GetParam());
 }
 
@@ -215,6 +218,19 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"BedUnknownSequence",
                      count_args("good.bam", "good.bam", "100", {"--regions", "unknown.bed"}), 1,
                      "line 2: sequence 'chrX' is not in the BAM files"},
+        Refusal{"OutputIsTheSample",
+                {"count", "--sample", "good.bam", "--control", "good.bam", "--bin-size", "100",
+                 "-o", "good.bam"},
+                2, "the output 'good.bam' (--output) is the input 'good.bam' (--sample)"},
+        Refusal{"OutputIsTheControlByAnotherPath",
+                {"count", "--sample", "good.bam", "--control", "fewer.bam", "--bin-size", "100",
+                 "-o", "here/no/../fewer.bam"},
+                2, "the output 'here/no/../fewer.bam' (--output) is the input 'fewer.bam' "
+                   "(--control)"},
+        Refusal{"OutputLinksToTheRegions",
+                {"count", "--sample", "good.bam", "--control", "good.bam", "--bin-size", "100",
+                 "--regions", "past.bed", "-o", "link.bed"},
+                2, "the output 'link.bed' (--output) is the input 'past.bed' (--regions)"},
         Refusal{"OutputDirectoryMissing",
                      {"count", "--sample", "good.bam", "--control", "good.bam", "--bin-size",
                       "100", "-o", "no/such/dir/out.tsv"},

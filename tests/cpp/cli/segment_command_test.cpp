@@ -134,6 +134,7 @@ TEST_P(SegmentRefuses, WithItsStatusAndMessageAndNoOutput) {
     write_file(dir.file("short.tsv"), head + "chr1\t0\t100\t5\t4\nchr1\t100\t200\t6\n");
     write_file(dir.file("word.tsv"), head + "chr1\t0\t100\t5\t4\nchr1\t100\t200\tsix\t5\n");
     write_file(dir.file("zeros.tsv"), head + "chr1\t0\t100\t0\t0\nchr1\t100\t200\t0\t0\n");
+    write_file(dir.file("good.segments.tsv"), head + "chr1\t0\t100\t5\t4\n");
     write_file(dir.file("one_sided.tsv"), head + "chr1\t0\t100\t3\t0\nchr1\t100\t200\t0\t2\n");
     cli_test::expect_refused(dir, GetParam());
 }
@@ -158,6 +159,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "cannot create output file 'no/dir/t.log'"},
         Refusal{"OutputNowhere", {"segment", "good.tsv", "-o", "no/dir/out"}, 1,
                        "cannot create output file 'no/dir/out.segments.seg'"},
+        Refusal{"TraceLogIsTheTable", {"segment", "good.tsv", "-o", "out", "--trace-log", "good.tsv"},
+                2, "the output 'good.tsv' (--trace-log) is the input 'good.tsv' (the window table)"},
+        Refusal{"TraceLogIsAnOutput",
+                {"segment", "good.tsv", "-o", "out", "--trace-log", "./out.windows.tsv"}, 2,
+                "the outputs 'out.windows.tsv' (--output) and './out.windows.tsv' (--trace-log) "
+                "are the same file"},
+        Refusal{"AnOutputIsTheTable", {"segment", "good.segments.tsv", "-o", "good"}, 2,
+                "the output 'good.segments.tsv' (--output) is the input 'good.segments.tsv'"},
+        Refusal{"OutputPrefixEmpty", {"segment", "good.tsv", "-o", ""}, 2,
+                "invalid '--output' value '': must end with the outputs' name prefix"},
+        Refusal{"OutputPrefixAFolder", {"segment", "good.tsv", "-o", "results/"}, 2,
+                "invalid '--output' value 'results/': must end with the outputs' name prefix"},
         Refusal{"NoTable", {"segment", "-o", "out"}, 2,
                        "the window table to segment is required"},
         Refusal{"TwoTables", {"segment", "good.tsv", "good.tsv", "-o", "out"}, 2,
