@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "copyhmm.h"
 #include "errors.h"
+#include "interrupts.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ int run(const Command &command, const std::vector<std::string> &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    cli::watch_interrupts();
     const std::vector<std::string> args(argv + (argc > 1 ? 2 : argc), argv + argc);
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--version") {

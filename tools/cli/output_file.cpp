@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "errors.h"
+#include "interrupts.h"
 
 namespace cli {
 
@@ -30,11 +31,12 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         if (fd < 0 && (errno != EEXIST || attempt == 100))
             throw WorkError(system_error("cannot create output file", path_));
     }
+    remove_on_interrupt(temp_path_);
     stream_ = ::fdopen(fd, "w");
     if (stream_ == nullptr) {
         const int saved = errno;
         ::close(fd);
-        ::unlink(temp_path_.c_str());
+        discard();
         errno = saved;
         throw WorkError(system_error("cannot write output file", path_));
     }
@@ -43,8 +45,13 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
 OutputFile::~OutputFile() {
     if (stream_ != nullptr) {
         std::fclose(stream_);
-        ::unlink(temp_path_.c_str());
+        discard();
     }
+}
+
+void OutputFile::discard() {
+    ::unlink(temp_path_.c_str());
+    forget_on_interrupt(temp_path_);
 }
 
 void OutputFile::commit() {
@@ -55,14 +62,15 @@ void OutputFile::commit() {
     if (!written || !closed) {
         if (!written) errno = saved;
         const std::string message = system_error("cannot write output file", path_);
-        ::unlink(temp_path_.c_str());
+        discard();
         throw WorkError(message);
     }
     if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
         const std::string message = system_error("cannot create output file", path_);
-        ::unlink(temp_path_.c_str());
+        discard();
         throw WorkError(message);
     }
+    forget_on_interrupt(temp_path_);
 }
 
 }  // namespace cli

@@ -23,6 +23,8 @@ public:
     void commit();
 
 private:
+    void discard();  // removes the temporary file
+
     std::string path_, temp_path_;
     std::FILE *stream_ = nullptr;
 };

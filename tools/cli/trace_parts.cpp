@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "errors.h"
+#include "interrupts.h"
 
 namespace cli {
 
@@ -16,13 +17,20 @@ TraceParts::TraceParts(const std::string &final_path, std::size_t n_parts) {
     if (::mkdtemp(templ.data()) == nullptr)
         throw WorkError("cannot create output file '" + final_path + "': " + std::strerror(errno));
     dir_ = templ;
-    for (std::size_t i = 0; i < n_parts; ++i)
+    remove_on_interrupt(dir_);
+    for (std::size_t i = 0; i < n_parts; ++i) {
         paths_.push_back(dir_ + "/" + std::to_string(i + 1) + ".log");
+        remove_on_interrupt(paths_.back());
+    }
 }
 
 TraceParts::~TraceParts() {
-    for (const auto &p : paths_) ::unlink(p.c_str());
+    for (const auto &p : paths_) {
+        ::unlink(p.c_str());
+        forget_on_interrupt(p);
+    }
     ::rmdir(dir_.c_str());
+    forget_on_interrupt(dir_);
 }
 
 void TraceParts::join_into(OutputFile &out) const {

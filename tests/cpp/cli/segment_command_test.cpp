@@ -1,6 +1,9 @@
 // copyhmm segment: from BAM files through count to segments, the same results on any number
 // of threads, and every refusal with its status, message and no output left behind.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -192,6 +195,15 @@ INSTANTIATE_TEST_SUITE_P(
                        "invalid '--threads' value '0': must be an integer from 1 to 256"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A window table of one chromosome of n windows, the sample alternating around the control.
+std::string long_chromosome(int n) {
+    std::string table = "chrom\tstart\tend\tsample\tcontrol\n";
+    for (int i = 0; i < n; ++i)
+        table += "chr1\t" + std::to_string(i * 1000) + "\t" + std::to_string(i * 1000 + 1000) +
+                 (i % 2 ? "\t40\t50\n" : "\t60\t50\n");
+    return table;
+}
+
 // A chromosome whose working set cannot fit under the memory limit, with a trace log: the
 // program says so in its own words, and leaves neither a temporary file nor a trace folder,
 // while the outputs of an earlier run stay as they were.
@@ -200,11 +212,7 @@ TEST(SegmentCommand, ExhaustedMemoryIsReportedAndLeavesNothingBehind) {
     GTEST_SKIP() << "the sanitizers' runtime does not run under a memory limit";
 #endif
     ScratchDir dir;
-    std::string table = "chrom\tstart\tend\tsample\tcontrol\n";
-    for (int i = 0; i < 300000; ++i)
-        table += "chr1\t" + std::to_string(i * 1000) + "\t" + std::to_string(i * 1000 + 1000) +
-                 (i % 2 ? "\t40\t50\n" : "\t60\t50\n");
-    write_file(dir.file("big.tsv"), table);
+    write_file(dir.file("big.tsv"), long_chromosome(300000));
     write_file(dir.file("out.segments.seg"), "an earlier run\n");
     const auto before = dir.listing();
     const auto r = run_copyhmm(dir, {"segment", "big.tsv", "-o", "out", "--trace-log", "t.log"},
@@ -218,6 +226,49 @@ TEST(SegmentCommand, ExhaustedMemoryIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(dir.listing(), before);
     EXPECT_EQ(read_file(dir.file("out.segments.seg")), "an earlier run\n");
 }
+
+// A run stopped by a signal while it fits: its temporary outputs and trace folder go, the outputs
+// of an earlier run stay, and the exit status is 128 + the signal.
+class SegmentInterrupted : public ::testing::TestWithParam<int> {};
+
+TEST_P(SegmentInterrupted, RemovesWhatItWasWritingAndExitsWith128PlusTheSignal) {
+    ScratchDir dir;
+    write_file(dir.file("big.tsv"), long_chromosome(60000));
+    write_file(dir.file("out.segments.seg"), "an earlier run\n");
+    const auto before = dir.listing();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // As started from a terminal, whatever the test runner ignores.
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+        if (::chdir(dir.path().c_str()) == 0)
+            ::execl(COPYHMM_CLI, "copyhmm", "segment", "big.tsv", "-o", "out", "--trace-log",
+                    "t.log", "--quiet", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    // The trace folder is made after the temporary outputs, just before the fit starts.
+    auto fitting = [&dir] {
+        for (const auto &name : dir.listing())
+            if (name.find(".parts.") != std::string::npos) return true;
+        return false;
+    };
+    for (int i = 0; i < 2000 && !fitting(); ++i) ::usleep(10000);
+    EXPECT_TRUE(fitting()) << "the fit did not start";
+    ::kill(pid, GetParam());
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam());
+    EXPECT_EQ(dir.listing(), before);
+    EXPECT_EQ(read_file(dir.file("out.segments.seg")), "an earlier run\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SegmentInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto &info) {
+                             return std::string(info.param == SIGINT    ? "Interrupt"
+                                                : info.param == SIGTERM ? "Terminate"
+                                                                        : "HangUp");
+                         });
 
 TEST(SegmentCommand, HelpNamesTheOutputs) {
     ScratchDir dir;
