@@ -83,6 +83,14 @@ setting_message <- function(setting, message) {
   sprintf(if (grepl("^(must|is) ", message)) "'%s' %s" else "'%s': %s", argument, message)
 }
 
+# Stops unless id can be the ID column of the outputs (not empty, no tab or line end).
+native_check_id <- function(id) {
+  res <- .C("copyhmm_check_id", as.character(id), error = raw(error_bytes),
+            setting = raw(setting_bytes), PACKAGE = "copyhmm")
+  message <- buffer_text(res$error)
+  if (nzchar(message)) stop(setting_message(buffer_text(res$setting), message), call. = FALSE)
+}
+
 # The plan of a genome: w holds coded windows (chrom codes, start, end, sample, control);
 # settings the caller's values, NULL where the default is wanted.
 native_plan <- function(w, settings) {

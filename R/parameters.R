@@ -56,6 +56,11 @@ check_log_file <- function(log_file) {
 
 check_id <- function(id) {
   if (!is.character(id) || length(id) != 1L || is.na(id)) fail("'id' must be a single name")
+  native_check_id(id)
+}
+
+check_progress <- function(progress) {
+  if (!isTRUE(progress) && !isFALSE(progress)) fail("'progress' must be TRUE or FALSE")
 }
 
 check_backend <- function(cores, BPPARAM) {

@@ -11,6 +11,7 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
   windows <- as_windows(x, chrom, start, end, sample, control)
   settings <- plan_settings(model, K, c0, purity, alpha, beta, r, p_mat, weights)
   check_id(id)
+  check_progress(progress)
   check_backend(cores, BPPARAM)
   check_log_file(log_file)
   plan <- native_plan(coded_windows(windows), settings)
@@ -65,16 +66,28 @@ fit_job <- function(job) {
     list(trace = trace, warnings = trimws(text), seconds = proc.time()[["elapsed"]] - started))
 }
 
+# fit_job for a worker in another R process, which may lack this package's library on its
+# .libPaths(): the function carries that library and loads the package from it.
+worker_fit_job <- function() {
+  f <- function(job) {
+    ns <- loadNamespace("copyhmm", lib.loc = c(lib, .libPaths()))
+    get("fit_job", envir = ns)(job)
+  }
+  environment(f) <- list2env(list(lib = dirname(getNamespaceInfo("copyhmm", "path"))),
+                             parent = baseenv())
+  f
+}
+
 run_jobs <- function(jobs, cores, BPPARAM, progress) {
   if (!is.null(BPPARAM)) {
-    fits <- tryCatch(BiocParallel::bplapply(jobs, fit_job, BPPARAM = BPPARAM),
+    fits <- tryCatch(BiocParallel::bplapply(jobs, worker_fit_job(), BPPARAM = BPPARAM),
                      error = function(e) stop(conditionMessage(e), call. = FALSE))
   } else if (cores > 1L && .Platform$OS.type != "windows") {
     fits <- parallel::mclapply(jobs, fit_job, mc.cores = cores, mc.preschedule = FALSE)
   } else if (cores > 1L) {
     cluster <- parallel::makePSOCKcluster(cores)
     on.exit(parallel::stopCluster(cluster))
-    fits <- parallel::parLapply(cluster, jobs, fit_job)
+    fits <- parallel::parLapply(cluster, jobs, worker_fit_job())
   } else {
     fits <- lapply(jobs, function(job) {
       fit <- fit_job(job)

@@ -227,6 +227,9 @@ COPYHMM_API void copyhmm_write(char **format, char **path, char **id, int *n,
                                int *n_states, double *K, double *levels, double *start_values,
                                double *unit, int *fit_counts, double *fit_values,
                                unsigned char *error);
+/* Checks id[0] as the ID column of the outputs: not empty, no tab or line end; a refusal names
+ * the setting "id" in error_setting. */
+COPYHMM_API void copyhmm_check_id(char **id, unsigned char *error, unsigned char *error_setting);
 
 #ifdef __cplusplus
 }

@@ -325,4 +325,8 @@ void copyhmm_write(char **format, char **path, char **id, int *n, unsigned char 
     });
 }
 
+void copyhmm_check_id(char **id, unsigned char *error, unsigned char *error_setting) {
+    guarded(error, error_setting, [&] { check_output_id(id[0]); });
+}
+
 }  // extern "C"

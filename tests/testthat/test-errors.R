@@ -103,6 +103,8 @@ error_cases <- list(
   list("weights of the wrong length", list(K = four, weights = c(0, 0)),
        "'weights' must hold 4 numbers"),
   list("id not a name", list(id = NA_character_), "'id' must be a single name"),
+  list("empty id", list(id = ""), "'id' must not be empty"),
+  list("id with a tab", list(id = "tumour\t1"), "'id' must not hold a tab or a line end"),
   list("log in a missing folder", list(log_file = "/nonexistent/folder/trace.log"),
        "'log_file' cannot be written: folder /nonexistent/folder does not exist"),
   list("log path is a folder", list(log_file = tempdir()),
@@ -122,6 +124,13 @@ test_that("bad inputs are refused with a message naming the argument, writing no
       expect_error(do.call(segment_counts, c(args, progress = FALSE)), case[[3]], label = label)
       if (!log_given) expect_false(file.exists(args$log_file), label = label)
     }
+  }
+})
+
+test_that("progress is TRUE or FALSE", {
+  for (progress in list("yes", NA, c(TRUE, FALSE))) {
+    expect_error(segment_counts(valid_windows(), progress = progress),
+                 "'progress' must be TRUE or FALSE", label = deparse(progress))
   }
 })
 
