@@ -35,8 +35,8 @@ chromosome_jobs <- function(windows, plan) {
   chroms <- unique(windows$chrom)
   jobs <- lapply(seq_along(chroms), function(c) {
     used <- code == c & plan$informative
-    list(chrom = chroms[c], sample = windows$sample[used], control = windows$control[used],
-         pos = plan$pos[used], settings = settings)
+    list(chrom = chroms[c], n_windows = sum(code == c), sample = windows$sample[used],
+         control = windows$control[used], pos = plan$pos[used], settings = settings)
   })
   stats::setNames(jobs, chroms)
 }
@@ -47,7 +47,7 @@ chromosome_jobs <- function(windows, plan) {
 fit_job <- function(job) {
   started <- proc.time()[["elapsed"]]
   if (length(job$sample) == 0L) {
-    return(list(chrom = job$chrom, state = integer(0), n_iter = NA_integer_, at_cap = NA,
+    return(list(chrom = job$chrom, n_windows = job$n_windows, state = integer(0), n_iter = NA_integer_, at_cap = NA,
                 alpha = NA_real_, beta = NA_real_, r = NA_real_, dispersion = NA_real_,
                 alpha_beta_diff = NA_real_, trace = raw(0), warnings = "", seconds = 0))
   }
@@ -62,7 +62,7 @@ fit_job <- function(job) {
   text <- gsub("done. ", "", paste(console, collapse = ""), fixed = TRUE)
   trace <- if (file.exists(trace_path)) readBin(trace_path, "raw", file.size(trace_path))
            else raw(0)
-  c(list(chrom = job$chrom), res,
+  c(list(chrom = job$chrom, n_windows = job$n_windows), res,
     list(trace = trace, warnings = trimws(text), seconds = proc.time()[["elapsed"]] - started))
 }
 
@@ -123,8 +123,9 @@ report_plan <- function(windows, plan) {
 }
 
 report <- function(fit) {
-  message(sprintf("copyhmm: %s: %s, %s outer iterations, %.1f s", fit$chrom,
-                  counted(length(fit$state), "window"), format(fit$n_iter), fit$seconds))
+  message(sprintf("copyhmm: %s: %s, %s with reads, %s outer iterations, %.1f s", fit$chrom,
+                  counted(fit$n_windows, "window"), whole(length(fit$state)), format(fit$n_iter),
+                  fit$seconds))
 }
 
 # The chromosomes' trace logs appended to log_file in genomic order, whatever ran them.

@@ -40,6 +40,8 @@ g <- simulate_genome(data.frame(chrom = "chr1", windows = c(20L, 15L, 20L),
 \donttest{
 fit <- segment_counts(g)
 write_seg(fit, tempfile(fileext = ".seg"))
+write_segments(fit, tempfile(fileext = ".tsv"))
+write_windows(fit, tempfile(fileext = ".tsv"))
 write_params(fit, tempfile(fileext = ".tsv"))
 }
 }

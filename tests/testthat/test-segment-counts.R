@@ -130,9 +130,13 @@ test_that("progress is reported per chromosome and can be turned off", {
   expect_match(messages,
                "60 windows on 2 chromosomes .*model specified, c0 [0-9.]+ \\(estimated\\)",
                all = FALSE)
-  expect_match(messages, "chrA: 35 windows", all = FALSE)
-  expect_match(messages, "chrB: 25 windows", all = FALSE)
+  expect_match(messages, "chrA: 35 windows, 35 with reads, ", all = FALSE)
+  expect_match(messages, "chrB: 25 windows, 25 with reads, ", all = FALSE)
   expect_silent(segment_counts(g, model = "specified", progress = FALSE))
+  # Windows without reads are not fitted but are still the chromosome's.
+  g[g$chrom == "chrB", c("sample", "control")][1:4, ] <- 0L
+  messages <- capture_messages(segment_counts(g, model = "specified", progress = TRUE))
+  expect_match(messages, "chrB: 25 windows, 21 with reads, ", all = FALSE)
 })
 
 test_that("a chromosome without reads is reported and left unfitted", {

@@ -37,8 +37,10 @@ RegionSet read_bed_regions(const std::string &path, const std::vector<Reference>
     RegionSet regions(refs.size());
     LineReader in(path, "regions file");
     std::string line;
+    bool any = false;
     while (in.next(line)) {
         if (skipped(line)) continue;
+        any = true;
         const auto fields = split_tabs(line);
         if (fields.size() < 3)
             throw WorkError(in.at_line("expected at least 3 tab-separated fields (chrom, start, "
@@ -61,6 +63,8 @@ RegionSet read_bed_regions(const std::string &path, const std::vector<Reference>
                                        r.name + " (length " + std::to_string(r.length) + ")"));
         regions[ref->second].push_back({*start, *end});
     }
+    // Counting nothing would write a table of no windows, which nothing can segment.
+    if (!any) throw WorkError("regions file '" + path + "' holds no regions");
     for (auto &per_ref : regions) sort_and_merge(per_ref);
     return regions;
 }

@@ -135,8 +135,8 @@ int segment_command(const std::vector<std::string> &args) {
     if (trace) parts->join_into(*trace);
     for (auto &out : outputs) out->commit();
     if (trace) trace->commit();
-    progress.note("wrote " + std::to_string(g.segments.size()) + " segments to " +
-                  outputs[0]->path());
+    progress.note("wrote " + std::to_string(g.segments.size()) +
+                  (g.segments.size() == 1 ? " segment to " : " segments to ") + outputs[0]->path());
     return 0;
 }
 

@@ -74,7 +74,10 @@ std::vector<copyhmm::ChromosomeFit> fit_all(const copyhmm::WindowTable &table,
             try {
                 const auto t0 = std::chrono::steady_clock::now();
                 fits[order[i]] = copyhmm::fit_job(p.fit, job, trace_paths[job.chrom]);
-                progress.note(name + ": " + std::to_string(job.window.size()) + " windows, " +
+                const std::size_t n_windows =
+                    table.chrom_first[job.chrom + 1] - table.chrom_first[job.chrom];
+                progress.note(name + ": " + std::to_string(n_windows) + " windows, " +
+                              std::to_string(job.window.size()) + " with reads, " +
                               std::to_string(fits[order[i]].n_iter) + " iterations, " +
                               seconds_since(t0));
             } catch (const std::exception &e) {

@@ -147,6 +147,7 @@ TEST_P(CountRefuses, WithItsStatusAndMessageAndNoOutput) {
     write_file(dir.file("cut.bam"), bam.substr(0, bam.size() / 2) + bam.substr(bam.size() - eof_block));
     write_file(dir.file("bad.bed"), "chr1\t10\t20\nchr1\t30\n");
     write_file(dir.file("past.bed"), "chr2\t10\t96\n");
+    write_file(dir.file("empty.bed"), "track name=nothing\n# no regions\n");
     write_file(dir.file("unknown.bed"), "chr1\t10\t20\nchrX\t1\t2\n");
     std::filesystem::create_directory_symlink(".", dir.file("here"));
     std::filesystem::create_symlink("past.bed", dir.file("link.bed"));
@@ -215,6 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"BedPastTheEnd",
                      count_args("good.bam", "good.bam", "100", {"--regions", "past.bed"}), 1,
                      "line 1: end 96 is past the end of chr2 (length 95)"},
+        Refusal{"BedEmpty",
+                count_args("good.bam", "good.bam", "100", {"--regions", "empty.bed"}), 1,
+                "regions file 'empty.bed' holds no regions"},
         Refusal{"BedUnknownSequence",
                      count_args("good.bam", "good.bam", "100", {"--regions", "unknown.bed"}), 1,
                      "line 2: sequence 'chrX' is not in the BAM files"},

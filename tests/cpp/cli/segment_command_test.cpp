@@ -117,8 +117,14 @@ TEST(SegmentCommand, DropsWindowsWithBothCountsZeroAndGivesThemNoState) {
                  (empty ? "0\t0" : std::to_string(c + 2) + "\t" + std::to_string(c)) + "\n";
     }
     write_file(dir.file("t.tsv"), table);
-    const auto r = run_copyhmm(dir, {"segment", "t.tsv", "-o", "out", "--quiet"});
+    const auto r = run_copyhmm(dir, {"segment", "t.tsv", "-o", "out"});
     ASSERT_EQ(r.status, 0) << r.err;
+    // The progress notes count the chromosome's windows and those fitted, and the library's
+    // own "done. " stays out of them.
+    EXPECT_NE(r.err.find("copyhmm segment: chr7: 40 windows, 38 with reads, "), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("done."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("wrote 1 segment to out.segments.seg\n"), std::string::npos) << r.err;
     const std::string windows = read_file(dir.file("out.windows.tsv"));
     EXPECT_NE(windows.find("\nchr7\t300\t400\t0\t0\tNA\tNA\tNA\tNA\n"), std::string::npos);
     EXPECT_EQ(states_of(windows), std::string(3, '1') + "NN" + std::string(35, '1'));
