@@ -4,6 +4,8 @@
 #include <htslib/hts.h>
 #include <htslib/sam.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -98,8 +100,10 @@ BamReads::BamReads(const std::string &path, std::string role, int decompression_
         for (int tid = 0; tid < n; ++tid)
             refs_.push_back({sam_hdr_tid2name(header_, tid), sam_hdr_tid2len(header_, tid)});
         if (decompression_threads > 1) hts_set_threads(file_, decompression_threads);
-        if (use_index)
+        if (use_index) {
             index_ = sam_index_load3(file_, path_.c_str(), nullptr, HTS_IDX_SILENT_FAIL);
+            if (index_ != nullptr) check_index_is_current();
+        }
         record_ = bam_init1();
         if (record_ == nullptr) throw WorkError("out of memory reading " + label());
     } catch (...) {
@@ -122,6 +126,23 @@ void BamReads::release() {
 }
 
 std::string BamReads::label() const { return role_ + " BAM '" + path_ + "'"; }
+
+// An index made before the file last changed points into the wrong places; htslib would report
+// what it then reads as a corrupt file.
+void BamReads::check_index_is_current() const {
+    struct stat bam, index;
+    if (::stat(path_.c_str(), &bam) != 0) return;
+    const std::size_t dot = path_.find_last_of('.');
+    std::vector<std::string> names = {path_ + ".bai", path_ + ".csi"};
+    if (dot != std::string::npos && path_.find('/', dot) == std::string::npos)
+        names.push_back(path_.substr(0, dot) + ".bai");
+    for (const std::string &name : names) {
+        if (::stat(name.c_str(), &index) != 0) continue;
+        if (index.st_mtime >= bam.st_mtime) return;
+        throw WorkError(label() + " has an index older than the file ('" + name +
+                        "'); re-create it with 'samtools index " + path_ + "'");
+    }
+}
 
 WorkError BamReads::truncated() const {
     return WorkError(label() + " is truncated: its end-of-file marker is missing");
@@ -157,8 +178,10 @@ void BamReads::count_by_index(int tid, const std::vector<Interval> &regions,
             place(record_, min_mapq, cursor, counts, tally_);
         }
         hts_itr_destroy(it);
-        if (r < -1) throw WorkError(label() + " is corrupt: a record in " + refs_[tid].name +
-                                    " cannot be read");
+        if (r < -1)
+            throw WorkError(label() + ": a record in " + refs_[tid].name +
+                            " cannot be read through its index; the file is corrupt or the "
+                            "index is not its own (re-create it with 'samtools index')");
     }
 }
 

@@ -68,6 +68,7 @@ private:
     // Reads the next record into record_ and checks the coordinate order; false at the end.
     bool read_next();
     WorkError truncated() const;
+    void check_index_is_current() const;
 
     std::string path_, role_;
     htsFile *file_ = nullptr;

@@ -2,6 +2,7 @@
 // with and without the BAM index, and every way the command refuses its input.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -149,6 +150,11 @@ TEST_P(CountRefuses, WithItsStatusAndMessageAndNoOutput) {
     write_file(dir.file("past.bed"), "chr2\t10\t96\n");
     write_file(dir.file("empty.bed"), "track name=nothing\n# no regions\n");
     write_file(dir.file("unknown.bed"), "chr1\t10\t20\nchrX\t1\t2\n");
+    // An index from before its BAM file last changed.
+    make_bam(dir, "stale", std::string(kHeader) + kSampleReads, true);
+    const auto bam_time = std::filesystem::last_write_time(dir.file("stale.bam"));
+    std::filesystem::last_write_time(dir.file("stale.bam.bai"), bam_time - std::chrono::hours(1));
+    write_file(dir.file("ok.bed"), "chr1\t0\t100\n");
     std::filesystem::create_directory_symlink(".", dir.file("here"));
     std::filesystem::create_symlink("past.bed", dir.file("link.bed"));
     cli_test::expect_refused(dir, GetParam());
@@ -216,6 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"BedPastTheEnd",
                      count_args("good.bam", "good.bam", "100", {"--regions", "past.bed"}), 1,
                      "line 1: end 96 is past the end of chr2 (length 95)"},
+        Refusal{"StaleIndex",
+                count_args("stale.bam", "good.bam", "100", {"--regions", "ok.bed"}), 1,
+                "sample BAM 'stale.bam' has an index older than the file ('stale.bam.bai'); "
+                "re-create it with 'samtools index stale.bam'"},
         Refusal{"BedEmpty",
                 count_args("good.bam", "good.bam", "100", {"--regions", "empty.bed"}), 1,
                 "regions file 'empty.bed' holds no regions"},
