@@ -3,12 +3,14 @@
 # one scenario per feature of real libraries that a segmenter must withstand.
 #
 #   Rscript bench/scenarios.R [--seeds 3] [--model M] [--out FILE] [--cores 3]
-#                             [--only NAME,NAME] [--no-cnvkit]
-#   Rscript bench/scenarios.R --shared [DIR] [--shared-scenarios NAME,NAME] [...]
+#                             [--only NAME,NAME] [--no-cnvkit] [--shared [DIR]]
 #
 # Default: the scenarios below, drawn by copyhmm's simulate_genome(). --shared instead draws
 # the scenarios of an independent simulator (DIR/sim.R, default ../shared/scenarios beside the
 # worktree), run where it lies, into a temporary folder: a second opinion on our own simulator.
+# --only picks scenarios by name (the names of the list below, or of sim.R's table); --out
+# writes every seed's row as TSV; --cores runs that many genomes at once (each method on one
+# core).
 #
 # Per scenario, the median over seeds of:
 #   right        share of windows whose called copy ratio is the true one (tumour copy ratio
@@ -18,7 +20,9 @@
 #                windows of a chromosome) matched within 3 windows;
 #   segs/true    runs of equal called ratio, and of true ratio, summed over chromosomes;
 #   c0, purity   found and true (NA where the method reports none);
-#   seconds      wall time of the method alone, on one core.
+#   seconds      wall time of the method alone, on one core;
+#   goal         on copyhmm's rows: "met" when its windows right are at least DNAcopy's less
+#                0.005 and it calls at most twice the true segments, else "no".
 # copyhmm gets nothing but the window table (and model = M when --model is given). DNAcopy gets
 # log2((s + 0.5) / (c0 (c + 0.5))) with the TRUE c0, smoothed (smooth.CNA) and segmented with
 # its defaults; each segment mean is mapped to the nearest true level present in the genome
@@ -36,7 +40,7 @@ suppressPackageStartupMessages({
 # --- options ---
 parse_options <- function(argv) {
   opt <- list(seeds = 3L, model = NULL, out = NULL, cores = 3L, only = NULL, cnvkit = TRUE,
-              shared = NULL, shared_scenarios = NULL)
+              shared = NULL)
   i <- 1L
   value <- function() {
     if (i + 1L > length(argv) || startsWith(argv[i + 1L], "--")) {
@@ -51,7 +55,6 @@ parse_options <- function(argv) {
     else if (a == "--out") { opt$out <- value(); i <- i + 1L }
     else if (a == "--cores") { opt$cores <- as.integer(value()); i <- i + 1L }
     else if (a == "--only") { opt$only <- strsplit(value(), ",")[[1]]; i <- i + 1L }
-    else if (a == "--shared-scenarios") { opt$shared_scenarios <- strsplit(value(), ",")[[1]]; i <- i + 1L }
     else if (a == "--no-cnvkit") opt$cnvkit <- FALSE
     else if (a == "--shared") {
       has_dir <- i + 1L <= length(argv) && !startsWith(argv[i + 1L], "--")
@@ -150,7 +153,8 @@ shared_genome <- function(name, seed, dir) {
 }
 
 # --- scoring ---
-runs_code <- function(x) ifelse(is.na(x), "NA", format(x, digits = 12))
+# Ratios are compared to 6 decimals, so that a ratio computed another way is still equal.
+runs_code <- function(x) ifelse(is.na(x), "NA", sprintf("%.6f", x))
 
 breakpoints <- function(chrom, value) {
   v <- runs_code(value)
@@ -171,7 +175,7 @@ score <- function(chrom, truth, called) {
   tb <- breakpoints(chrom, truth)
   cb <- breakpoints(chrom, called)
   n_chrom <- length(unique(chrom))
-  c(right = mean(!is.na(called) & called == truth), recall = matched(tb, cb),
+  c(right = mean(runs_code(called) == runs_code(truth)), recall = matched(tb, cb),
     precision = matched(cb, tb), segments = length(cb) + n_chrom, true_segments = length(tb) + n_chrom)
 }
 
@@ -258,9 +262,8 @@ evaluate <- function(job) {
 }
 
 # --- run ---
-names_wanted <- if (!is.null(opt$shared)) {
-  if (is.null(opt$shared_scenarios)) shared_default else opt$shared_scenarios
-} else if (!is.null(opt$only)) opt$only else names(scenarios)
+names_wanted <- if (!is.null(opt$only)) opt$only else if (!is.null(opt$shared)) shared_default else
+  names(scenarios)
 if (is.null(opt$shared) && !all(names_wanted %in% names(scenarios))) {
   stop(sprintf("unknown scenario: %s", paste(setdiff(names_wanted, names(scenarios)), collapse = ", ")),
        call. = FALSE)
@@ -278,6 +281,15 @@ raw <- do.call(rbind, parts[!failed])
 if (!is.null(opt$out)) utils::write.table(raw, opt$out, sep = "\t", quote = FALSE, row.names = FALSE)
 
 # --- the table: medians over seeds ---
+goal_met <- function(med) {
+  out <- rep("", nrow(med))
+  for (k in which(med$method == "copyhmm")) {
+    cbs <- med$right[med$scenario == med$scenario[k] & med$method == "DNAcopy"]
+    ok <- med$right[k] >= cbs - 0.005 && med$segments[k] <= 2 * med$true_segments[k]
+    out[k] <- if (isTRUE(ok)) "met" else "no"
+  }
+  out
+}
 numbers <- c("right", "recall", "precision", "segments", "true_segments", "c0", "c0_true",
              "purity", "purity_true", "seconds", "at_cap")
 med <- aggregate(raw[numbers], raw[c("scenario", "method")],
@@ -292,6 +304,7 @@ table <- data.frame(
   `c0 found/true` = paste0(f(med$c0, 3), "/", f(med$c0_true, 3)),
   `purity found/true` = paste0(f(med$purity, 2), "/", f(med$purity_true, 2)),
   seconds = f(med$seconds, 1), check.names = FALSE)
+table$goal <- goal_met(med)
 cat(sprintf("%s, %d seed(s) each, medians; copyhmm %s%s; DNAcopy %s%s\n",
             if (is.null(opt$shared)) "copyhmm's simulate_genome() scenarios" else
               paste("independent simulator", file.path(opt$shared, "sim.R")),
