@@ -81,7 +81,9 @@ simulate_genome <- function(layout, window = 10000, depth = 100, c0 = 1.2,
 
   ratio <- tumour
   ratio[on_y] <- NA_real_
-  true_state <- match(round(ratio, 12), round(K, 12)) - 1L
+  true_state <- state
+  moved <- deleted | on_x | on_y
+  true_state[moved] <- match(round(ratio[moved], 12), round(K, 12)) - 1L
   out <- data.frame(chrom = chrom, start = (index - 1) * window, end = index * window,
                     sample = as.integer(sample), control = as.integer(control),
                     true_state = true_state, true_copy_ratio = ratio,
