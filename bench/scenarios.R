@@ -242,6 +242,7 @@ run_cnvkit <- function(w, c0, truth, seen) {
 }
 
 evaluate <- function(job) {
+  set.seed(job$seed)   # DNAcopy's permutation tests draw random numbers: the same on every run
   g <- if (is.null(opt$shared)) own_genome(job$scenario, job$seed) else
     shared_genome(job$scenario, job$seed, opt$shared)
   with_reads <- g$windows$sample + g$windows$control > 0
