@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "copyhmm_segment.h"
 #include "fit/golden_section.h"
@@ -13,15 +15,18 @@ namespace copyhmm {
 
 namespace {
 
-constexpr int kScreenRounds = 60;
-constexpr int kPolishRounds = 25;
-constexpr double kSettled = 1e-7;
+constexpr int kScreenRounds = 20;
+constexpr int kPolishRounds = 10;
+constexpr double kSettled = 1e-6;
+constexpr double kBlockReads = 200.0;
+constexpr std::size_t kMaxBlock = 20;
+constexpr std::size_t kScreenBlocks = 2000;
 constexpr double kWeightFloor = 1e-9;
 constexpr double kLowestPurity = 0.05;
-const double kStartPurities[] = {0.8, 0.6, 0.4, 0.25};
+const double kStartPurities[] = {0.6, 0.3};
 
 struct Reading {
-    double c0, purity, v;
+    double c0, purity, v, residual;
     std::vector<double> weight;
     double loglik;
 };
@@ -41,7 +46,7 @@ struct MixtureData {
 // The E-step: responsibilities of every pair's states under r; returns the log-likelihood.
 double expectation(MixtureData &d, const Reading &r) {
     const std::size_t S = d.K.size(), D = d.pairs.s.size();
-    ratio_log_emission(d.pairs, ratio_levels_of(d.K, r.purity), r.c0, r.v, d.log_f, &d.regular);
+    ratio_log_emission(d.pairs, ratio_levels_of(d.K, r.purity, r.residual), r.c0, r.v, d.log_f, &d.regular);
     d.resp.resize(D * S);
     std::vector<double> log_w(S);
     for (std::size_t k = 0; k < S; ++k) log_w[k] = std::log(r.weight[k]);
@@ -57,10 +62,8 @@ double expectation(MixtureData &d, const Reading &r) {
     return loglik;
 }
 
-// Whether state k's level is the deletion floor, which carries nothing about c0 or purity.
-bool floored(const std::vector<double> &K, std::size_t k, double purity) {
-    return K[k] == 0.0 && 1.0 - purity < RATIO_DELETION_FLOOR;
-}
+// The deletion's level has a parameter of its own, so it tells nothing about c0 or purity.
+bool deletion(const std::vector<double> &K, std::size_t k) { return K[k] == 0.0; }
 
 // Per state: the log-odds y_k of its pooled share and the information I_k it carries.
 struct StateShares {
@@ -69,7 +72,7 @@ struct StateShares {
 
 StateShares state_shares(const MixtureData &d, const Reading &r) {
     const std::size_t S = d.K.size(), D = d.pairs.s.size();
-    const std::vector<double> level = ratio_levels_of(d.K, r.purity);
+    const std::vector<double> level = ratio_levels_of(d.K, r.purity, r.residual);
     std::vector<double> s_sum(S, 0.0), n_sum(S, 0.0), info(S, 0.0), pq(S);
     for (std::size_t k = 0; k < S; ++k) {
         const double p = r.c0 * level[k] / (1.0 + r.c0 * level[k]);
@@ -78,7 +81,7 @@ StateShares state_shares(const MixtureData &d, const Reading &r) {
     for (std::size_t i = 0; i < D; ++i) {
         const double N = d.pairs.s[i] + static_cast<double>(d.pairs.c[i]);
         for (std::size_t k = 0; k < S; ++k) {
-            const double w = d.pairs.count[i] * d.resp[i * S + k] * d.regular[i * S + k];
+            const double w = d.pairs.count[i] * d.resp[i * S + k];
             s_sum[k] += w * d.pairs.s[i];
             n_sum[k] += w * N;
             info[k] += w / (1.0 / (N * pq[k]) + r.v);
@@ -86,7 +89,7 @@ StateShares state_shares(const MixtureData &d, const Reading &r) {
     }
     StateShares out{std::vector<double>(S, 0.0), std::vector<double>(S, 0.0)};
     for (std::size_t k = 0; k < S; ++k) {
-        if (!(s_sum[k] > 0.0 && s_sum[k] < n_sum[k]) || floored(d.K, k, r.purity)) continue;
+        if (!(s_sum[k] > 0.0 && s_sum[k] < n_sum[k]) ) continue;
         out.y[k] = std::log(s_sum[k] / (n_sum[k] - s_sum[k]));
         out.info[k] = info[k];
     }
@@ -99,15 +102,17 @@ struct LadderFit {
 };
 
 LadderFit fit_ladder(const StateShares &sh, const std::vector<double> &K, double purity) {
-    const std::vector<double> level = ratio_levels_of(K, purity);
+    const std::vector<double> level = ratio_levels_of(K, purity, RATIO_DELETION_FLOOR);
     double num = 0.0, den = 0.0;
     for (std::size_t k = 0; k < K.size(); ++k) {
+        if (deletion(K, k)) continue;
         num += sh.info[k] * (sh.y[k] - std::log(level[k]));
         den += sh.info[k];
     }
     const double log_c0 = den > 0.0 ? num / den : 0.0;
     double misfit = 0.0;
     for (std::size_t k = 0; k < K.size(); ++k) {
+        if (deletion(K, k)) continue;
         const double e = sh.y[k] - log_c0 - std::log(level[k]);
         misfit += sh.info[k] * e * e;
     }
@@ -118,9 +123,10 @@ LadderFit fit_ladder(const StateShares &sh, const std::vector<double> &K, double
 double ladder_misfit(const StateShares &sh, const std::vector<double> &K, double purity,
                      const std::optional<double> &held_log_c0) {
     if (!held_log_c0) return fit_ladder(sh, K, purity).misfit;
-    const std::vector<double> level = ratio_levels_of(K, purity);
+    const std::vector<double> level = ratio_levels_of(K, purity, RATIO_DELETION_FLOOR);
     double misfit = 0.0;
     for (std::size_t k = 0; k < K.size(); ++k) {
+        if (deletion(K, k)) continue;
         const double e = sh.y[k] - *held_log_c0 - std::log(level[k]);
         misfit += sh.info[k] * e * e;
     }
@@ -147,7 +153,7 @@ struct Held {
 // variance.
 double moment_dispersion(const MixtureData &d, const Reading &r) {
     const std::size_t S = d.K.size(), D = d.pairs.s.size();
-    const std::vector<double> level = ratio_levels_of(d.K, r.purity);
+    const std::vector<double> level = ratio_levels_of(d.K, r.purity, r.residual);
     double num = 0.0, den = 0.0;
     for (std::size_t i = 0; i < D; ++i) {
         const double counting = 1.0 / (d.pairs.s[i] + 0.5) + 1.0 / (d.pairs.c[i] + 0.5);
@@ -184,13 +190,19 @@ Reading fit_mixture(MixtureData &d, Reading r, Held held, int rounds) {
                                               "too many iterations in finding purity, cannot converge!");
         }
         const double c0 = held.c0 ? r.c0 : std::exp(fit_ladder(sh, d.K, purity).log_c0);
+        if (std::getenv("RATIO_DEBUG2")) { const std::vector<double> lv = ratio_levels_of(d.K, purity, r.residual); for (std::size_t k = 0; k < S; ++k) std::fprintf(stderr, " k%zu c0_k %.5f info %.1f w %.4f |", k, std::exp(sh.y[k] - std::log(lv[k])), sh.info[k], r.weight[k]); std::fprintf(stderr, "\n"); }
         const double v = moment_dispersion(d, r);
+        for (std::size_t k = 0; k < S; ++k)
+            if (deletion(d.K, k) && sh.info[k] > 0.0)
+                r.residual = std::clamp((std::exp(sh.y[k]) / c0 - (1.0 - purity)) / purity, RATIO_DELETION_MIN,
+                                        RATIO_DELETION_MAX);
         const bool settled = std::fabs(std::log(c0 / r.c0)) <= kSettled &&
                              std::fabs(purity - r.purity) <= kSettled &&
                              std::fabs(std::log(v / r.v)) <= 1e-4;
         r.c0 = c0;
         r.purity = purity;
         r.v = v;
+        if (std::getenv("RATIO_DEBUG") && (round % 10 == 0 || settled)) std::fprintf(stderr, "  round %d ll %.3f c0 %.5f purity %.4f v %.5g wN %.3f\n", round, r.loglik, r.c0, r.purity, r.v, r.weight[1]);
         if (settled) break;
     }
     r.loglik = expectation(d, r);
@@ -221,32 +233,69 @@ Reading fit_dispersion(MixtureData &d, const Reading &r) {
     return out;
 }
 
-// The windows' pairs with each count divided by q and rounded: a shallower copy of the data for
-// screening the starts, whose levels are those of the data.
-RatioPairs thinned(const RatioPairs &p, int q) {
-    std::vector<std::int32_t> s, c;
-    for (std::size_t i = 0; i < p.s.size(); ++i) {
-        const int copies = static_cast<int>(p.count[i]);
-        const std::int32_t ts = static_cast<std::int32_t>(std::lround(p.s[i] / static_cast<double>(q)));
-        const std::int32_t tc = static_cast<std::int32_t>(std::lround(p.c[i] / static_cast<double>(q)));
-        if (ts + tc == 0) continue;
-        for (int j = 0; j < copies; ++j) {
-            s.push_back(ts);
-            c.push_back(tc);
-        }
-    }
-    return ratio_pairs(s.size(), s.data(), c.data());
+// The marginal log-likelihood as a function of ln c0 or of purity, everything else held.
+struct HeldObjective {
+    MixtureData &d;
+    Reading r;
+    bool over_purity;
+};
+
+double negated_marginal(double x, void *context) {
+    auto *o = static_cast<HeldObjective *>(context);
+    Reading r = o->r;
+    if (o->over_purity)
+        r.purity = x;
+    else
+        r.c0 = std::exp(x);
+    return -expectation(o->d, r);
 }
 
-// The thinning factor: counts of the screening copy keep about 16 reads per window.
-int thinning(const RatioPairs &p) {
-    std::vector<std::int32_t> totals;
-    for (std::size_t i = 0; i < p.s.size(); ++i)
-        for (int j = 0; j < static_cast<int>(p.count[i]); ++j) totals.push_back(p.s[i] + p.c[i]);
-    if (totals.empty()) return 1;
+// Expectation-maximisation converges slowly where the states' shares overlap; the last steps
+// are therefore made directly on the likelihood: ln c0 (and purity, unless held) by golden-
+// section search with the weights held, then a few rounds for the weights.
+Reading refine(MixtureData &d, Reading r, Held held) {
+    for (int pass = 0; pass < 1; ++pass) {
+        if (!held.c0) {
+            HeldObjective o{d, r, false};
+            r.c0 = std::exp(chmm::golden_section_min(std::log(r.c0) - 0.01, std::log(r.c0) + 0.01, negated_marginal, &o,
+                                                     "too many iterations in finding c0, cannot converge!"));
+        }
+        if (!held.purity) {
+            HeldObjective o{d, r, true};
+            r.purity = chmm::golden_section_min(std::max(kLowestPurity, r.purity - 0.03), std::min(1.0, r.purity + 0.03),
+                                                negated_marginal, &o,
+                                                "too many iterations in finding purity, cannot converge!");
+        }
+        r = fit_mixture(d, r, Held{true, true}, 3);
+    }
+    return fit_dispersion(d, r);
+}
+
+// Sums of consecutive runs of `size` windows (the last run may be shorter). Segments span far
+// more windows than a run, so a run's windows mostly share one level, and at low depth its sums
+// separate the levels that single windows cannot.
+RatioPairs blocks(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c,
+                  std::size_t size, std::size_t stride) {
+    std::vector<std::int32_t> bs, bc;
+    for (std::size_t from = 0; from < s.size(); from += size * stride) {
+        std::int64_t ss = 0, cc = 0;
+        for (std::size_t i = from; i < std::min(s.size(), from + size); ++i) {
+            ss += s[i];
+            cc += c[i];
+        }
+        bs.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(ss, INT32_MAX / 2)));
+        bc.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(cc, INT32_MAX / 2)));
+    }
+    return ratio_pairs(bs.size(), bs.data(), bc.data());
+}
+
+// Windows per run: enough for about kBlockReads reads in a typical run, at most kMaxBlock.
+std::size_t block_size(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c) {
+    std::vector<std::int64_t> totals(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) totals[i] = s[i] + static_cast<std::int64_t>(c[i]);
     std::nth_element(totals.begin(), totals.begin() + totals.size() / 2, totals.end());
-    const double median = totals[totals.size() / 2];
-    return std::max(1, static_cast<int>(std::floor(std::sqrt(median / 16.0))));
+    const double median = std::max<double>(1.0, totals[totals.size() / 2]);
+    return std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(kBlockReads / median)), 1, kMaxBlock);
 }
 
 bool same_reading(const Reading &a, const Reading &b) {
@@ -307,25 +356,30 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
         if (!c0) out.c0 = 1.0;
         return out;
     }
-    const RatioPairs exact = ratio_pairs(s.size(), s.data(), c.data());
-    const int q = thinning(exact);
-    const RatioPairs screen_pairs = q > 1 ? thinned(exact, q) : RatioPairs{};
-    MixtureData screen(q > 1 ? screen_pairs : exact, K), full(exact, K);
+    const std::size_t size = block_size(s, c);
+    const std::size_t n_blocks = (s.size() + size - 1) / size;
+    const std::size_t stride = (n_blocks + kScreenBlocks - 1) / kScreenBlocks;
+    const RatioPairs block_pairs = blocks(s, c, size, 1);
+    const RatioPairs screen_pairs = stride > 1 ? blocks(s, c, size, stride) : RatioPairs{};
+    MixtureData screen(stride > 1 ? screen_pairs : block_pairs, K), full(block_pairs, K);
     const double peak = c0 ? *c0 : peak_c0(s.size(), s.data(), c.data());
     const int normal = normal_state(K);
 
-    // Starts: the peak taken as each state in turn (or c0 as given), pure and impure.
-    std::vector<Reading> readings;
+    // Starts: the peak taken as each state in turn (or c0 as given), pure and impure, fitted on
+    // the screening runs; each distinct result refitted on all runs.
+    std::vector<Reading> screened, readings;
+    const auto held = [&](const Reading &r) { return Held{c0.has_value(), purity.has_value() || r.purity == 1.0}; };
+    const auto add = [](std::vector<Reading> &to, const Reading &r) {
+        for (const Reading &other : to)
+            if (same_reading(other, r)) return;
+        to.push_back(r);
+    };
     const auto start = [&](double start_purity, std::size_t at_peak) {
-        Reading r{c0 ? *c0 : peak / ratio_levels_of(K, start_purity)[at_peak], start_purity, 0.01,
+        Reading r{c0 ? *c0 : peak / ratio_levels_of(K, start_purity, RATIO_DELETION_FLOOR)[at_peak], start_purity, 0.01,
+                  RATIO_DELETION_FLOOR,
                   std::vector<double>(S, 0.5 / static_cast<double>(S - 1)), 0.0};
         r.weight[at_peak] = 0.5;
-        const Held held{c0.has_value(), purity.has_value() || start_purity == 1.0};
-        Reading fitted = fit_mixture(screen, r, held, kScreenRounds);
-        if (q > 1) fitted = fit_mixture(full, fitted, held, kPolishRounds);
-        for (const Reading &other : readings)
-            if (same_reading(other, fitted)) return;
-        readings.push_back(fitted);
+        add(screened, fit_mixture(screen, r, held(r), kScreenRounds));
     };
     const std::vector<double> start_purities =
         purity ? std::vector<double>{*purity}
@@ -333,16 +387,33 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     for (std::size_t k = 0; k < S; ++k) {
         if (K[k] == 0.0 || (c0 && static_cast<int>(k) != normal)) continue;
         if (!purity) start(1.0, k);
-        for (double p : start_purities) start(p, k);
+        if (purity || (K[k] >= 0.5 && K[k] <= 1.5))
+            for (double p : start_purities) start(p, k);
     }
-    for (Reading &r : readings) r = fit_dispersion(full, r);
+    // Only readings that the screening leaves within reach of their family's best are refitted.
+    const double screen_margin = std::log(static_cast<double>(screen.pairs.count.size() ? n_blocks / stride : 1));
+    double top[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const auto family = [&](const Reading &r) { return r.purity == 1.0 && !purity ? 0 : 1; };
+    for (const Reading &r : screened) top[family(r)] = std::max(top[family(r)], r.loglik);
+    for (const Reading &r : screened)
+        if (r.loglik >= top[family(r)] - 2.0 * screen_margin)
+            add(readings, stride > 1 ? fit_mixture(full, r, held(r), kPolishRounds) : r);
+    if (std::getenv("RATIO_DEBUG"))
+        for (const Reading &r : readings) std::fprintf(stderr, "reading ll %.3f c0 %.5f purity %.4f v %.5g wN %.3f res %.4f\n", r.loglik, r.c0, r.purity, r.v, r.weight[1], r.residual);
 
-    const double margin = std::log(static_cast<double>(s.size()));
+    const double margin = std::log(static_cast<double>(n_blocks));
     std::vector<const Reading *> pure, impure;
+    std::vector<Reading> polished;
+    polished.reserve(2);
     for (const Reading &r : readings) (r.purity == 1.0 && !purity ? pure : impure).push_back(&r);
     const Reading *chosen = nullptr, *other = nullptr;
+    const auto polish = [&](const Reading *r) -> const Reading * {
+        if (!r) return r;
+        polished.push_back(refine(full, *r, held(*r)));
+        return &polished.back();
+    };
     if (purity) {
-        chosen = admissible_choice(impure, margin, normal);
+        chosen = polish(admissible_choice(impure, margin, normal));
     } else {
         const Reading *best_pure = pure.empty() ? nullptr : admissible_choice(pure, margin, normal);
         const Reading *best_impure = impure.empty() ? nullptr : admissible_choice(impure, margin, normal);
@@ -350,13 +421,17 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
         for (const Reading *r : pure) top_pure = std::max(top_pure, r->loglik);
         for (const Reading *r : impure) top_impure = std::max(top_impure, r->loglik);
         const bool impure_wins = best_impure && top_impure - top_pure > margin;
-        chosen = impure_wins ? best_impure : best_pure;
+        chosen = polish(impure_wins ? best_impure : best_pure);
         other = impure_wins ? best_pure : best_impure;
     }
     if (!chosen) chosen = &readings.front();
     out.c0 = chosen->c0;
     out.purity = purity ? *purity : chosen->purity;
-    out.dispersion = chosen->v;
+    // The dispersion of single windows, with the levels and weights of the runs.
+    const RatioPairs window_pairs = ratio_pairs(s.size(), s.data(), c.data());
+    MixtureData windows(window_pairs, K);
+    out.dispersion = fit_dispersion(windows, *chosen).v;
+    out.deletion_level = chosen->residual;
     out.log_likelihood = chosen->loglik;
     if (other) {
         out.other_log_likelihood = other->loglik;
