@@ -18,9 +18,11 @@ namespace {
 constexpr int kScreenRounds = 20;
 constexpr int kPolishRounds = 10;
 constexpr double kSettled = 1e-6;
-constexpr double kBlockReads = 200.0;
-constexpr std::size_t kMaxBlock = 20;
+constexpr double kBlockReads = 2000.0;
+constexpr std::size_t kMaxBlock = 50;
 constexpr std::size_t kScreenBlocks = 2000;
+constexpr std::size_t kJudgedWindows = 8000;
+constexpr int kJudgeRounds = 5;
 constexpr double kWeightFloor = 1e-9;
 constexpr double kLowestPurity = 0.05;
 const double kStartPurities[] = {0.6, 0.3};
@@ -401,15 +403,30 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     if (std::getenv("RATIO_DEBUG"))
         for (const Reading &r : readings) std::fprintf(stderr, "reading ll %.3f c0 %.5f purity %.4f v %.5g wN %.3f res %.4f\n", r.loglik, r.c0, r.purity, r.v, r.weight[1], r.residual);
 
-    const double margin = std::log(static_cast<double>(n_blocks));
+    // The readings are judged on single windows: a run across a change of level has a share
+    // between the two, which a finer ladder explains, so runs would favour finer ladders. The
+    // weights are refitted on (at most kJudgedWindows evenly spaced) windows, levels held.
+    const std::size_t step = (s.size() + kJudgedWindows - 1) / kJudgedWindows;
+    std::vector<std::int32_t> js, jc;
+    for (std::size_t i = 0; i < s.size(); i += step) {
+        js.push_back(s[i]);
+        jc.push_back(c[i]);
+    }
+    const RatioPairs judged_pairs = ratio_pairs(js.size(), js.data(), jc.data());
+    MixtureData judged_windows(judged_pairs, K);
+    std::vector<Reading> judged;
+    for (const Reading &r : readings) judged.push_back(fit_mixture(judged_windows, r, Held{true, true}, kJudgeRounds));
+    if (std::getenv("RATIO_DEBUG"))
+        for (const Reading &r : judged) std::fprintf(stderr, "judged ll %.3f c0 %.5f purity %.4f v %.5g wN %.3f res %.4f\n", r.loglik, r.c0, r.purity, r.v, r.weight[1], r.residual);
+    const double margin = std::log(static_cast<double>(js.size()));
     std::vector<const Reading *> pure, impure;
     std::vector<Reading> polished;
     polished.reserve(2);
-    for (const Reading &r : readings) (r.purity == 1.0 && !purity ? pure : impure).push_back(&r);
+    for (const Reading &r : judged) (r.purity == 1.0 && !purity ? pure : impure).push_back(&r);
     const Reading *chosen = nullptr, *other = nullptr;
     const auto polish = [&](const Reading *r) -> const Reading * {
         if (!r) return r;
-        polished.push_back(refine(full, *r, held(*r)));
+        polished.push_back(refine(full, readings[static_cast<std::size_t>(r - judged.data())], held(*r)));
         return &polished.back();
     };
     if (purity) {
@@ -424,7 +441,7 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
         chosen = polish(impure_wins ? best_impure : best_pure);
         other = impure_wins ? best_pure : best_impure;
     }
-    if (!chosen) chosen = &readings.front();
+    if (!chosen) chosen = polish(&judged.front());
     out.c0 = chosen->c0;
     out.purity = purity ? *purity : chosen->purity;
     // The dispersion of single windows, with the levels and weights of the runs.
