@@ -17,10 +17,12 @@ std::vector<double> ratio_levels_of(const std::vector<double> &K, double purity,
 
 namespace {
 
-// ln(exp(x) + exp(y)).
+// ln(exp(x) + exp(y)); the smaller term is dropped when below e^-40 of the larger, where it
+// no longer changes the sum.
 double log_add(double x, double y) {
     if (x < y) std::swap(x, y);
-    return x + std::log(1.0 + std::exp(y - x));
+    const double d = y - x;
+    return d < -40.0 ? x : x + std::log(1.0 + std::exp(d));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <cstdio>
 #include <cstdlib>
 
 #include "copyhmm_segment.h"
@@ -15,14 +14,16 @@ namespace copyhmm {
 
 namespace {
 
-constexpr int kScreenRounds = 20;
-constexpr int kPolishRounds = 10;
+constexpr int kScreenRounds = 12;
+constexpr int kPolishRounds = 6;
 constexpr double kSettled = 1e-6;
 constexpr double kBlockReads = 2000.0;
 constexpr std::size_t kMaxBlock = 50;
-constexpr std::size_t kScreenBlocks = 2000;
-constexpr std::size_t kJudgedWindows = 8000;
-constexpr int kJudgeRounds = 5;
+constexpr std::size_t kScreenBlocks = 1000;
+constexpr std::size_t kDispersionWindows = 5000;
+constexpr double kSplitZ = 4.0;
+constexpr int kShifts = 3;
+constexpr double kOccupied = 0.01;
 constexpr double kWeightFloor = 1e-9;
 constexpr double kLowestPurity = 0.05;
 const double kStartPurities[] = {0.6, 0.3};
@@ -57,7 +58,10 @@ double expectation(MixtureData &d, const Reading &r) {
         double top = -std::numeric_limits<double>::infinity();
         for (std::size_t k = 0; k < S; ++k) top = std::max(top, log_w[k] + d.log_f[i * S + k]);
         double total = 0.0;
-        for (std::size_t k = 0; k < S; ++k) total += d.resp[i * S + k] = std::exp(log_w[k] + d.log_f[i * S + k] - top);
+        for (std::size_t k = 0; k < S; ++k) {
+            const double x = log_w[k] + d.log_f[i * S + k] - top;
+            total += d.resp[i * S + k] = x < -40.0 ? 0.0 : std::exp(x);
+        }
         for (std::size_t k = 0; k < S; ++k) d.resp[i * S + k] /= total;
         loglik += d.pairs.count[i] * (top + std::log(total));
     }
@@ -83,7 +87,10 @@ StateShares state_shares(const MixtureData &d, const Reading &r) {
     for (std::size_t i = 0; i < D; ++i) {
         const double N = d.pairs.s[i] + static_cast<double>(d.pairs.c[i]);
         for (std::size_t k = 0; k < S; ++k) {
-            const double w = d.pairs.count[i] * d.resp[i * S + k];
+            // The deletion's free level is taken from the runs it explains well, so that runs
+            // between levels cannot draw it up.
+            double w = d.pairs.count[i] * d.resp[i * S + k];
+            if (deletion(d.K, k)) w = d.resp[i * S + k] * d.regular[i * S + k] >= 0.5 ? d.pairs.count[i] : 0.0;
             s_sum[k] += w * d.pairs.s[i];
             n_sum[k] += w * N;
             info[k] += w / (1.0 / (N * pq[k]) + r.v);
@@ -148,7 +155,7 @@ double purity_misfit(double purity, void *context) {
 
 // What a fit holds at its starting value.
 struct Held {
-    bool c0, purity;
+    bool c0, purity, v = false;
 };
 
 // The dispersion by moments of the log ratios about the states' levels, less their counting
@@ -192,8 +199,7 @@ Reading fit_mixture(MixtureData &d, Reading r, Held held, int rounds) {
                                               "too many iterations in finding purity, cannot converge!");
         }
         const double c0 = held.c0 ? r.c0 : std::exp(fit_ladder(sh, d.K, purity).log_c0);
-        if (std::getenv("RATIO_DEBUG2")) { const std::vector<double> lv = ratio_levels_of(d.K, purity, r.residual); for (std::size_t k = 0; k < S; ++k) std::fprintf(stderr, " k%zu c0_k %.5f info %.1f w %.4f |", k, std::exp(sh.y[k] - std::log(lv[k])), sh.info[k], r.weight[k]); std::fprintf(stderr, "\n"); }
-        const double v = moment_dispersion(d, r);
+        const double v = held.v ? r.v : moment_dispersion(d, r);
         for (std::size_t k = 0; k < S; ++k)
             if (deletion(d.K, k) && sh.info[k] > 0.0)
                 r.residual = std::clamp((std::exp(sh.y[k]) / c0 - (1.0 - purity)) / purity, RATIO_DELETION_MIN,
@@ -204,7 +210,6 @@ Reading fit_mixture(MixtureData &d, Reading r, Held held, int rounds) {
         r.c0 = c0;
         r.purity = purity;
         r.v = v;
-        if (std::getenv("RATIO_DEBUG") && (round % 10 == 0 || settled)) std::fprintf(stderr, "  round %d ll %.3f c0 %.5f purity %.4f v %.5g wN %.3f\n", round, r.loglik, r.c0, r.purity, r.v, r.weight[1]);
         if (settled) break;
     }
     r.loglik = expectation(d, r);
@@ -268,27 +273,87 @@ Reading refine(MixtureData &d, Reading r, Held held) {
                                                 negated_marginal, &o,
                                                 "too many iterations in finding purity, cannot converge!");
         }
-        r = fit_mixture(d, r, Held{true, true}, 3);
+        r = fit_mixture(d, r, Held{true, true, true}, 3);
     }
-    return fit_dispersion(d, r);
+    return r;
 }
 
 // Sums of consecutive runs of `size` windows (the last run may be shorter). Segments span far
 // more windows than a run, so a run's windows mostly share one level, and at low depth its sums
-// separate the levels that single windows cannot.
-RatioPairs blocks(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c,
-                  std::size_t size, std::size_t stride) {
-    std::vector<std::int32_t> bs, bc;
-    for (std::size_t from = 0; from < s.size(); from += size * stride) {
-        std::int64_t ss = 0, cc = 0;
-        for (std::size_t i = from; i < std::min(s.size(), from + size); ++i) {
-            ss += s[i];
-            cc += c[i];
+// separate the levels that single windows cannot. A run across a change of level has a share
+// between the two, which a finer ladder would explain: runs whose two halves differ are left
+// out. The halves' log-odds difference is scaled by its counting variance, and a run is left
+// out when that z lies beyond kSplitZ robust standard deviations (1.4826 times the median
+// absolute z), so that overdispersed data keep their runs.
+struct Runs {
+    std::vector<std::int32_t> s, c;
+    double dispersion = RATIO_DISPERSION_MIN;  // of a run's log-odds, beyond counting
+};
+
+// Median of v (reordered).
+double median_of(std::vector<double> &v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+Runs runs(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c, std::size_t size) {
+    Runs all, kept;
+    std::vector<double> z, d2, counting;
+    const auto clip = [](std::int64_t x) { return static_cast<std::int32_t>(std::min<std::int64_t>(x, INT32_MAX / 2)); };
+    for (std::size_t from = 0; from < s.size(); from += size) {
+        const std::size_t to = std::min(s.size(), from + size), mid = from + (to - from) / 2;
+        std::int64_t half[2][2] = {{0, 0}, {0, 0}};
+        for (std::size_t i = from; i < to; ++i) {
+            half[i >= mid][0] += s[i];
+            half[i >= mid][1] += c[i];
         }
-        bs.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(ss, INT32_MAX / 2)));
-        bc.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(cc, INT32_MAX / 2)));
+        all.s.push_back(clip(half[0][0] + half[1][0]));
+        all.c.push_back(clip(half[0][1] + half[1][1]));
+        double x[2], var = 0.0;
+        for (int h = 0; h < 2; ++h) {
+            x[h] = std::log((half[h][0] + 0.5) / (half[h][1] + 0.5));
+            var += 1.0 / (half[h][0] + 0.5) + 1.0 / (half[h][1] + 0.5);
+        }
+        z.push_back(to - from > 1 ? (x[0] - x[1]) / std::sqrt(var) : 0.0);
+        if (to - from > 1) {
+            d2.push_back((x[0] - x[1]) * (x[0] - x[1]));
+            counting.push_back(var);
+        }
     }
-    return ratio_pairs(bs.size(), bs.data(), bc.data());
+    // Single windows: neighbouring pairs take the halves' place for the dispersion.
+    for (std::size_t i = 0; size == 1 && i + 1 < s.size(); i += 2) {
+        const double x0 = std::log((s[i] + 0.5) / (c[i] + 0.5)), x1 = std::log((s[i + 1] + 0.5) / (c[i + 1] + 0.5));
+        d2.push_back((x0 - x1) * (x0 - x1));
+        counting.push_back(1.0 / (s[i] + 0.5) + 1.0 / (c[i] + 0.5) + 1.0 / (s[i + 1] + 0.5) + 1.0 / (c[i + 1] + 0.5));
+    }
+    // A robust start for the dispersion: the halves' differences have variance counting + 2 v_half
+    // (0.4549 is the median of a squared standard normal), and a run's log-odds vary by v_half / 2.
+    if (!d2.empty()) {
+        const double v_half = (median_of(d2) / 0.4549 - median_of(counting)) / 2.0;
+        all.dispersion = kept.dispersion =
+            std::clamp(size == 1 ? v_half : v_half / 2.0, RATIO_DISPERSION_MIN, RATIO_DISPERSION_MAX);
+    }
+    if (size == 1) return all;
+    std::vector<double> a(z.size());
+    for (std::size_t i = 0; i < z.size(); ++i) a[i] = std::fabs(z[i]);
+    std::nth_element(a.begin(), a.begin() + a.size() / 2, a.end());
+    const double scale = std::max(1.0, 1.4826 * a[a.size() / 2]);
+    for (std::size_t i = 0; i < z.size(); ++i)
+        if (std::fabs(z[i]) <= kSplitZ * scale) {
+            kept.s.push_back(all.s[i]);
+            kept.c.push_back(all.c[i]);
+        }
+    return kept;
+}
+
+// Every stride-th run.
+RatioPairs pairs_of(const Runs &r, std::size_t stride) {
+    std::vector<std::int32_t> s, c;
+    for (std::size_t i = 0; i < r.s.size(); i += stride) {
+        s.push_back(r.s[i]);
+        c.push_back(r.c[i]);
+    }
+    return ratio_pairs(s.size(), s.data(), c.data());
 }
 
 // Windows per run: enough for about kBlockReads reads in a typical run, at most kMaxBlock.
@@ -308,6 +373,16 @@ int normal_state(const std::vector<double> &K) {
     for (std::size_t k = 0; k < K.size(); ++k)
         if (K[k] == 1.0) return static_cast<int>(k);
     return 1;
+}
+
+// Whether the states of r that hold at least kOccupied of the weight (the deletion's included)
+// all have copy numbers of one parity: then a ladder of twice the step holds the same levels,
+// and r is that ladder's finer reading (the levels between absorb only noise).
+bool finer_reading(const Reading &r, const std::vector<double> &K) {
+    int parities = 0;
+    for (std::size_t k = 0; k < K.size(); ++k)
+        if (r.weight[k] >= kOccupied) parities |= 1 << (static_cast<int>(std::lround(2.0 * K[k])) % 2);
+    return parities != 3;
 }
 
 // Of the readings within margin of the best, the one whose normal state holds the most windows,
@@ -359,10 +434,11 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
         return out;
     }
     const std::size_t size = block_size(s, c);
-    const std::size_t n_blocks = (s.size() + size - 1) / size;
+    const Runs kept_runs = runs(s, c, size);
+    const std::size_t n_blocks = std::max<std::size_t>(1, kept_runs.s.size());
     const std::size_t stride = (n_blocks + kScreenBlocks - 1) / kScreenBlocks;
-    const RatioPairs block_pairs = blocks(s, c, size, 1);
-    const RatioPairs screen_pairs = stride > 1 ? blocks(s, c, size, stride) : RatioPairs{};
+    const RatioPairs block_pairs = pairs_of(kept_runs, 1);
+    const RatioPairs screen_pairs = stride > 1 ? pairs_of(kept_runs, stride) : RatioPairs{};
     MixtureData screen(stride > 1 ? screen_pairs : block_pairs, K), full(block_pairs, K);
     const double peak = c0 ? *c0 : peak_c0(s.size(), s.data(), c.data());
     const int normal = normal_state(K);
@@ -370,14 +446,19 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     // Starts: the peak taken as each state in turn (or c0 as given), pure and impure, fitted on
     // the screening runs; each distinct result refitted on all runs.
     std::vector<Reading> screened, readings;
-    const auto held = [&](const Reading &r) { return Held{c0.has_value(), purity.has_value() || r.purity == 1.0}; };
+    const auto held = [&](const Reading &r) { return Held{c0.has_value(), purity.has_value() || r.purity == 1.0, true}; };
+    // A reading found again replaces the earlier one when it is likelier.
     const auto add = [](std::vector<Reading> &to, const Reading &r) {
-        for (const Reading &other : to)
-            if (same_reading(other, r)) return;
+        for (Reading &other : to)
+            if (same_reading(other, r)) {
+                if (r.loglik > other.loglik) other = r;
+                return;
+            }
         to.push_back(r);
     };
     const auto start = [&](double start_purity, std::size_t at_peak) {
-        Reading r{c0 ? *c0 : peak / ratio_levels_of(K, start_purity, RATIO_DELETION_FLOOR)[at_peak], start_purity, 0.01,
+        Reading r{c0 ? *c0 : peak / ratio_levels_of(K, start_purity, RATIO_DELETION_FLOOR)[at_peak], start_purity,
+                  kept_runs.dispersion,
                   RATIO_DELETION_FLOOR,
                   std::vector<double>(S, 0.5 / static_cast<double>(S - 1)), 0.0};
         r.weight[at_peak] = 0.5;
@@ -400,33 +481,57 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     for (const Reading &r : screened)
         if (r.loglik >= top[family(r)] - 2.0 * screen_margin)
             add(readings, stride > 1 ? fit_mixture(full, r, held(r), kPolishRounds) : r);
-    if (std::getenv("RATIO_DEBUG"))
-        for (const Reading &r : readings) std::fprintf(stderr, "reading ll %.3f c0 %.5f purity %.4f v %.5g wN %.3f res %.4f\n", r.loglik, r.c0, r.purity, r.v, r.weight[1], r.residual);
-
-    // The readings are judged on single windows: a run across a change of level has a share
-    // between the two, which a finer ladder explains, so runs would favour finer ladders. The
-    // weights are refitted on (at most kJudgedWindows evenly spaced) windows, levels held.
-    const std::size_t step = (s.size() + kJudgedWindows - 1) / kJudgedWindows;
-    std::vector<std::int32_t> js, jc;
-    for (std::size_t i = 0; i < s.size(); i += step) {
-        js.push_back(s[i]);
-        jc.push_back(c[i]);
+    // Levels are a + b n in the copy number n: calling the level of copy number n + j normal,
+    // with a' = a + j b, explains the data exactly as well. The fits need not have found every
+    // such reading of the likeliest ladders (the likeliest reading, and the likeliest pure one),
+    // so they are added, their weights refitted with the levels held, for the rule below.
+    if (!c0 && !purity) {
+        std::vector<Reading> sources;
+        const auto likeliest = [&](bool pure_only) {
+            const Reading *best = nullptr;
+            for (const Reading &r : readings)
+                if ((!pure_only || r.purity == 1.0) && (!best || r.loglik > best->loglik)) best = &r;
+            if (best) sources.push_back(*best);
+        };
+        likeliest(false);
+        likeliest(true);
+        for (const Reading &r : sources)
+            for (int j = -kShifts; j <= kShifts; ++j) {
+                const double a = r.c0 * (1.0 - r.purity), b = r.c0 * r.purity / 2.0;
+                double shifted = a + j * b;
+                if (j == 0 || shifted < -1e-9 * b) continue;
+                if (shifted < 1e-9 * b) shifted = 0.0;
+                Reading s = r;
+                s.c0 = shifted + 2.0 * b;
+                s.purity = shifted == 0.0 ? 1.0 : 2.0 * b / s.c0;
+                if (s.purity < kLowestPurity) continue;
+                // The state of copy number n takes the weight of copy number n + j.
+                double sum = 0.0;
+                for (std::size_t k = 0; k < S; ++k) {
+                    s.weight[k] = 1e-3;
+                    for (std::size_t l = 0; l < S; ++l)
+                        if (2.0 * K[l] == 2.0 * K[k] + j) s.weight[k] = std::max(s.weight[k], r.weight[l]);
+                    sum += s.weight[k];
+                }
+                for (double &w : s.weight) w /= sum;
+                add(readings, fit_mixture(full, s, Held{true, true, true}, kPolishRounds));
+            }
     }
-    const RatioPairs judged_pairs = ratio_pairs(js.size(), js.data(), jc.data());
-    MixtureData judged_windows(judged_pairs, K);
-    std::vector<Reading> judged;
-    for (const Reading &r : readings) judged.push_back(fit_mixture(judged_windows, r, Held{true, true}, kJudgeRounds));
-    if (std::getenv("RATIO_DEBUG"))
-        for (const Reading &r : judged) std::fprintf(stderr, "judged ll %.3f c0 %.5f purity %.4f v %.5g wN %.3f res %.4f\n", r.loglik, r.c0, r.purity, r.v, r.weight[1], r.residual);
-    const double margin = std::log(static_cast<double>(js.size()));
+
+    const double margin = std::log(static_cast<double>(n_blocks));
     std::vector<const Reading *> pure, impure;
     std::vector<Reading> polished;
     polished.reserve(2);
-    for (const Reading &r : judged) (r.purity == 1.0 && !purity ? pure : impure).push_back(&r);
+    for (const Reading &r : readings) {
+        if (r.purity == 1.0 && !purity)
+            pure.push_back(&r);
+        else if (purity || !finer_reading(r, K))
+            impure.push_back(&r);
+    }
     const Reading *chosen = nullptr, *other = nullptr;
     const auto polish = [&](const Reading *r) -> const Reading * {
         if (!r) return r;
-        polished.push_back(refine(full, readings[static_cast<std::size_t>(r - judged.data())], held(*r)));
+        polished.push_back(refine(full, *r, held(*r)));
         return &polished.back();
     };
     if (purity) {
@@ -441,11 +546,16 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
         chosen = polish(impure_wins ? best_impure : best_pure);
         other = impure_wins ? best_pure : best_impure;
     }
-    if (!chosen) chosen = polish(&judged.front());
+    if (!chosen) chosen = polish(&readings.front());
     out.c0 = chosen->c0;
     out.purity = purity ? *purity : chosen->purity;
     // The dispersion of single windows, with the levels and weights of the runs.
-    const RatioPairs window_pairs = ratio_pairs(s.size(), s.data(), c.data());
+    std::vector<std::int32_t> ds, dc;
+    for (std::size_t i = 0; i < s.size(); i += (s.size() + kDispersionWindows - 1) / kDispersionWindows) {
+        ds.push_back(s[i]);
+        dc.push_back(c[i]);
+    }
+    const RatioPairs window_pairs = ratio_pairs(ds.size(), ds.data(), dc.data());
     MixtureData windows(window_pairs, K);
     out.dispersion = fit_dispersion(windows, *chosen).v;
     out.deletion_level = chosen->residual;
