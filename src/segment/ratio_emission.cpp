@@ -9,21 +9,20 @@ namespace copyhmm {
 
 std::vector<double> ratio_model_multipliers() { return {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 0.0}; }
 
-std::vector<double> ratio_levels_of(const std::vector<double> &K, double purity) {
+std::vector<double> ratio_levels_of(const std::vector<double> &K, double purity, double residual) {
     std::vector<double> level(K.size());
-    for (std::size_t k = 0; k < K.size(); ++k) {
-        level[k] = purity * K[k] + (1.0 - purity);
-        if (K[k] == 0.0 && level[k] < RATIO_DELETION_FLOOR) level[k] = RATIO_DELETION_FLOOR;
-    }
+    for (std::size_t k = 0; k < K.size(); ++k) level[k] = purity * (K[k] == 0.0 ? residual : K[k]) + (1.0 - purity);
     return level;
 }
 
 namespace {
 
-// ln(exp(x) + exp(y)).
+// ln(exp(x) + exp(y)); the smaller term is dropped when below e^-40 of the larger, where it
+// no longer changes the sum.
 double log_add(double x, double y) {
     if (x < y) std::swap(x, y);
-    return x + std::log(1.0 + std::exp(y - x));
+    const double d = y - x;
+    return d < -40.0 ? x : x + std::log(1.0 + std::exp(d));
 }
 
 }  // namespace

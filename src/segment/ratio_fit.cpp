@@ -157,7 +157,7 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     if (n < 1 || S < 2) return out;
 
     const RatioPairs pairs = ratio_pairs(static_cast<std::size_t>(n), sample, control);
-    const std::vector<double> level = ratio_levels_of(K, levels.purity);
+    const std::vector<double> level = ratio_levels_of(K, levels.purity, levels.deletion_level);
     Work w(n, S);
     for (int k = 0; k < S; ++k)
         for (int l = 0; l < S; ++l) w.p_mat[k][l] = p_mat_start[static_cast<std::size_t>(k + l * S)];

@@ -10,9 +10,11 @@
 // as a gain or a loss.
 //
 // Levels and purity. State k is a tumour copy ratio K_k (copy number 2 K_k). In a sample of
-// tumour purity pi the level seen is L_k = pi K_k + 1 - pi. The homozygous deletion (K = 0) has
-// the level max(1 - pi, RATIO_DELETION_FLOOR): a pure deletion still draws a few mismapped reads,
-// so its windows get a state of their own instead of pulling c0 down.
+// tumour purity pi the level seen is L_k = pi K_k + 1 - pi. In the homozygous deletion (K = 0)
+// the tumour still draws a few mismapped reads: its K is replaced by a residual level, fitted
+// genome-wide (between RATIO_DELETION_MIN and RATIO_DELETION_MAX, RATIO_DELETION_FLOOR at the
+// start), so that its windows get a state of their own instead of pulling c0 down, and so that
+// the level of the deletion does not favour one reading of the ladder over another.
 //
 // Overdispersion. Counts of real libraries vary more than Poisson counts, independently in the
 // two libraries. The share of a window in state k is Beta(1 / (v (1 - p_k)), 1 / (v p_k)):
@@ -68,6 +70,8 @@
 namespace copyhmm {
 
 constexpr double RATIO_DELETION_FLOOR = 0.03;
+constexpr double RATIO_DELETION_MIN = 0.001;
+constexpr double RATIO_DELETION_MAX = 0.1;
 constexpr double RATIO_OUTLIER_WEIGHT = 0.01;
 constexpr double RATIO_DISPERSION_MIN = 1e-4;
 constexpr double RATIO_DISPERSION_MAX = 2.0;
@@ -80,6 +84,8 @@ struct RatioLevels {
     // Log-likelihood of the chosen reading, and of the best reading of the other family (pure
     // or impure) with its c0 and purity; NaN when not fitted.
     double log_likelihood = 0, other_log_likelihood = 0, other_c0 = 0, other_purity = 0;
+    // The tumour's level in a homozygous deletion (mismapped reads), relative to normal.
+    double deletion_level = RATIO_DELETION_FLOOR;
 };
 
 // The default states' tumour copy ratios K (copy number 2 K), normal (1) at index 1.
@@ -123,8 +129,9 @@ struct RatioPairs {
 };
 RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int32_t *control);
 
-// The level of each state under purity: purity K + 1 - purity, the deletion floored.
-std::vector<double> ratio_levels_of(const std::vector<double> &K, double purity);
+// The level of each state under purity: purity K + 1 - purity, the deletion's K taken as the
+// residual level of mismapped reads.
+std::vector<double> ratio_levels_of(const std::vector<double> &K, double purity, double residual);
 
 // ln of each state's emission of every pair, out[i * S + k], with mean shares c0 level / (1 +
 // c0 level) and dispersion v; outlier part included. regular, when given, receives the share of
