@@ -209,12 +209,13 @@ COPYHMM_API void copyhmm_fit_job(char **model, int *n_states, double *K, double 
                                  int *state, int *n_iter, int *at_cap, double *fitted,
                                  unsigned char *error);
 /* The windows' log2 ratios, copy ratios and copy numbers (NaN and -1 for a dropped window,
- * state -1) and the segments: 1-based first and last window, fitted windows, state, mean log2
+ * state -1), each state's copy number (n_states elements) and the segments: 1-based first and last window, fitted windows, state, mean log2
  * ratio; every segment vector holds n elements. */
 COPYHMM_API void copyhmm_collect(int *n, int *chrom, double *start, double *end, int *sample,
                                  int *control, int *state, char **model, int *n_states,
                                  double *K, double *levels, double *log2_ratio,
-                                 double *copy_ratio, int *copy_number, int *n_segments,
+                                 double *copy_ratio, int *copy_number,
+                                 int *state_copy_number, int *n_segments,
                                  int *seg_first, int *seg_last, int *seg_windows,
                                  int *seg_state, double *seg_mean, unsigned char *error);
 /* Writes the output format format[0] ("seg", "segments", "windows", "params") of a
