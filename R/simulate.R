@@ -99,6 +99,18 @@ noisy_sdlog <- 0.8
 low_mappability_depth <- 0.05
 mismapped <- 0.02
 
+check_positive <- function(value, name) {
+  if (!is_number(value) || value <= 0) fail("'%s' must be a single positive finite number", name)
+}
+
+# The simulation's states: at least two non-negative copy ratios, the second the normal one.
+check_multipliers <- function(K) {
+  if (!is.numeric(K) || length(K) < 2L || any(!is.finite(K)) || any(K < 0)) {
+    fail("'K' must hold a non-negative finite copy ratio for each of at least 2 states")
+  }
+  if (K[2] != 1) fail("'K'[2] is state 1, the normal state: its copy ratio must be 1, got %s", format(K[2]))
+}
+
 check_fraction <- function(value, name) {
   if (!is_number(value) || value < 0 || value > 1) {
     fail("'%s' must be a single number from 0 to 1", name)
