@@ -17,11 +17,11 @@ namespace {
 constexpr int kScreenRounds = 12;
 constexpr int kPolishRounds = 6;
 constexpr double kSettled = 1e-6;
-constexpr double kBlockReads = 2000.0;
+constexpr double kRunVariance = 0.002;
 constexpr std::size_t kMaxBlock = 50;
 constexpr std::size_t kScreenBlocks = 1000;
 constexpr std::size_t kDispersionWindows = 5000;
-constexpr double kSplitZ = 4.0;
+constexpr double kSplitChiSquare = 16.27;  // chi-square(3) at 0.001
 constexpr int kShifts = 3;
 constexpr double kOccupied = 0.01;
 constexpr double kWeightFloor = 1e-9;
@@ -281,10 +281,10 @@ Reading refine(MixtureData &d, Reading r, Held held) {
 // Sums of consecutive runs of `size` windows (the last run may be shorter). Segments span far
 // more windows than a run, so a run's windows mostly share one level, and at low depth its sums
 // separate the levels that single windows cannot. A run across a change of level has a share
-// between the two, which a finer ladder would explain: runs whose two halves differ are left
-// out. The halves' log-odds difference is scaled by its counting variance, and a run is left
-// out when that z lies beyond kSplitZ robust standard deviations (1.4826 times the median
-// absolute z), so that overdispersed data keep their runs.
+// between the two, which a finer ladder would explain: runs whose quarters differ are left out.
+// A run's chi-square of its quarters' counts against its own share (3 degrees of freedom) is
+// divided by the median over all runs over the median of chi-square(3) (2.366), so that
+// overdispersed data keep their runs, and the run is left out beyond kSplitChiSquare.
 struct Runs {
     std::vector<std::int32_t> s, c;
     double dispersion = RATIO_DISPERSION_MIN;  // of a run's log-odds, beyond counting
@@ -298,26 +298,33 @@ double median_of(std::vector<double> &v) {
 
 Runs runs(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c, std::size_t size) {
     Runs all, kept;
-    std::vector<double> z, d2, counting;
+    std::vector<double> chi, d2, counting;
     const auto clip = [](std::int64_t x) { return static_cast<std::int32_t>(std::min<std::int64_t>(x, INT32_MAX / 2)); };
     for (std::size_t from = 0; from < s.size(); from += size) {
-        const std::size_t to = std::min(s.size(), from + size), mid = from + (to - from) / 2;
-        std::int64_t half[2][2] = {{0, 0}, {0, 0}};
+        const std::size_t to = std::min(s.size(), from + size), len = to - from;
+        std::int64_t q[4][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
         for (std::size_t i = from; i < to; ++i) {
-            half[i >= mid][0] += s[i];
-            half[i >= mid][1] += c[i];
+            const std::size_t part = (i - from) * 4 / len;
+            q[part][0] += s[i];
+            q[part][1] += c[i];
         }
-        all.s.push_back(clip(half[0][0] + half[1][0]));
-        all.c.push_back(clip(half[0][1] + half[1][1]));
-        double x[2], var = 0.0;
-        for (int h = 0; h < 2; ++h) {
-            x[h] = std::log((half[h][0] + 0.5) / (half[h][1] + 0.5));
-            var += 1.0 / (half[h][0] + 0.5) + 1.0 / (half[h][1] + 0.5);
+        const std::int64_t ss = q[0][0] + q[1][0] + q[2][0] + q[3][0], cc = q[0][1] + q[1][1] + q[2][1] + q[3][1];
+        all.s.push_back(clip(ss));
+        all.c.push_back(clip(cc));
+        double x2 = 0.0;
+        const double p = (ss + 0.5) / (ss + cc + 1.0);
+        for (int h = 0; h < 4; ++h) {
+            const double n = static_cast<double>(q[h][0] + q[h][1]);
+            if (n > 0) x2 += (q[h][0] - n * p) * (q[h][0] - n * p) / (n * p * (1.0 - p));
         }
-        z.push_back(to - from > 1 ? (x[0] - x[1]) / std::sqrt(var) : 0.0);
-        if (to - from > 1) {
-            d2.push_back((x[0] - x[1]) * (x[0] - x[1]));
-            counting.push_back(var);
+        chi.push_back(x2);
+        if (len > 1) {
+            // The halves' log-odds difference, for the dispersion.
+            const double a = q[0][0] + q[1][0] + 0.5, b = q[0][1] + q[1][1] + 0.5;
+            const double e = q[2][0] + q[3][0] + 0.5, f = q[2][1] + q[3][1] + 0.5;
+            const double d = std::log(a / b) - std::log(e / f);
+            d2.push_back(d * d);
+            counting.push_back(1.0 / a + 1.0 / b + 1.0 / e + 1.0 / f);
         }
     }
     // Single windows: neighbouring pairs take the halves' place for the dispersion.
@@ -333,13 +340,11 @@ Runs runs(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c
         all.dispersion = kept.dispersion =
             std::clamp(size == 1 ? v_half : v_half / 2.0, RATIO_DISPERSION_MIN, RATIO_DISPERSION_MAX);
     }
-    if (size == 1) return all;
-    std::vector<double> a(z.size());
-    for (std::size_t i = 0; i < z.size(); ++i) a[i] = std::fabs(z[i]);
-    std::nth_element(a.begin(), a.begin() + a.size() / 2, a.end());
-    const double scale = std::max(1.0, 1.4826 * a[a.size() / 2]);
-    for (std::size_t i = 0; i < z.size(); ++i)
-        if (std::fabs(z[i]) <= kSplitZ * scale) {
+    if (size < 4) return all;
+    std::vector<double> sorted = chi;
+    const double scale = std::max(1.0, median_of(sorted) / 2.366);
+    for (std::size_t i = 0; i < chi.size(); ++i)
+        if (chi[i] / scale <= kSplitChiSquare) {
             kept.s.push_back(all.s[i]);
             kept.c.push_back(all.c[i]);
         }
@@ -356,13 +361,21 @@ RatioPairs pairs_of(const Runs &r, std::size_t stride) {
     return ratio_pairs(s.size(), s.data(), c.data());
 }
 
-// Windows per run: enough for about kBlockReads reads in a typical run, at most kMaxBlock.
+// Windows per run: enough that a typical run's log-odds vary by at most kRunVariance, counting
+// (4 / N for a share near one half) and dispersion together, at most kMaxBlock. The windows'
+// dispersion is taken robustly from neighbouring pairs: their log-odds difference has variance
+// counting + 2 v (0.4549 is the median of a squared standard normal).
 std::size_t block_size(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c) {
-    std::vector<std::int64_t> totals(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) totals[i] = s[i] + static_cast<std::int64_t>(c[i]);
-    std::nth_element(totals.begin(), totals.begin() + totals.size() / 2, totals.end());
-    const double median = std::max<double>(1.0, totals[totals.size() / 2]);
-    return std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(kBlockReads / median)), 1, kMaxBlock);
+    std::vector<double> totals(s.size()), d2, counting;
+    for (std::size_t i = 0; i < s.size(); ++i) totals[i] = s[i] + static_cast<double>(c[i]);
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+        const double x0 = std::log((s[i] + 0.5) / (c[i] + 0.5)), x1 = std::log((s[i + 1] + 0.5) / (c[i + 1] + 0.5));
+        d2.push_back((x0 - x1) * (x0 - x1));
+        counting.push_back(1.0 / (s[i] + 0.5) + 1.0 / (c[i] + 0.5) + 1.0 / (s[i + 1] + 0.5) + 1.0 / (c[i + 1] + 0.5));
+    }
+    const double median = std::max(1.0, median_of(totals));
+    const double v = d2.empty() ? 0.0 : std::max(0.0, (median_of(d2) / 0.4549 - median_of(counting)) / 2.0);
+    return std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil((4.0 / median + v) / kRunVariance)), 1, kMaxBlock);
 }
 
 bool same_reading(const Reading &a, const Reading &b) {

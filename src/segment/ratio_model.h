@@ -43,7 +43,10 @@
 // the library over the emission table, then each state's leaving rates and the decay rate r by
 // the library's searches, then v by golden-section search (over ln v) on the expected log-
 // likelihood of the emissions, summed over the chromosome's distinct (s, c) pairs. Stops when no
-// rate moves by more than RATIO_FIT_TOLERANCE, nor r, nor ln v, or after RATIO_FIT_CAP rounds.
+// rate moves by more than RATIO_FIT_TOLERANCE, nor r, nor ln v, or when a round gains less than
+// RATIO_FIT_GAIN in log-likelihood (on evenly spaced windows only the product of r's change
+// probability and the leaving rates is seen, and the two drift along a ridge of equal
+// likelihood), or after RATIO_FIT_CAP rounds (reported as at the cap).
 // Each window's state is the one of largest posterior probability (lowest index on ties).
 //
 // c0, purity and the ladder of levels. Over all informative windows of the genome, by maximum
@@ -76,6 +79,7 @@ constexpr double RATIO_OUTLIER_WEIGHT = 0.01;
 constexpr double RATIO_DISPERSION_MIN = 1e-4;
 constexpr double RATIO_DISPERSION_MAX = 2.0;
 constexpr double RATIO_FIT_TOLERANCE = 0.01;
+constexpr double RATIO_FIT_GAIN = 0.1;
 constexpr int RATIO_FIT_CAP = 30;
 
 struct RatioLevels {
