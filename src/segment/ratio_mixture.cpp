@@ -164,62 +164,46 @@ Reading fit_mixture(MixtureData &d, Reading r, Held held, int rounds) {
 
 namespace {
 
-struct DispersionObjective {
-    MixtureData &d;
-    Reading r;
-};
+// The marginal log-likelihood as a function of one parameter, everything else held.
+enum class Over { log_c0, purity, log_v };
 
-double negated_loglik(double log_v, void *context) {
-    auto *o = static_cast<DispersionObjective *>(context);
-    Reading r = o->r;
-    r.v = std::exp(log_v);
-    return -expectation(o->d, r);
-}
-
-}  // namespace
-
-Reading fit_dispersion(MixtureData &d, const Reading &r) {
-    DispersionObjective o{d, r};
-    Reading out = r;
-    out.v = std::exp(chmm::golden_section_min(std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX),
-                                              negated_loglik, &o,
-                                              "too many iterations in finding the dispersion, cannot converge!"));
-    out.loglik = expectation(d, out);
-    return out;
-}
-
-namespace {
-
-// The marginal log-likelihood as a function of ln c0 or of purity, everything else held.
 struct HeldObjective {
     MixtureData &d;
     Reading r;
-    bool over_purity;
+    Over over;
 };
 
 double negated_marginal(double x, void *context) {
     auto *o = static_cast<HeldObjective *>(context);
     Reading r = o->r;
-    if (o->over_purity)
-        r.purity = x;
-    else
-        r.c0 = std::exp(x);
+    if (o->over == Over::log_c0) r.c0 = std::exp(x);
+    if (o->over == Over::purity) r.purity = x;
+    if (o->over == Over::log_v) r.v = std::exp(x);
     return -expectation(o->d, r);
+}
+
+double search(MixtureData &d, const Reading &r, Over over, double lo, double hi, const char *warning) {
+    HeldObjective o{d, r, over};
+    return chmm::golden_section_min(lo, hi, negated_marginal, &o, warning);
 }
 
 }  // namespace
 
+Reading fit_dispersion(MixtureData &d, const Reading &r) {
+    Reading out = r;
+    out.v = std::exp(search(d, r, Over::log_v, std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX),
+                            "too many iterations in finding the dispersion, cannot converge!"));
+    out.loglik = expectation(d, out);
+    return out;
+}
+
 Reading refine(MixtureData &d, Reading r, Held held) {
-    if (!held.c0) {
-        HeldObjective o{d, r, false};
-        r.c0 = std::exp(chmm::golden_section_min(std::log(r.c0) - 0.01, std::log(r.c0) + 0.01, negated_marginal, &o,
-                                                 "too many iterations in finding c0, cannot converge!"));
-    }
-    if (!held.purity) {
-        HeldObjective o{d, r, true};
-        r.purity = chmm::golden_section_min(std::max(RATIO_LOWEST_PURITY, r.purity - 0.03), std::min(1.0, r.purity + 0.03),
-                                            negated_marginal, &o, "too many iterations in finding purity, cannot converge!");
-    }
+    if (!held.c0)
+        r.c0 = std::exp(search(d, r, Over::log_c0, std::log(r.c0) - 0.01, std::log(r.c0) + 0.01,
+                               "too many iterations in finding c0, cannot converge!"));
+    if (!held.purity)
+        r.purity = search(d, r, Over::purity, std::max(RATIO_LOWEST_PURITY, r.purity - 0.03),
+                          std::min(1.0, r.purity + 0.03), "too many iterations in finding purity, cannot converge!");
     return fit_mixture(d, r, Held{true, true}, kRefineRounds);
 }
 
