@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "copyhmm_segment.h"
 #include "segment/ratio_mixture.h"
@@ -42,19 +43,32 @@ bool finer_reading(const Reading &r, const std::vector<double> &K) {
     return parities != 3;
 }
 
-// Of the readings within margin of the best, the one whose normal state holds the most windows,
-// then the highest purity.
-const Reading *admissible_choice(const std::vector<const Reading *> &family, double margin, int normal) {
-    const Reading *best = nullptr;
-    for (const Reading *r : family)
-        if (!best || r->loglik > best->loglik) best = r;
-    const Reading *choice = nullptr;
+// The likeliest log-likelihood of a family over its readings that are not finer ones (over all
+// of them when every one is finer): a finer reading's extra levels absorb noise, so it would set
+// the bar too high for the coarser one.
+double family_top(const std::vector<const Reading *> &family, const std::vector<double> &K) {
+    double top = -std::numeric_limits<double>::infinity(), top_all = top;
     for (const Reading *r : family) {
-        if (r->loglik < best->loglik - margin) continue;
-        if (!choice || r->weight[normal] > choice->weight[normal] + 1e-6 ||
-            (std::fabs(r->weight[normal] - choice->weight[normal]) <= 1e-6 && r->purity > choice->purity))
-            choice = r;
+        top_all = std::max(top_all, r->loglik);
+        if (!finer_reading(*r, K)) top = std::max(top, r->loglik);
     }
+    return std::isfinite(top) ? top : top_all;
+}
+
+// Of the readings within margin of the family's top, those whose normal state holds within
+// kOccupied of the most windows; of those a coarser reading before a finer one, then the highest
+// purity, then the likeliest.
+const Reading *admissible_choice(const std::vector<const Reading *> &family, double margin, int normal,
+                                 const std::vector<double> &K) {
+    const double top = family_top(family, K);
+    double most = 0.0;
+    for (const Reading *r : family)
+        if (r->loglik >= top - margin) most = std::max(most, r->weight[normal]);
+    const Reading *choice = nullptr;
+    const auto key = [&K](const Reading *r) { return std::make_tuple(!finer_reading(*r, K), r->purity, r->loglik); };
+    for (const Reading *r : family)
+        if (r->loglik >= top - margin && r->weight[normal] >= most - kOccupied && (!choice || key(r) > key(choice)))
+            choice = r;
     return choice;
 }
 
@@ -183,7 +197,7 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     for (const Reading &r : readings) {
         if (r.purity == 1.0 && !purity)
             pure.push_back(&r);
-        else if (purity || !finer_reading(r, K))
+        else
             impure.push_back(&r);
     }
     const Reading *chosen = nullptr, *other = nullptr;
@@ -193,14 +207,12 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
         return &polished.back();
     };
     if (purity) {
-        chosen = polish(admissible_choice(impure, margin, normal));
+        chosen = polish(admissible_choice(impure, margin, normal, K));
     } else {
-        const Reading *best_pure = pure.empty() ? nullptr : admissible_choice(pure, margin, normal);
-        const Reading *best_impure = impure.empty() ? nullptr : admissible_choice(impure, margin, normal);
-        double top_pure = -std::numeric_limits<double>::infinity(), top_impure = top_pure;
-        for (const Reading *r : pure) top_pure = std::max(top_pure, r->loglik);
-        for (const Reading *r : impure) top_impure = std::max(top_impure, r->loglik);
-        const bool impure_wins = best_impure && top_impure - top_pure > margin;
+        const Reading *best_pure = pure.empty() ? nullptr : admissible_choice(pure, margin, normal, K);
+        const Reading *best_impure = impure.empty() ? nullptr : admissible_choice(impure, margin, normal, K);
+        const double top_pure = pure.empty() ? -std::numeric_limits<double>::infinity() : family_top(pure, K);
+        const bool impure_wins = best_impure && family_top(impure, K) - top_pure > margin;
         chosen = polish(impure_wins ? best_impure : best_pure);
         other = impure_wins ? best_pure : best_impure;
     }
