@@ -7,7 +7,7 @@
 
 namespace copyhmm {
 
-std::vector<double> ratio_model_multipliers() { return {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 0.0}; }
+std::vector<double> ratio_model_multipliers() { return {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 0.0}; }
 
 std::vector<double> ratio_levels_of(const std::vector<double> &K, double purity, double residual) {
     std::vector<double> level(K.size());

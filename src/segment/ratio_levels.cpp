@@ -88,8 +88,13 @@ double peak_c0(std::size_t n, const std::int32_t *sample, const std::int32_t *co
 }  // namespace
 
 RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
-                                  const std::int32_t *control, const std::vector<double> &K,
+                                  const std::int32_t *control, const std::vector<double> &states,
                                   std::optional<double> c0, std::optional<double> purity) {
+    // The ladder is read on the states up to RATIO_LADDER_TOP copies of the normal genome; more
+    // would let it be read at half its step (see ratio_model.h).
+    std::vector<double> K;
+    for (double k : states)
+        if (k <= RATIO_LADDER_TOP) K.push_back(k);
     std::vector<std::int32_t> s, c;
     for (std::size_t i = 0; i < n; ++i)
         if (sample[i] + static_cast<std::int64_t>(control[i]) > 0) {

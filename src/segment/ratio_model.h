@@ -32,12 +32,14 @@
 // wild window then costs less than the two changes of state a segment of its own would need, so
 // it keeps its neighbours' state; a run of a few such windows becomes a segment.
 //
-// States. Copy numbers 1, 2, 3, 4, 5, 6 and 0 (multipliers 0.5, 1, 1.5, 2, 2.5, 3, 0): the normal
-// state at index 1, where the library's fits expect it (its leaving rates are searched over a
-// wider bracket), the deletion last. Higher amplifications are called copy number 6. Cost grows
-// with the square of the number of states; and more states at the top (8 and 10 copies, tried)
-// let the ladder be read at half its step with c0 halved, which the rule below then cannot
-// always refuse (4 of 39 simulated genomes).
+// States. Copy numbers 1, 2, 3, 4, 5, 6, 8, 10 and 0 (multipliers 0.5, 1, 1.5, 2, 2.5, 3, 4, 5,
+// 0): the normal state at index 1, where the library's fits expect it (its leaving rates are
+// searched over a wider bracket), the deletion last; higher amplifications are called 10 copies.
+// Cost grows with the square of the number of states. The genome-wide ladder of levels is read
+// on the states of at most RATIO_LADDER_TOP (3) times the normal ratio: with 8 and 10 copies
+// among them, the ladder could also be read at half its step with c0 halved, which the rule
+// below could not always refuse (4 of 39 simulated genomes); the higher states serve the
+// chromosome fits (focal amplifications: windows right 0.9995 against 0.9979 without them).
 //
 // First window. The library's chain starts in state 1 at its observation 0, whose emission does
 // not count. The fit puts a dummy observation before the chromosome's first window, from which
@@ -99,6 +101,7 @@
 
 namespace copyhmm {
 
+constexpr double RATIO_LADDER_TOP = 3.0;
 constexpr double RATIO_DELETION_FLOOR = 0.03;
 constexpr double RATIO_DELETION_MIN = 0.001;
 constexpr double RATIO_DELETION_MAX = 0.1;
