@@ -102,10 +102,15 @@ TEST(RatioLevels, DispersionOfBetaBinomialCountsIsCalibrated) {
         sim.dispersion = v;
         const Genome g = simulate(layout(10, 1500, {{500, 0.5}, {400, 1.5}}), sim);
         const RatioLevels lv = levels_of(g);
-        if (v == 0)
+        // Genome-wide, and again on the chromosome.
+        const double fitted = fit_of(g, lv).dispersion;
+        if (v == 0) {
             EXPECT_LT(lv.dispersion, 0.002);
-        else
+            EXPECT_LT(fitted, 0.002);
+        } else {
             EXPECT_NEAR(lv.dispersion, v, 0.15 * v) << "true dispersion " << v;
+            EXPECT_NEAR(fitted, v, 0.15 * v) << "true dispersion " << v;
+        }
         EXPECT_NEAR(lv.c0, 1.2, 0.012) << "true dispersion " << v;
         EXPECT_EQ(lv.purity, 1.0);
     }
@@ -123,6 +128,49 @@ TEST(RatioLevels, PurityAndC0OfImpureTumours) {
         EXPECT_TRUE(lv.purity_estimated);
         // A purity given is used as it is.
         EXPECT_EQ(levels_of(g, std::nullopt, purity).purity, purity);
+    }
+}
+
+TEST(RatioLevels, GivenC0AndPurityAreUsedAsGiven) {
+    Simulation sim;
+    sim.purity = 0.7;
+    const Genome g = simulate(layout(6, 1500, {{400, 0.5}, {400, 2.0}}), sim);
+    const RatioLevels both = levels_of(g, 1.25, 0.8);
+    EXPECT_EQ(both.c0, 1.25);
+    EXPECT_EQ(both.purity, 0.8);
+    EXPECT_FALSE(both.c0_estimated);
+    EXPECT_FALSE(both.purity_estimated);
+    // With c0 given, the purity is still fitted to it.
+    const RatioLevels c0_only = levels_of(g, 1.2);
+    EXPECT_EQ(c0_only.c0, 1.2);
+    EXPECT_NEAR(c0_only.purity, 0.7, 0.03);
+    EXPECT_TRUE(c0_only.purity_estimated);
+}
+
+// Degenerate genomes give finite levels and a state for every window.
+TEST(RatioLevels, DegenerateGenomesGiveFiniteLevels) {
+    struct Case {
+        const char *name;
+        std::vector<std::int32_t> sample, control;
+    };
+    const std::vector<Case> cases = {
+        {"no windows", {}, {}},
+        {"one window", {12}, {10}},
+        {"no informative window", {0, 0, 0}, {0, 0, 0}},
+        {"sample reads only", std::vector<std::int32_t>(50, 7), std::vector<std::int32_t>(50, 0)},
+        {"control reads only", std::vector<std::int32_t>(50, 0), std::vector<std::int32_t>(50, 9)},
+        {"huge counts", std::vector<std::int32_t>(50, 2000000000), std::vector<std::int32_t>(50, 2000000000)},
+    };
+    for (const Case &c : cases) {
+        const RatioLevels lv = copyhmm::estimate_ratio_levels(c.sample.size(), c.sample.data(), c.control.data(),
+                                                              copyhmm::ratio_model_multipliers(), std::nullopt,
+                                                              std::nullopt);
+        EXPECT_TRUE(std::isfinite(lv.c0) && lv.c0 > 0) << c.name;
+        EXPECT_TRUE(std::isfinite(lv.purity) && lv.purity > 0 && lv.purity <= 1) << c.name;
+        EXPECT_TRUE(std::isfinite(lv.dispersion)) << c.name;
+        Genome g{c.sample, c.control, {}, {}};
+        for (std::size_t t = 0; t < c.sample.size(); ++t) g.pos.push_back(0.1 * static_cast<double>(t));
+        EXPECT_EQ(fit_of(g, lv).state.size(), c.sample.size()) << c.name;
     }
 }
 
