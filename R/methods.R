@@ -32,9 +32,8 @@ summary.copyhmm_segmentation <- function(object, ...) {
   w <- object$windows
   fitted <- !is.na(w$state)
   S <- length(object$K)
-  first <- match(seq_len(S) - 1L, w$state)
   by_state <- data.frame(state = seq_len(S) - 1L, multiplier = object$K,
-                         copy_number = w$copy_number[first],
+                         copy_number = object$copy_numbers,
                          windows = tabulate(w$state[fitted] + 1L, S),
                          segments = tabulate(object$segments$state + 1L, S))
   structure(c(object[c("id", "model", "dropped", "c0", "c0_estimated", "purity",

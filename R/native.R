@@ -148,12 +148,14 @@ native_collect <- function(w, state, plan) {
             as.integer(w$sample), as.integer(w$control), as.integer(state),
             as.character(plan$model), length(plan$K), as.double(plan$K),
             as.double(plan_levels(plan)), log2_ratio = double(n), copy_ratio = double(n),
-            copy_number = integer(n), n_segments = integer(1), first = integer(n),
+            copy_number = integer(n), state_copy_number = integer(length(plan$K)),
+            n_segments = integer(1), first = integer(n),
             last = integer(n), windows = integer(n), state = integer(n), mean = double(n),
             error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
   keep <- seq_len(res$n_segments)
   list(log2_ratio = res$log2_ratio, copy_ratio = res$copy_ratio, copy_number = res$copy_number,
+       state_copy_number = res$state_copy_number,
        segments = lapply(res[c("first", "last", "windows", "state", "mean")], `[`, keep))
 }
 

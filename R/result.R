@@ -25,6 +25,7 @@ build_result <- function(windows, plan, fits, log_file, id) {
     purity_estimated = plan$purity_estimated,
     dispersion = plan$dispersion,
     K = plan$K,
+    copy_numbers = collected$state_copy_number,
     start = plan[c("alpha", "beta", "r", "p_mat", "weights")],
     unit = plan$unit,
     dropped = sum(dropped),

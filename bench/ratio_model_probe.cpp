@@ -1,13 +1,15 @@
 // Runs the ratio model on a window table with known truth and prints how well it did.
 //
 //   copyhmm_ratio_model_probe TABLE.tsv [--params FILE] [--purity P] [--c0 C] [--verbose]
-//       [--trace FILE]
+//       [--trace FILE] [--specified]
 //
 // TABLE.tsv: a header line, then chrom start end sample control [true_ratio ...] separated by
 // tabs (the truth column is optional). FILE (default TABLE with .tsv replaced by .params) holds
 // key<TAB>value lines; c0_true and purity are read from it when present. Prints one line:
 // windows right, breakpoint recall and precision within 3 windows, segments called and true,
 // c0 and purity found and true, seconds (levels, fits); --verbose adds a line per chromosome.
+// --specified runs CNV_HMM_func_1 instead, with the segmentation layer's defaults (four states,
+// copyhmm_estimate_c0_states, copyhmm_default_emission and _transitions), for comparison.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -102,7 +104,7 @@ int main(int argc, char **argv) {
     }
     std::string table_path = argv[1], params_path, trace_path;
     std::optional<double> purity, c0;
-    bool verbose = false;
+    bool verbose = false, specified = false;
     for (int a = 2; a < argc; ++a) {
         const std::string arg = argv[a];
         if (arg == "--params" && a + 1 < argc) params_path = argv[++a];
@@ -110,6 +112,7 @@ int main(int argc, char **argv) {
         else if (arg == "--c0" && a + 1 < argc) c0 = std::atof(argv[++a]);
         else if (arg == "--trace" && a + 1 < argc) trace_path = argv[++a];
         else if (arg == "--verbose") verbose = true;
+        else if (arg == "--specified") specified = true;
     }
     if (params_path.empty() && table_path.size() > 4)
         params_path = table_path.substr(0, table_path.size() - 4) + ".params";
@@ -137,11 +140,22 @@ int main(int argc, char **argv) {
     int n_obs = n;
     copyhmm_coordinate_unit(&n_obs, code.data(), start.data(), end.data(), &unit);
 
-    const std::vector<double> K = copyhmm::ratio_model_multipliers();
+    std::vector<double> K = copyhmm::ratio_model_multipliers();
+    if (specified) {
+        K.resize(COPYHMM_DEFAULT_STATES);
+        int S4 = COPYHMM_DEFAULT_STATES;
+        copyhmm_default_multipliers(&S4, K.data());
+    }
     int S = static_cast<int>(K.size());
     const auto t0 = std::chrono::steady_clock::now();
-    const copyhmm::RatioLevels levels =
-        copyhmm::estimate_ratio_levels(static_cast<std::size_t>(n), sample.data(), control.data(), K, c0, purity);
+    copyhmm::RatioLevels levels{};
+    if (specified) {
+        levels.c0 = c0.value_or(NAN);
+        levels.purity = 1.0;
+        if (!c0) copyhmm_estimate_c0_states(&n_obs, sample.data(), control.data(), &S, K.data(), &levels.c0);
+    } else {
+        levels = copyhmm::estimate_ratio_levels(static_cast<std::size_t>(n), sample.data(), control.data(), K, c0, purity);
+    }
     const auto t1 = std::chrono::steady_clock::now();
 
     double r0 = 0;
@@ -157,8 +171,23 @@ int main(int argc, char **argv) {
         int m_obs = m;
         copyhmm_positions(&m_obs, start.data() + from, end.data() + from, &unit, pos.data());
         if (trace) std::fprintf(trace, "%s\n", t.chrom[keep[from]].c_str());
-        const copyhmm::RatioChromosomeFit fit = copyhmm::fit_ratio_chromosome(
-            m, sample.data() + from, control.data() + from, pos.data(), K, levels, r0, p_mat, weights, trace);
+        copyhmm::RatioChromosomeFit fit;
+        if (specified) {
+            double alpha = 0, beta = 0, r = r0, abd = 0, alpha_out = 0, beta_out = 0, r_out = 0;
+            copyhmm_default_emission(&m_obs, control.data() + from, &alpha, &beta);
+            fit.state.resize(static_cast<std::size_t>(m));
+            char log_path[] = "/dev/null";
+            char *log_file[] = {log_path};
+            copyhmm_fit_chromosome(&S, &m_obs, sample.data() + from, control.data() + from, start.data() + from,
+                                   end.data() + from, &unit, K.data(), &levels.c0, &alpha, &beta, &r, p_mat.data(),
+                                   weights.data(), log_file, fit.state.data(), &fit.n_iter, &abd, &alpha_out,
+                                   &beta_out, &r_out);
+            fit.r = r_out;
+            fit.at_cap = fit.n_iter >= 30;
+        } else {
+            fit = copyhmm::fit_ratio_chromosome(m, sample.data() + from, control.data() + from, pos.data(), K, levels,
+                                                r0, p_mat, weights, trace);
+        }
         std::vector<double> called(static_cast<std::size_t>(m)), truth(static_cast<std::size_t>(m));
         long chrom_right = 0;
         for (int j = 0; j < m; ++j) {
@@ -183,7 +212,7 @@ int main(int argc, char **argv) {
     const auto t2 = std::chrono::steady_clock::now();
     const double levels_s = std::chrono::duration<double>(t1 - t0).count();
     const double fit_s = std::chrono::duration<double>(t2 - t1).count();
-    const std::string name = table_path.substr(table_path.find_last_of('/') + 1);
+    const std::string name = table_path.substr(table_path.find_last_of('/') + 1) + (specified ? " spec" : " ratio");
     std::printf("%-22s right %.4f  bp recall %.3f precision %.3f  segments %4ld/%4ld  c0 %.4f/%s  purity %.3f/%s  "
                 "dispersion %.4g  s %.2f+%.2f (%.1f us/window levels)\n",
                 name.c_str(), t.has_truth ? static_cast<double>(right) / n : NAN,

@@ -63,9 +63,9 @@ static R_NativePrimitiveArgType plan_types[19] = {
 static R_NativePrimitiveArgType fit_job_types[17] = {
     STRSXP, INTSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, INTSXP,
     INTSXP, REALSXP, STRSXP, INTSXP,  INTSXP,  INTSXP,  REALSXP, RAWSXP};
-static R_NativePrimitiveArgType collect_types[21] = {
+static R_NativePrimitiveArgType collect_types[22] = {
     INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, STRSXP, INTSXP, REALSXP, REALSXP,
-    REALSXP, REALSXP, INTSXP,  INTSXP,  INTSXP, INTSXP, INTSXP, INTSXP, REALSXP, RAWSXP};
+    REALSXP, REALSXP, INTSXP,  INTSXP,  INTSXP, INTSXP, INTSXP, INTSXP, INTSXP, REALSXP, RAWSXP};
 static R_NativePrimitiveArgType write_types[20] = {
     STRSXP, STRSXP, STRSXP, INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP, INTSXP,
     INTSXP, STRSXP, INTSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP};
@@ -95,7 +95,7 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_model_states", (DL_FUNC)&copyhmm_model_states, 4, model_states_types},
     {"copyhmm_plan", (DL_FUNC)&copyhmm_plan, 19, plan_types},
     {"copyhmm_fit_job", (DL_FUNC)&copyhmm_fit_job, 17, fit_job_types},
-    {"copyhmm_collect", (DL_FUNC)&copyhmm_collect, 21, collect_types},
+    {"copyhmm_collect", (DL_FUNC)&copyhmm_collect, 22, collect_types},
     {"copyhmm_write", (DL_FUNC)&copyhmm_write, 20, write_types},
     {"copyhmm_check_id", (DL_FUNC)&copyhmm_check_id, 3, check_id_types},
     {NULL, NULL, 0, NULL}};

@@ -263,7 +263,7 @@ void copyhmm_fit_job(char **model, int *n_states, double *K, double *levels,
 void copyhmm_collect(int *n, int *chrom, double *start, double *end, int *sample, int *control,
                      int *state, char **model, int *n_states, double *K, double *levels,
                      double *log2_ratio, double *copy_ratio_out, int *copy_number_out,
-                     int *n_segments, int *seg_first, int *seg_last, int *seg_windows,
+                     int *state_copy_number, int *n_segments, int *seg_first, int *seg_last, int *seg_windows,
                      int *seg_state, double *seg_mean, unsigned char *error) {
     guarded(error, nullptr, [&] {
         const WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
@@ -274,6 +274,7 @@ void copyhmm_collect(int *n, int *chrom, double *start, double *end, int *sample
             copy_ratio_out[i] = fitted ? copy_ratio(g.plan.fit, g.state[i]) : std::nan("");
             copy_number_out[i] = fitted ? copy_number(g.plan.fit, g.state[i]) : -1;
         }
+        for (int k = 0; k < n_states[0]; ++k) state_copy_number[k] = copy_number(g.plan.fit, k);
         n_segments[0] = static_cast<int>(g.segments.size());
         for (std::size_t j = 0; j < g.segments.size(); ++j) {
             const Segment &s = g.segments[j];

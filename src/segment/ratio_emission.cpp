@@ -7,23 +7,22 @@
 
 namespace copyhmm {
 
-std::vector<double> ratio_model_multipliers() { return {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 0.0}; }
+std::vector<double> ratio_model_multipliers() { return {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 0.0}; }
 
-std::vector<double> ratio_levels_of(const std::vector<double> &K, double purity) {
+std::vector<double> ratio_levels_of(const std::vector<double> &K, double purity, double residual) {
     std::vector<double> level(K.size());
-    for (std::size_t k = 0; k < K.size(); ++k) {
-        level[k] = purity * K[k] + (1.0 - purity);
-        if (K[k] == 0.0 && level[k] < RATIO_DELETION_FLOOR) level[k] = RATIO_DELETION_FLOOR;
-    }
+    for (std::size_t k = 0; k < K.size(); ++k) level[k] = purity * (K[k] == 0.0 ? residual : K[k]) + (1.0 - purity);
     return level;
 }
 
 namespace {
 
-// ln(exp(x) + exp(y)).
+// ln(exp(x) + exp(y)); the smaller term is dropped when below e^-40 of the larger, where it
+// no longer changes the sum.
 double log_add(double x, double y) {
     if (x < y) std::swap(x, y);
-    return x + std::log(1.0 + std::exp(y - x));
+    const double d = y - x;
+    return d < -40.0 ? x : x + std::log(1.0 + std::exp(d));
 }
 
 }  // namespace
@@ -36,7 +35,7 @@ void ratio_log_emission(const RatioPairs &pairs, const std::vector<double> &leve
     const double keep = std::log(1.0 - RATIO_OUTLIER_WEIGHT);
     std::vector<double> spread(pairs.n_values.size());
     for (std::size_t j = 0; j < spread.size(); ++j)
-        spread[j] = std::log(RATIO_OUTLIER_WEIGHT) - std::log(pairs.n_values[j] + 1.0);
+        spread[j] = std::log(RATIO_OUTLIER_WEIGHT) - std::log(static_cast<double>(pairs.n_values[j]) + 1.0);
     std::vector<double> gs(pairs.s_values.size()), gc(pairs.c_values.size()), gn(pairs.n_values.size());
     for (std::size_t k = 0; k < S; ++k) {
         const double odds = c0 * level[k];
@@ -45,7 +44,7 @@ void ratio_log_emission(const RatioPairs &pairs, const std::vector<double> &leve
         const double log_beta = (chmm::log_gamma(a) + chmm::log_gamma(b)) - chmm::log_gamma(a + b);
         for (std::size_t j = 0; j < gs.size(); ++j) gs[j] = chmm::log_gamma(pairs.s_values[j] + a);
         for (std::size_t j = 0; j < gc.size(); ++j) gc[j] = chmm::log_gamma(pairs.c_values[j] + b);
-        for (std::size_t j = 0; j < gn.size(); ++j) gn[j] = chmm::log_gamma(pairs.n_values[j] + (a + b));
+        for (std::size_t j = 0; j < gn.size(); ++j) gn[j] = chmm::log_gamma(static_cast<double>(pairs.n_values[j]) + (a + b));
         for (std::size_t i = 0; i < D; ++i) {
             const double bb = pairs.log_choose[i] +
                               (((gs[pairs.s_index[i]] + gc[pairs.c_index[i]]) - gn[pairs.n_index[i]]) - log_beta);

@@ -13,6 +13,7 @@
 #include "hmm/transition_logs.h"
 #include "hmm/transition_table.h"
 #include "segment/ratio_model.h"
+#include "segment/ratio_viterbi.h"
 
 namespace copyhmm {
 
@@ -75,17 +76,23 @@ void fill_emission(Work &w, const RatioPairs &pairs, const std::vector<double> &
     }
 }
 
-// Passes under (p_mat, r); returns the log-likelihood of the chromosome.
-double inference(Work &w, chmm::TransitionTable &table, double r) {
+// f(logs) with the transition logarithms under (p_mat, r), from the table when it holds them.
+template <class F>
+void with_logs(Work &w, chmm::TransitionTable &table, double r, F f) {
     table.set(w.p_mat, r);
     if (table.has_logs()) {
         const chmm::LogsOfTable inner(table, w.S);
-        run_passes(w, AfterDummy<chmm::LogsOfTable>(inner, w.S));
+        f(AfterDummy<chmm::LogsOfTable>(inner, w.S));
     } else {
         if (w.n > 1) table.write(w.trans);
         const chmm::LogsOfMatrices inner(w.trans);
-        run_passes(w, AfterDummy<chmm::LogsOfMatrices>(inner, w.S));
+        f(AfterDummy<chmm::LogsOfMatrices>(inner, w.S));
     }
+}
+
+// Passes under (p_mat, r); returns the log-likelihood of the chromosome.
+double inference(Work &w, chmm::TransitionTable &table, double r) {
+    with_logs(w, table, r, [&w](const auto &logs) { run_passes(w, logs); });
     eln_value total = chmm::log_zero();
     for (int k = 0; k < w.S; ++k) total = chmm::elnsum(total, w.f[w.T - 1][k]);
     return total.logind == 1 ? -INFINITY : total.numval;
@@ -147,7 +154,7 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     if (n < 1 || S < 2) return out;
 
     const RatioPairs pairs = ratio_pairs(static_cast<std::size_t>(n), sample, control);
-    const std::vector<double> level = ratio_levels_of(K, levels.purity);
+    const std::vector<double> level = ratio_levels_of(K, levels.purity, levels.deletion_level);
     Work w(n, S);
     for (int k = 0; k < S; ++k)
         for (int l = 0; l < S; ++l) w.p_mat[k][l] = p_mat_start[static_cast<std::size_t>(k + l * S)];
@@ -157,7 +164,8 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     double r = r_start, v = levels.dispersion;
     std::vector<double> log_f;
     int iter = 0;
-    double change = 0.0;
+    double change = 0.0, last_loglik = -INFINITY;
+    bool settled = false;
     while (n > 1) {
         ++iter;
         ratio_log_emission(pairs, level, levels.c0, v, log_f);
@@ -188,21 +196,23 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
         v = std::exp(log_v);
         for (int k = 0; k < S; ++k)
             for (int l = 0; l < S; ++l) w.p_mat[k][l] = w.p_new[k][l];
-        if (!(change > RATIO_FIT_TOLERANCE) || iter >= RATIO_FIT_CAP) break;
+        // On evenly spaced windows only the product of the change probability and the leaving
+        // rates is seen: r and the rates then drift along a ridge of equal likelihood, so the
+        // fit also ends when a round gains less than RATIO_FIT_GAIN in log-likelihood.
+        settled = !(change > RATIO_FIT_TOLERANCE) || loglik - last_loglik < RATIO_FIT_GAIN;
+        last_loglik = loglik;
+        if (settled || iter >= RATIO_FIT_CAP) break;
     }
     ratio_log_emission(pairs, level, levels.c0, v, log_f);
     fill_emission(w, pairs, log_f);
     out.log_likelihood = inference(w, table, r);
-    out.state.resize(static_cast<std::size_t>(n));
-    std::vector<double> p(static_cast<std::size_t>(S));
-    for (int t = 0; t < n; ++t) {
-        for (int k = 0; k < S; ++k) p[k] = chmm::eexp(w.post[t + 1][k]);
-        out.state[t] = max_which(p.data(), S);
-    }
+    std::vector<int> path(static_cast<std::size_t>(w.T));
+    with_logs(w, table, r, [&](const auto &logs) { viterbi_path(w.T, S, w.emis, logs, path.data()); });
+    out.state.assign(path.begin() + 1, path.end());
     out.r = r;
     out.dispersion = v;
     out.n_iter = iter;
-    out.at_cap = iter >= RATIO_FIT_CAP && change > RATIO_FIT_TOLERANCE;
+    out.at_cap = !settled && n > 1;
     for (int k = 0; k < S; ++k)
         for (int l = 0; l < S; ++l) out.p_mat[static_cast<std::size_t>(k + l * S)] = w.p_mat[k][l];
     if (trace)

@@ -1,253 +1,27 @@
-// c0, purity and dispersion of the ratio model over the whole genome: maximum likelihood of a
-// mixture of the states, from several starts, and the rule that picks one reading of the
-// ladder of levels (see ratio_model.h).
+// c0, purity and dispersion of the ratio model over the whole genome: mixtures fitted from
+// several starts, every equally good shift of the likeliest ladders, and the rule that picks one
+// reading of the ladder of levels (see ratio_model.h).
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "copyhmm_segment.h"
-#include "fit/golden_section.h"
+#include "segment/ratio_mixture.h"
 #include "segment/ratio_model.h"
+#include "segment/ratio_runs.h"
 
 namespace copyhmm {
 
 namespace {
 
-constexpr int kScreenRounds = 60;
-constexpr int kPolishRounds = 25;
-constexpr double kSettled = 1e-7;
-constexpr double kWeightFloor = 1e-9;
-constexpr double kLowestPurity = 0.05;
-const double kStartPurities[] = {0.8, 0.6, 0.4, 0.25};
-
-struct Reading {
-    double c0, purity, v;
-    std::vector<double> weight;
-    double loglik;
-};
-
-// One data set of the fit (the exact pairs, or the thinned ones of the screening) and scratch.
-struct MixtureData {
-    const RatioPairs &pairs;
-    const std::vector<double> &K;
-    std::vector<double> log_f, regular, resp;
-    std::vector<double> x;  // ln((s + 0.5) / (c + 0.5)) per pair
-    explicit MixtureData(const RatioPairs &p, const std::vector<double> &K_) : pairs(p), K(K_) {
-        x.resize(p.s.size());
-        for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::log((p.s[i] + 0.5) / (p.c[i] + 0.5));
-    }
-};
-
-// The E-step: responsibilities of every pair's states under r; returns the log-likelihood.
-double expectation(MixtureData &d, const Reading &r) {
-    const std::size_t S = d.K.size(), D = d.pairs.s.size();
-    ratio_log_emission(d.pairs, ratio_levels_of(d.K, r.purity), r.c0, r.v, d.log_f, &d.regular);
-    d.resp.resize(D * S);
-    std::vector<double> log_w(S);
-    for (std::size_t k = 0; k < S; ++k) log_w[k] = std::log(r.weight[k]);
-    double loglik = 0.0;
-    for (std::size_t i = 0; i < D; ++i) {
-        double top = -std::numeric_limits<double>::infinity();
-        for (std::size_t k = 0; k < S; ++k) top = std::max(top, log_w[k] + d.log_f[i * S + k]);
-        double total = 0.0;
-        for (std::size_t k = 0; k < S; ++k) total += d.resp[i * S + k] = std::exp(log_w[k] + d.log_f[i * S + k] - top);
-        for (std::size_t k = 0; k < S; ++k) d.resp[i * S + k] /= total;
-        loglik += d.pairs.count[i] * (top + std::log(total));
-    }
-    return loglik;
-}
-
-// Whether state k's level is the deletion floor, which carries nothing about c0 or purity.
-bool floored(const std::vector<double> &K, std::size_t k, double purity) {
-    return K[k] == 0.0 && 1.0 - purity < RATIO_DELETION_FLOOR;
-}
-
-// Per state: the log-odds y_k of its pooled share and the information I_k it carries.
-struct StateShares {
-    std::vector<double> y, info;
-};
-
-StateShares state_shares(const MixtureData &d, const Reading &r) {
-    const std::size_t S = d.K.size(), D = d.pairs.s.size();
-    const std::vector<double> level = ratio_levels_of(d.K, r.purity);
-    std::vector<double> s_sum(S, 0.0), n_sum(S, 0.0), info(S, 0.0), pq(S);
-    for (std::size_t k = 0; k < S; ++k) {
-        const double p = r.c0 * level[k] / (1.0 + r.c0 * level[k]);
-        pq[k] = p * (1.0 - p);
-    }
-    for (std::size_t i = 0; i < D; ++i) {
-        const double N = d.pairs.s[i] + static_cast<double>(d.pairs.c[i]);
-        for (std::size_t k = 0; k < S; ++k) {
-            const double w = d.pairs.count[i] * d.resp[i * S + k] * d.regular[i * S + k];
-            s_sum[k] += w * d.pairs.s[i];
-            n_sum[k] += w * N;
-            info[k] += w / (1.0 / (N * pq[k]) + r.v);
-        }
-    }
-    StateShares out{std::vector<double>(S, 0.0), std::vector<double>(S, 0.0)};
-    for (std::size_t k = 0; k < S; ++k) {
-        if (!(s_sum[k] > 0.0 && s_sum[k] < n_sum[k]) || floored(d.K, k, r.purity)) continue;
-        out.y[k] = std::log(s_sum[k] / (n_sum[k] - s_sum[k]));
-        out.info[k] = info[k];
-    }
-    return out;
-}
-
-// The ln c0 that best fits the states' log-odds under purity, and the weighted squared misfit.
-struct LadderFit {
-    double log_c0, misfit;
-};
-
-LadderFit fit_ladder(const StateShares &sh, const std::vector<double> &K, double purity) {
-    const std::vector<double> level = ratio_levels_of(K, purity);
-    double num = 0.0, den = 0.0;
-    for (std::size_t k = 0; k < K.size(); ++k) {
-        num += sh.info[k] * (sh.y[k] - std::log(level[k]));
-        den += sh.info[k];
-    }
-    const double log_c0 = den > 0.0 ? num / den : 0.0;
-    double misfit = 0.0;
-    for (std::size_t k = 0; k < K.size(); ++k) {
-        const double e = sh.y[k] - log_c0 - std::log(level[k]);
-        misfit += sh.info[k] * e * e;
-    }
-    return {log_c0, misfit};
-}
-
-// The misfit of the states' log-odds under purity, with c0 fitted or held.
-double ladder_misfit(const StateShares &sh, const std::vector<double> &K, double purity,
-                     const std::optional<double> &held_log_c0) {
-    if (!held_log_c0) return fit_ladder(sh, K, purity).misfit;
-    const std::vector<double> level = ratio_levels_of(K, purity);
-    double misfit = 0.0;
-    for (std::size_t k = 0; k < K.size(); ++k) {
-        const double e = sh.y[k] - *held_log_c0 - std::log(level[k]);
-        misfit += sh.info[k] * e * e;
-    }
-    return misfit;
-}
-
-struct PurityObjective {
-    const StateShares &sh;
-    const std::vector<double> &K;
-    std::optional<double> held_log_c0;
-};
-
-double purity_misfit(double purity, void *context) {
-    const auto *o = static_cast<PurityObjective *>(context);
-    return ladder_misfit(o->sh, o->K, purity, o->held_log_c0);
-}
-
-// What a fit holds at its starting value.
-struct Held {
-    bool c0, purity;
-};
-
-// The dispersion by moments of the log ratios about the states' levels, less their counting
-// variance.
-double moment_dispersion(const MixtureData &d, const Reading &r) {
-    const std::size_t S = d.K.size(), D = d.pairs.s.size();
-    const std::vector<double> level = ratio_levels_of(d.K, r.purity);
-    double num = 0.0, den = 0.0;
-    for (std::size_t i = 0; i < D; ++i) {
-        const double counting = 1.0 / (d.pairs.s[i] + 0.5) + 1.0 / (d.pairs.c[i] + 0.5);
-        for (std::size_t k = 0; k < S; ++k) {
-            const double w = d.pairs.count[i] * d.resp[i * S + k] * d.regular[i * S + k];
-            const double e = d.x[i] - std::log(r.c0 * level[k]);
-            num += w * (e * e - counting);
-            den += w;
-        }
-    }
-    const double v = den > 0.0 ? num / den : RATIO_DISPERSION_MIN;
-    return std::clamp(v, RATIO_DISPERSION_MIN, RATIO_DISPERSION_MAX);
-}
-
-// Expectation-maximisation from r for at most rounds rounds.
-Reading fit_mixture(MixtureData &d, Reading r, Held held, int rounds) {
-    const std::size_t S = d.K.size();
-    double total = 0.0;
-    for (double m : d.pairs.count) total += m;
-    for (int round = 0; round < rounds; ++round) {
-        r.loglik = expectation(d, r);
-        for (std::size_t k = 0; k < S; ++k) {
-            double w = 0.0;
-            for (std::size_t i = 0; i < d.pairs.s.size(); ++i) w += d.pairs.count[i] * d.resp[i * S + k];
-            r.weight[k] = std::max(w / total, kWeightFloor);
-        }
-        const StateShares sh = state_shares(d, r);
-        double purity = r.purity;
-        const std::optional<double> held_log_c0 =
-            held.c0 ? std::optional<double>(std::log(r.c0)) : std::nullopt;
-        if (!held.purity) {
-            PurityObjective o{sh, d.K, held_log_c0};
-            purity = chmm::golden_section_min(kLowestPurity, 1.0, purity_misfit, &o,
-                                              "too many iterations in finding purity, cannot converge!");
-        }
-        const double c0 = held.c0 ? r.c0 : std::exp(fit_ladder(sh, d.K, purity).log_c0);
-        const double v = moment_dispersion(d, r);
-        const bool settled = std::fabs(std::log(c0 / r.c0)) <= kSettled &&
-                             std::fabs(purity - r.purity) <= kSettled &&
-                             std::fabs(std::log(v / r.v)) <= 1e-4;
-        r.c0 = c0;
-        r.purity = purity;
-        r.v = v;
-        if (settled) break;
-    }
-    r.loglik = expectation(d, r);
-    return r;
-}
-
-// The dispersion of largest likelihood with everything else held, by golden-section search
-// over ln v.
-struct DispersionObjective {
-    MixtureData &d;
-    Reading r;
-};
-
-double negated_loglik(double log_v, void *context) {
-    auto *o = static_cast<DispersionObjective *>(context);
-    Reading r = o->r;
-    r.v = std::exp(log_v);
-    return -expectation(o->d, r);
-}
-
-Reading fit_dispersion(MixtureData &d, const Reading &r) {
-    DispersionObjective o{d, r};
-    Reading out = r;
-    out.v = std::exp(chmm::golden_section_min(std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX),
-                                              negated_loglik, &o,
-                                              "too many iterations in finding the dispersion, cannot converge!"));
-    out.loglik = expectation(d, out);
-    return out;
-}
-
-// The windows' pairs with each count divided by q and rounded: a shallower copy of the data for
-// screening the starts, whose levels are those of the data.
-RatioPairs thinned(const RatioPairs &p, int q) {
-    std::vector<std::int32_t> s, c;
-    for (std::size_t i = 0; i < p.s.size(); ++i) {
-        const int copies = static_cast<int>(p.count[i]);
-        const std::int32_t ts = static_cast<std::int32_t>(std::lround(p.s[i] / static_cast<double>(q)));
-        const std::int32_t tc = static_cast<std::int32_t>(std::lround(p.c[i] / static_cast<double>(q)));
-        if (ts + tc == 0) continue;
-        for (int j = 0; j < copies; ++j) {
-            s.push_back(ts);
-            c.push_back(tc);
-        }
-    }
-    return ratio_pairs(s.size(), s.data(), c.data());
-}
-
-// The thinning factor: counts of the screening copy keep about 16 reads per window.
-int thinning(const RatioPairs &p) {
-    std::vector<std::int32_t> totals;
-    for (std::size_t i = 0; i < p.s.size(); ++i)
-        for (int j = 0; j < static_cast<int>(p.count[i]); ++j) totals.push_back(p.s[i] + p.c[i]);
-    if (totals.empty()) return 1;
-    std::nth_element(totals.begin(), totals.begin() + totals.size() / 2, totals.end());
-    const double median = totals[totals.size() / 2];
-    return std::max(1, static_cast<int>(std::floor(std::sqrt(median / 16.0))));
-}
+constexpr int kScreenRounds = 12;
+constexpr int kPolishRounds = 6;
+constexpr std::size_t kScreenRuns = 1000;
+constexpr std::size_t kDispersionWindows = 5000;
+constexpr int kShifts = 3;
+constexpr double kOccupied = 0.01;
+const double kStartPurities[] = {0.6, 0.3};
 
 bool same_reading(const Reading &a, const Reading &b) {
     return std::fabs(std::log(a.c0 / b.c0)) < 1e-3 && std::fabs(a.purity - b.purity) < 1e-3;
@@ -259,19 +33,42 @@ int normal_state(const std::vector<double> &K) {
     return 1;
 }
 
-// Of the readings within margin of the best, the one whose normal state holds the most windows,
-// then the highest purity.
-const Reading *admissible_choice(const std::vector<const Reading *> &family, double margin, int normal) {
-    const Reading *best = nullptr;
-    for (const Reading *r : family)
-        if (!best || r->loglik > best->loglik) best = r;
-    const Reading *choice = nullptr;
+// Whether the states of r that hold at least kOccupied of the weight (the deletion's included)
+// all have copy numbers of one parity: then a ladder of twice the step holds the same levels,
+// and r is that ladder's finer reading (the levels between absorb only noise).
+bool finer_reading(const Reading &r, const std::vector<double> &K) {
+    int parities = 0;
+    for (std::size_t k = 0; k < K.size(); ++k)
+        if (r.weight[k] >= kOccupied) parities |= 1 << (static_cast<int>(std::lround(2.0 * K[k])) % 2);
+    return parities != 3;
+}
+
+// The likeliest log-likelihood of a family over its readings that are not finer ones (over all
+// of them when every one is finer): a finer reading's extra levels absorb noise, so it would set
+// the bar too high for the coarser one.
+double family_top(const std::vector<const Reading *> &family, const std::vector<double> &K) {
+    double top = -std::numeric_limits<double>::infinity(), top_all = top;
     for (const Reading *r : family) {
-        if (r->loglik < best->loglik - margin) continue;
-        if (!choice || r->weight[normal] > choice->weight[normal] + 1e-6 ||
-            (std::fabs(r->weight[normal] - choice->weight[normal]) <= 1e-6 && r->purity > choice->purity))
-            choice = r;
+        top_all = std::max(top_all, r->loglik);
+        if (!finer_reading(*r, K)) top = std::max(top, r->loglik);
     }
+    return std::isfinite(top) ? top : top_all;
+}
+
+// Of the readings within margin of the family's top, those whose normal state holds within
+// kOccupied of the most windows; of those a coarser reading before a finer one, then the highest
+// purity, then the likeliest.
+const Reading *admissible_choice(const std::vector<const Reading *> &family, double margin, int normal,
+                                 const std::vector<double> &K) {
+    const double top = family_top(family, K);
+    double most = 0.0;
+    for (const Reading *r : family)
+        if (r->loglik >= top - margin) most = std::max(most, r->weight[normal]);
+    const Reading *choice = nullptr;
+    const auto key = [&K](const Reading *r) { return std::make_tuple(!finer_reading(*r, K), r->purity, r->loglik); };
+    for (const Reading *r : family)
+        if (r->loglik >= top - margin && r->weight[normal] >= most - kOccupied && (!choice || key(r) > key(choice)))
+            choice = r;
     return choice;
 }
 
@@ -291,8 +88,13 @@ double peak_c0(std::size_t n, const std::int32_t *sample, const std::int32_t *co
 }  // namespace
 
 RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
-                                  const std::int32_t *control, const std::vector<double> &K,
+                                  const std::int32_t *control, const std::vector<double> &states,
                                   std::optional<double> c0, std::optional<double> purity) {
+    // The ladder is read on the states up to RATIO_LADDER_TOP copies of the normal genome; more
+    // would let it be read at half its step (see ratio_model.h).
+    std::vector<double> K;
+    for (double k : states)
+        if (k <= RATIO_LADDER_TOP) K.push_back(k);
     std::vector<std::int32_t> s, c;
     for (std::size_t i = 0; i < n; ++i)
         if (sample[i] + static_cast<std::int64_t>(control[i]) > 0) {
@@ -307,25 +109,37 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
         if (!c0) out.c0 = 1.0;
         return out;
     }
-    const RatioPairs exact = ratio_pairs(s.size(), s.data(), c.data());
-    const int q = thinning(exact);
-    const RatioPairs screen_pairs = q > 1 ? thinned(exact, q) : RatioPairs{};
-    MixtureData screen(q > 1 ? screen_pairs : exact, K), full(exact, K);
+    const double window_v = neighbour_dispersion(s, c);
+    const std::size_t size = run_size(s, c, window_v);
+    const Runs kept_runs = runs(s, c, size, window_v);
+    const std::size_t n_blocks = std::max<std::size_t>(1, kept_runs.s.size());
+    const std::size_t stride = (n_blocks + kScreenRuns - 1) / kScreenRuns;
+    const RatioPairs block_pairs = pairs_of(kept_runs, 1);
+    const RatioPairs screen_pairs = stride > 1 ? pairs_of(kept_runs, stride) : RatioPairs{};
+    MixtureData screen(stride > 1 ? screen_pairs : block_pairs, K), full(block_pairs, K);
     const double peak = c0 ? *c0 : peak_c0(s.size(), s.data(), c.data());
     const int normal = normal_state(K);
 
-    // Starts: the peak taken as each state in turn (or c0 as given), pure and impure.
-    std::vector<Reading> readings;
+    // Starts: the peak taken as each state in turn (or c0 as given), pure and impure, fitted on
+    // the screening runs; each distinct result refitted on all runs.
+    std::vector<Reading> screened, readings;
+    const auto held = [&](const Reading &r) { return Held{c0.has_value(), purity.has_value() || r.purity == 1.0}; };
+    // A reading found again replaces the earlier one when it is likelier.
+    const auto add = [](std::vector<Reading> &to, const Reading &r) {
+        for (Reading &other : to)
+            if (same_reading(other, r)) {
+                if (r.loglik > other.loglik) other = r;
+                return;
+            }
+        to.push_back(r);
+    };
     const auto start = [&](double start_purity, std::size_t at_peak) {
-        Reading r{c0 ? *c0 : peak / ratio_levels_of(K, start_purity)[at_peak], start_purity, 0.01,
+        Reading r{c0 ? *c0 : peak / ratio_levels_of(K, start_purity, RATIO_DELETION_FLOOR)[at_peak], start_purity,
+                  kept_runs.dispersion,
+                  RATIO_DELETION_FLOOR,
                   std::vector<double>(S, 0.5 / static_cast<double>(S - 1)), 0.0};
         r.weight[at_peak] = 0.5;
-        const Held held{c0.has_value(), purity.has_value() || start_purity == 1.0};
-        Reading fitted = fit_mixture(screen, r, held, kScreenRounds);
-        if (q > 1) fitted = fit_mixture(full, fitted, held, kPolishRounds);
-        for (const Reading &other : readings)
-            if (same_reading(other, fitted)) return;
-        readings.push_back(fitted);
+        add(screened, fit_mixture(screen, r, held(r), kScreenRounds));
     };
     const std::vector<double> start_purities =
         purity ? std::vector<double>{*purity}
@@ -333,30 +147,93 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     for (std::size_t k = 0; k < S; ++k) {
         if (K[k] == 0.0 || (c0 && static_cast<int>(k) != normal)) continue;
         if (!purity) start(1.0, k);
-        for (double p : start_purities) start(p, k);
+        if (purity || (K[k] >= 0.5 && K[k] <= 1.5))
+            for (double p : start_purities) start(p, k);
     }
-    for (Reading &r : readings) r = fit_dispersion(full, r);
+    // Only readings that the screening leaves within reach of their family's best are refitted.
+    const double screen_margin = std::log(static_cast<double>(screen.pairs.count.size() ? n_blocks / stride : 1));
+    double top[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const auto family = [&](const Reading &r) { return r.purity == 1.0 && !purity ? 0 : 1; };
+    for (const Reading &r : screened) top[family(r)] = std::max(top[family(r)], r.loglik);
+    for (const Reading &r : screened)
+        if (r.loglik >= top[family(r)] - 2.0 * screen_margin)
+            add(readings, stride > 1 ? fit_mixture(full, r, held(r), kPolishRounds) : r);
+    // Levels are a + b n in the copy number n: calling the level of copy number n + j normal,
+    // with a' = a + j b, explains the data exactly as well. The fits need not have found every
+    // such reading of the likeliest ladders (the likeliest reading, and the likeliest pure one),
+    // so they are added, their weights refitted with the levels held, for the rule below.
+    if (!c0 && !purity) {
+        std::vector<Reading> sources;
+        const auto likeliest = [&](bool pure_only) {
+            const Reading *best = nullptr;
+            for (const Reading &r : readings)
+                if ((!pure_only || r.purity == 1.0) && (!best || r.loglik > best->loglik)) best = &r;
+            if (best) sources.push_back(*best);
+        };
+        likeliest(false);
+        likeliest(true);
+        for (const Reading &r : sources)
+            for (int j = -kShifts; j <= kShifts; ++j) {
+                const double a = r.c0 * (1.0 - r.purity), b = r.c0 * r.purity / 2.0;
+                double shifted = a + j * b;
+                if (j == 0 || shifted < -1e-9 * b) continue;
+                if (shifted < 1e-9 * b) shifted = 0.0;
+                Reading s = r;
+                s.c0 = shifted + 2.0 * b;
+                s.purity = shifted == 0.0 ? 1.0 : 2.0 * b / s.c0;
+                if (s.purity < RATIO_LOWEST_PURITY) continue;
+                // The state of copy number n takes the weight of copy number n + j.
+                double sum = 0.0;
+                for (std::size_t k = 0; k < S; ++k) {
+                    s.weight[k] = 1e-3;
+                    for (std::size_t l = 0; l < S; ++l)
+                        if (2.0 * K[l] == 2.0 * K[k] + j) s.weight[k] = std::max(s.weight[k], r.weight[l]);
+                    sum += s.weight[k];
+                }
+                for (double &w : s.weight) w /= sum;
+                add(readings, fit_mixture(full, s, Held{true, true}, kPolishRounds));
+            }
+    }
 
-    const double margin = std::log(static_cast<double>(s.size()));
+    const double margin = std::log(static_cast<double>(n_blocks));
     std::vector<const Reading *> pure, impure;
-    for (const Reading &r : readings) (r.purity == 1.0 && !purity ? pure : impure).push_back(&r);
+    std::vector<Reading> polished;
+    polished.reserve(2);
+    for (const Reading &r : readings) {
+        if (r.purity == 1.0 && !purity)
+            pure.push_back(&r);
+        else
+            impure.push_back(&r);
+    }
     const Reading *chosen = nullptr, *other = nullptr;
+    const auto polish = [&](const Reading *r) -> const Reading * {
+        if (!r) return r;
+        polished.push_back(refine(full, *r, held(*r)));
+        return &polished.back();
+    };
     if (purity) {
-        chosen = admissible_choice(impure, margin, normal);
+        chosen = polish(admissible_choice(impure, margin, normal, K));
     } else {
-        const Reading *best_pure = pure.empty() ? nullptr : admissible_choice(pure, margin, normal);
-        const Reading *best_impure = impure.empty() ? nullptr : admissible_choice(impure, margin, normal);
-        double top_pure = -std::numeric_limits<double>::infinity(), top_impure = top_pure;
-        for (const Reading *r : pure) top_pure = std::max(top_pure, r->loglik);
-        for (const Reading *r : impure) top_impure = std::max(top_impure, r->loglik);
-        const bool impure_wins = best_impure && top_impure - top_pure > margin;
-        chosen = impure_wins ? best_impure : best_pure;
+        const Reading *best_pure = pure.empty() ? nullptr : admissible_choice(pure, margin, normal, K);
+        const Reading *best_impure = impure.empty() ? nullptr : admissible_choice(impure, margin, normal, K);
+        const double top_pure = pure.empty() ? -std::numeric_limits<double>::infinity() : family_top(pure, K);
+        const bool impure_wins = best_impure && family_top(impure, K) - top_pure > margin;
+        chosen = polish(impure_wins ? best_impure : best_pure);
         other = impure_wins ? best_pure : best_impure;
     }
-    if (!chosen) chosen = &readings.front();
+    if (!chosen) chosen = polish(&readings.front());
     out.c0 = chosen->c0;
     out.purity = purity ? *purity : chosen->purity;
-    out.dispersion = chosen->v;
+    // The dispersion of single windows, with the levels and weights of the runs.
+    std::vector<std::int32_t> ds, dc;
+    for (std::size_t i = 0; i < s.size(); i += (s.size() + kDispersionWindows - 1) / kDispersionWindows) {
+        ds.push_back(s[i]);
+        dc.push_back(c[i]);
+    }
+    const RatioPairs window_pairs = ratio_pairs(ds.size(), ds.data(), dc.data());
+    MixtureData windows(window_pairs, K);
+    out.dispersion = fit_dispersion(windows, *chosen).v;
+    out.deletion_level = chosen->residual;
     out.log_likelihood = chosen->loglik;
     if (other) {
         out.other_log_likelihood = other->loglik;

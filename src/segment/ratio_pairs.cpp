@@ -16,8 +16,8 @@ std::uint64_t key(std::int32_t s, std::int32_t c) {
 }
 
 // The sorted distinct values of v, and the index of each element of v among them.
-void distinct_values(const std::vector<std::int32_t> &v, std::vector<std::int32_t> &values,
-                     std::vector<int> &index) {
+template <typename T>
+void distinct_values(const std::vector<T> &v, std::vector<T> &values, std::vector<int> &index) {
     values = v;
     values.resize(static_cast<std::size_t>(chmm::sort_distinct(values.data(), static_cast<std::int64_t>(values.size()))));
     index.resize(v.size());
@@ -46,14 +46,14 @@ RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int
     for (std::size_t i = 0; i < n; ++i)
         p.of_window[i] = static_cast<int>(chmm::index_of(distinct.data(), static_cast<std::int64_t>(distinct.size()),
                                                          key(sample[i], control[i])));
-    std::vector<std::int32_t> total(p.s.size());
-    for (std::size_t i = 0; i < p.s.size(); ++i) total[i] = p.s[i] + p.c[i];
+    std::vector<std::int64_t> total(p.s.size());
+    for (std::size_t i = 0; i < p.s.size(); ++i) total[i] = p.s[i] + static_cast<std::int64_t>(p.c[i]);
     distinct_values(p.s, p.s_values, p.s_index);
     distinct_values(p.c, p.c_values, p.c_index);
     distinct_values(total, p.n_values, p.n_index);
     p.log_choose.resize(p.s.size());
     for (std::size_t i = 0; i < p.s.size(); ++i)
-        p.log_choose[i] = (chmm::log_gamma(total[i] + 1.0) - chmm::log_gamma(p.s[i] + 1.0)) -
+        p.log_choose[i] = (chmm::log_gamma(static_cast<double>(total[i]) + 1.0) - chmm::log_gamma(p.s[i] + 1.0)) -
                           chmm::log_gamma(p.c[i] + 1.0);
     return p;
 }

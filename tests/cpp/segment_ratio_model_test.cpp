@@ -1,0 +1,236 @@
+// The ratio model on simulated genomes with known truth: the genome-wide levels (c0, purity,
+// dispersion, the ladder rule) and the fit of one chromosome (first window, deletion, outlier).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "segment/ratio_model.h"
+
+namespace {
+
+using copyhmm::RatioLevels;
+
+struct Run {
+    int windows;
+    double K;  // tumour copy ratio
+};
+
+struct Genome {
+    std::vector<std::int32_t> sample, control;
+    std::vector<double> K, pos;
+};
+
+struct Simulation {
+    double depth = 30, c0 = 1.2, purity = 1, dispersion = 0;  // dispersion: log-odds variance
+    double deletion_level = 0.02;                             // mismapped reads in a deletion
+    std::uint64_t seed = 1;
+};
+
+// Control ~ Poisson(depth b), sample ~ Binomial-share of the window total, b a smooth depth wave
+// shared by both; with dispersion, each window's share is drawn from the model's beta law.
+Genome simulate(const std::vector<Run> &runs, const Simulation &sim) {
+    std::mt19937_64 rng(sim.seed);
+    Genome g;
+    for (const Run &run : runs)
+        for (int i = 0; i < run.windows; ++i) g.K.push_back(run.K);
+    const std::size_t n = g.K.size();
+    for (std::size_t t = 0; t < n; ++t) {
+        const double b = std::exp(0.3 * std::sin(t / 40.0) + 0.2 * std::sin(t / 7.0));
+        double level = sim.purity * g.K[t] + 1 - sim.purity;
+        if (g.K[t] == 0 && level < sim.deletion_level) level = sim.deletion_level;
+        const double mu_c = sim.depth * b, mu_s = sim.c0 * level * mu_c;
+        std::poisson_distribution<int> total(mu_c + mu_s);
+        const int N = total(rng);
+        double p = mu_s / (mu_s + mu_c);
+        if (sim.dispersion > 0) {
+            std::gamma_distribution<double> ga(1 / (sim.dispersion * (1 - p))), gb(1 / (sim.dispersion * p));
+            const double x = ga(rng), y = gb(rng);
+            p = x / (x + y);
+        }
+        std::binomial_distribution<int> share(N, p);
+        const int s = share(rng);
+        g.sample.push_back(s);
+        g.control.push_back(N - s);
+        g.pos.push_back(0.1 * static_cast<double>(t));
+    }
+    return g;
+}
+
+RatioLevels levels_of(const Genome &g, std::optional<double> c0 = std::nullopt,
+                      std::optional<double> purity = std::nullopt) {
+    return copyhmm::estimate_ratio_levels(g.sample.size(), g.sample.data(), g.control.data(),
+                                          copyhmm::ratio_model_multipliers(), c0, purity);
+}
+
+copyhmm::RatioChromosomeFit fit_of(const Genome &g, const RatioLevels &levels) {
+    const std::vector<double> K = copyhmm::ratio_model_multipliers();
+    const int S = static_cast<int>(K.size());
+    std::vector<double> p_mat(S * S, 0.2 / (S - 1)), weights(S, 0.0);
+    for (int k = 0; k < S; ++k) p_mat[k + k * S] = 0;
+    return copyhmm::fit_ratio_chromosome(static_cast<int>(g.sample.size()), g.sample.data(), g.control.data(),
+                                         g.pos.data(), K, levels, 0.5, p_mat, weights, nullptr);
+}
+
+double called_K(const copyhmm::RatioChromosomeFit &fit, std::size_t t) {
+    return copyhmm::ratio_model_multipliers()[fit.state[t]];
+}
+
+int segments(const copyhmm::RatioChromosomeFit &fit) {
+    int m = 1;
+    for (std::size_t t = 1; t < fit.state.size(); ++t) m += fit.state[t] != fit.state[t - 1];
+    return m;
+}
+
+// A genome of alternating runs: `normal` windows at 1 between events cycling through `events`.
+std::vector<Run> layout(int repeats, int normal, const std::vector<Run> &events) {
+    std::vector<Run> runs;
+    for (int i = 0; i < repeats; ++i) {
+        runs.push_back({normal, 1.0});
+        runs.push_back(events[i % events.size()]);
+    }
+    runs.push_back({normal, 1.0});
+    return runs;
+}
+
+TEST(RatioLevels, DispersionOfBetaBinomialCountsIsCalibrated) {
+    for (const double v : {0.0, 0.02, 0.1}) {
+        Simulation sim;
+        sim.depth = 100;
+        sim.dispersion = v;
+        const Genome g = simulate(layout(10, 1500, {{500, 0.5}, {400, 1.5}}), sim);
+        const RatioLevels lv = levels_of(g);
+        // Genome-wide, and again on the chromosome.
+        const double fitted = fit_of(g, lv).dispersion;
+        if (v == 0) {
+            EXPECT_LT(lv.dispersion, 0.002);
+            EXPECT_LT(fitted, 0.002);
+        } else {
+            EXPECT_NEAR(lv.dispersion, v, 0.15 * v) << "true dispersion " << v;
+            EXPECT_NEAR(fitted, v, 0.15 * v) << "true dispersion " << v;
+        }
+        EXPECT_NEAR(lv.c0, 1.2, 0.012) << "true dispersion " << v;
+        EXPECT_EQ(lv.purity, 1.0);
+    }
+}
+
+TEST(RatioLevels, PurityAndC0OfImpureTumours) {
+    for (const double purity : {0.6, 0.3}) {
+        Simulation sim;
+        sim.depth = 100;
+        sim.purity = purity;
+        const Genome g = simulate(layout(12, 1200, {{400, 0.5}, {500, 1.5}, {300, 2.0}}), sim);
+        const RatioLevels lv = levels_of(g);
+        EXPECT_NEAR(lv.purity, purity, 0.03);
+        EXPECT_NEAR(lv.c0, 1.2, 0.012) << "purity " << purity;
+        EXPECT_TRUE(lv.purity_estimated);
+        // A purity given is used as it is.
+        EXPECT_EQ(levels_of(g, std::nullopt, purity).purity, purity);
+    }
+}
+
+TEST(RatioLevels, GivenC0AndPurityAreUsedAsGiven) {
+    Simulation sim;
+    sim.purity = 0.7;
+    const Genome g = simulate(layout(6, 1500, {{400, 0.5}, {400, 2.0}}), sim);
+    const RatioLevels both = levels_of(g, 1.25, 0.8);
+    EXPECT_EQ(both.c0, 1.25);
+    EXPECT_EQ(both.purity, 0.8);
+    EXPECT_FALSE(both.c0_estimated);
+    EXPECT_FALSE(both.purity_estimated);
+    // With c0 given, the purity is still fitted to it.
+    const RatioLevels c0_only = levels_of(g, 1.2);
+    EXPECT_EQ(c0_only.c0, 1.2);
+    EXPECT_NEAR(c0_only.purity, 0.7, 0.03);
+    EXPECT_TRUE(c0_only.purity_estimated);
+}
+
+// Degenerate genomes give finite levels and a state for every window.
+TEST(RatioLevels, DegenerateGenomesGiveFiniteLevels) {
+    struct Case {
+        const char *name;
+        std::vector<std::int32_t> sample, control;
+    };
+    const std::vector<Case> cases = {
+        {"no windows", {}, {}},
+        {"one window", {12}, {10}},
+        {"no informative window", {0, 0, 0}, {0, 0, 0}},
+        {"sample reads only", std::vector<std::int32_t>(50, 7), std::vector<std::int32_t>(50, 0)},
+        {"control reads only", std::vector<std::int32_t>(50, 0), std::vector<std::int32_t>(50, 9)},
+        {"huge counts", std::vector<std::int32_t>(50, 2000000000), std::vector<std::int32_t>(50, 2000000000)},
+    };
+    for (const Case &c : cases) {
+        const RatioLevels lv = copyhmm::estimate_ratio_levels(c.sample.size(), c.sample.data(), c.control.data(),
+                                                              copyhmm::ratio_model_multipliers(), std::nullopt,
+                                                              std::nullopt);
+        EXPECT_TRUE(std::isfinite(lv.c0) && lv.c0 > 0) << c.name;
+        EXPECT_TRUE(std::isfinite(lv.purity) && lv.purity > 0 && lv.purity <= 1) << c.name;
+        EXPECT_TRUE(std::isfinite(lv.dispersion)) << c.name;
+        Genome g{c.sample, c.control, {}, {}};
+        for (std::size_t t = 0; t < c.sample.size(); ++t) g.pos.push_back(0.1 * static_cast<double>(t));
+        EXPECT_EQ(fit_of(g, lv).state.size(), c.sample.size()) << c.name;
+    }
+}
+
+TEST(RatioLevels, C0AtDepthFiveWithLossesIsUnbiased) {
+    Simulation sim;
+    sim.depth = 5;
+    const Genome g = simulate(layout(40, 700, {{500, 0.5}, {300, 1.5}}), sim);
+    const RatioLevels lv = levels_of(g);
+    EXPECT_NEAR(lv.c0, 1.2, 0.012);
+    EXPECT_EQ(lv.purity, 1.0);
+}
+
+TEST(RatioLevels, MostlyGainedGenomeKeepsTheMinorityNormal) {
+    // 77% of the windows gained by half: the pure reading, with the 23% as normal, ties with
+    // calling the gain normal at purity 2/3, and the pure reading wins.
+    Simulation sim;
+    sim.depth = 50;
+    const Genome g = simulate(layout(10, 300, {{1000, 1.5}}), sim);
+    const RatioLevels lv = levels_of(g);
+    EXPECT_NEAR(lv.c0, 1.2, 0.012);
+    EXPECT_EQ(lv.purity, 1.0);
+}
+
+TEST(RatioLevels, HomozygousDeletionsDoNotMoveC0) {
+    Simulation sim;
+    const Genome g = simulate(layout(10, 1700, {{100, 0.0}, {100, 0.0}, {400, 0.5}}), sim);
+    const RatioLevels lv = levels_of(g);
+    EXPECT_NEAR(lv.c0, 1.2, 0.012);
+    const copyhmm::RatioChromosomeFit fit = fit_of(g, lv);
+    int deleted = 0, called = 0;
+    for (std::size_t t = 0; t < g.K.size(); ++t) {
+        deleted += g.K[t] == 0.0;
+        called += g.K[t] == 0.0 && called_K(fit, t) == 0.0;
+    }
+    EXPECT_GT(deleted, 0);
+    EXPECT_GE(called, deleted - 4);
+}
+
+TEST(RatioChromosomeFit, FirstWindowTakesTheStateItsDataSupport) {
+    for (const double K : {0.5, 2.0}) {
+        Simulation sim;
+        sim.depth = 20;
+        const Genome g = simulate({{150, K}, {2000, 1.0}, {300, 1.5}, {1000, 1.0}}, sim);
+        const copyhmm::RatioChromosomeFit fit = fit_of(g, levels_of(g));
+        EXPECT_EQ(called_K(fit, 0), K);
+        EXPECT_EQ(segments(fit), 4) << "first run at " << K;
+    }
+}
+
+TEST(RatioChromosomeFit, SingleOutlierWindowIsNoSegment) {
+    Simulation sim;
+    sim.depth = 50;
+    Genome g = simulate({{1500, 1.0}, {400, 1.5}, {1500, 1.0}}, sim);
+    for (const std::size_t t : {700, 1200, 2500}) g.sample[t] *= 4;
+    g.sample[2000] = 0;
+    const copyhmm::RatioChromosomeFit fit = fit_of(g, levels_of(g));
+    EXPECT_EQ(segments(fit), 3);
+    for (const std::size_t t : {700, 1200, 2000, 2500}) EXPECT_EQ(called_K(fit, t), 1.0) << "window " << t;
+    EXPECT_FALSE(fit.at_cap);
+    EXPECT_GT(fit.n_iter, 0);
+}
+
+}  // namespace
