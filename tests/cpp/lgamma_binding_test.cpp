@@ -37,6 +37,12 @@ std::string file_name(const std::string &path) { return path.substr(path.find_la
 class LgammaBinding : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(LgammaBinding, OfHtslibIsNeverTheLibrarysOwn) {
+#ifdef COPYHMM_SANITIZED
+    // The sanitizers' runtime interposes lgamma and finds the function it forwards to by its
+    // plain name, the first exported: the shared library's, loaded before the math library.
+    if (std::string(GetParam()) == LGAMMA_HOST)
+        GTEST_SKIP() << "the sanitizers' runtime forwards lgamma to the first library exporting it";
+#endif
     const std::vector<std::string> bindings = lgamma_bindings(GetParam());
     ASSERT_FALSE(bindings.empty()) << "htslib's reference to lgamma was not reported";
     const std::string program = file_name(GetParam()), library = file_name(COPYHMM_LIBRARY);
