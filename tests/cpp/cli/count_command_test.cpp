@@ -185,6 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "cat no_eof.bam | "},
         Refusal{"CutInTheMiddleThroughAPipe", count_args("good.bam", "/dev/stdin", "100"), 1,
                 "control BAM '/dev/stdin' is truncated or corrupt: record ", "cat cut.bam | "},
+        Refusal{"CutInTheMiddleInHtslibsWords", count_args("good.bam", "cut.bam", "100"), 1,
+                "[E::bgzf_read_block] "},
         Refusal{"CutInTheMiddle", count_args("good.bam", "cut.bam", "100"), 1,
                      "control BAM 'cut.bam' is truncated or corrupt: record "},
         Refusal{"NoReferences", count_args("noref.bam", "noref.bam", "100"), 1,
