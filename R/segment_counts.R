@@ -69,13 +69,17 @@ fit_job <- function(job) {
 # fit_job for a worker in another R process, which may lack this package's library on its
 # .libPaths(): the function carries that library and loads the package from it.
 worker_fit_job <- function() {
-  f <- function(job) {
-    ns <- loadNamespace("copyhmm", lib.loc = c(lib, .libPaths()))
-    get("fit_job", envir = ns)(job)
+  # Made in a function of the base environment, so that the closure does not carry this
+  # package's namespace, which a worker would have to load before the function could run.
+  carrying <- function(lib) {
+    force(lib)  # an unforced promise would carry the caller's environment along
+    function(job) {
+      ns <- loadNamespace("copyhmm", lib.loc = c(lib, .libPaths()))
+      get("fit_job", envir = ns)(job)
+    }
   }
-  environment(f) <- list2env(list(lib = dirname(getNamespaceInfo("copyhmm", "path"))),
-                             parent = baseenv())
-  f
+  environment(carrying) <- baseenv()
+  carrying(dirname(getNamespaceInfo("copyhmm", "path")))
 }
 
 run_jobs <- function(jobs, cores, BPPARAM, progress) {

@@ -42,7 +42,7 @@ void free_row_matrix(T **m) {
     std::free(m);
 }
 
-// count matrices made by make, then a null slot.
+// count matrices from make and a null slot; an unwinding failure gives back those made.
 template <typename T>
 T ***matrix_array(int rows, int cols, int count, int line, const char *name,
                   T **(*make)(int, int), void (*release)(T **)) {
