@@ -1,7 +1,9 @@
 #include "cli/cli_run.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,6 +77,30 @@ RunResult run_copyhmm(const ScratchDir &dir, const std::vector<std::string> &arg
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     return r;
+}
+
+int start_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args) {
+    std::vector<std::string> words = {"copyhmm"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (auto &w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+        if (::chdir(dir.path().c_str()) == 0) ::execv(COPYHMM_CLI, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+bool wait_for_file(const ScratchDir &dir, const std::string &part) {
+    for (int i = 0; i < 2000; ++i) {
+        for (const auto &name : dir.listing())
+            if (name.find(part) != std::string::npos) return true;
+        ::usleep(10000);
+    }
+    return false;
 }
 
 void expect_refused(const ScratchDir &dir, const Refusal &r) {

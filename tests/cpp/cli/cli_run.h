@@ -44,6 +44,13 @@ struct RunResult {
 RunResult run_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args,
                       const std::string &shell_prefix = "");
 
+// Starts the program in dir without waiting for it, as a terminal would (SIGINT, SIGTERM and
+// SIGHUP at their defaults, whatever the test runner ignores); returns its process id.
+int start_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args);
+
+// Waits up to 20 s for a file whose name holds part to appear in dir; whether it did.
+bool wait_for_file(const ScratchDir &dir, const std::string &part);
+
 // A run that must fail: its arguments, its exit status and a part of its message.
 struct Refusal {
     const char *name;

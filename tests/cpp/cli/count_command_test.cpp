@@ -1,6 +1,10 @@
 // copyhmm count on small BAM files made from SAM text: counts against hand-counted tables,
 // with and without the BAM index, and every way the command refuses its input.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -48,6 +52,15 @@ const char *const kControlReads =
     "c2\t0\tchr1\t150\t60\t10M\t*\t0\t0\tACGTACGTAC\t*\n"
     "c3\t0\tchr1\t151\t60\t10M\t*\t0\t0\tACGTACGTAC\t*\n"
     "c4\t1024\tchr1\t200\t60\t10M\t*\t0\t0\tACGTACGTAC\t*\n";
+
+// Enough reads on chr1 for several compressed blocks.
+std::string many_reads() {
+    std::string sam(kHeader);
+    for (int i = 0; i < 3000; ++i)
+        sam += "r" + std::to_string(i) + "\t0\tchr1\t" + std::to_string(i / 13 + 1) +
+               "\t60\t10M\t*\t0\t0\tACGTACGTAC\t*\n";
+    return sam;
+}
 
 class CountReads : public ::testing::TestWithParam<bool> {
 protected:
@@ -138,10 +151,7 @@ TEST_P(CountRefuses, WithItsStatusAndMessageAndNoOutput) {
     make_bam(dir, "noref", "@HD\tVN:1.6\n", false);
     // Enough reads for several compressed blocks; cut off its end-of-file block, or cut it
     // in the middle and put the end-of-file block back.
-    std::string many(kHeader);
-    for (int i = 0; i < 3000; ++i)
-        many += "r" + std::to_string(i) + "\t0\tchr1\t" + std::to_string(i / 13 + 1) +
-                "\t60\t10M\t*\t0\t0\tACGTACGTAC\t*\n";
+    const std::string many = many_reads();
     const std::string bam = read_file(make_bam(dir, "many", many, false));
     const std::size_t eof_block = 28;
     write_file(dir.file("no_eof.bam"), bam.substr(0, bam.size() - eof_block));
@@ -252,6 +262,40 @@ INSTANTIATE_TEST_SUITE_P(
                       "100", "-o", "no/such/dir/out.tsv"},
                      1, "cannot create output file 'no/such/dir/out.tsv'"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Stopped while it counts a sample that arrives through a named pipe: no partial table is left
+// and the exit status is 128 + the signal.
+TEST(CountCommand, InterruptedLeavesNoPartialTable) {
+    ScratchDir dir;
+    const std::string many = many_reads();
+    const std::string bam = read_file(make_bam(dir, "many", many, false));
+    write_file(dir.file("head.bam"), bam.substr(0, bam.size() / 2));
+    ASSERT_EQ(::mkfifo(dir.file("feed.bam").c_str(), 0600), 0);
+    const auto before = dir.listing();
+    // The first half of the file, then a writer that stays open without sending more.
+    const pid_t feeder = ::fork();
+    ASSERT_GE(feeder, 0);
+    if (feeder == 0) {
+        ::setpgid(0, 0);
+        if (::chdir(dir.path().c_str()) == 0)
+            ::execl("/bin/sh", "sh", "-c", "(cat head.bam; sleep 60) > feed.bam",
+                    static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    const pid_t pid = cli_test::start_copyhmm(dir, {"count", "--sample", "feed.bam", "--control",
+                                                    "many.bam", "--bin-size", "100", "-o",
+                                                    "out.tsv", "--quiet"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(cli_test::wait_for_file(dir, "out.tsv.tmp.")) << "the count did not start";
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::kill(-feeder, SIGKILL);
+    ::waitpid(feeder, nullptr, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_EQ(dir.listing(), before);
+}
 
 TEST(CountCommand, HelpAndVersionGoToStandardOutput) {
     ScratchDir dir;

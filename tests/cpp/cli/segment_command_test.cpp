@@ -242,24 +242,11 @@ TEST_P(SegmentInterrupted, RemovesWhatItWasWritingAndExitsWith128PlusTheSignal) 
     write_file(dir.file("big.tsv"), long_chromosome(60000));
     write_file(dir.file("out.segments.seg"), "an earlier run\n");
     const auto before = dir.listing();
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // As started from a terminal, whatever the test runner ignores.
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
-        if (::chdir(dir.path().c_str()) == 0)
-            ::execl(COPYHMM_CLI, "copyhmm", "segment", "big.tsv", "-o", "out", "--trace-log",
-                    "t.log", "--quiet", static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t pid = cli_test::start_copyhmm(
+        dir, {"segment", "big.tsv", "-o", "out", "--trace-log", "t.log", "--quiet"});
+    ASSERT_GT(pid, 0);
     // The trace folder is made after the temporary outputs, just before the fit starts.
-    auto fitting = [&dir] {
-        for (const auto &name : dir.listing())
-            if (name.find(".parts.") != std::string::npos) return true;
-        return false;
-    };
-    for (int i = 0; i < 2000 && !fitting(); ++i) ::usleep(10000);
-    EXPECT_TRUE(fitting()) << "the fit did not start";
+    EXPECT_TRUE(cli_test::wait_for_file(dir, ".parts.")) << "the fit did not start";
     ::kill(pid, GetParam());
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
