@@ -11,18 +11,9 @@ default_multipliers <- function(n_states = 4L) {
 
 #' @export
 copyhmm_defaults <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
-                             control = NULL, K = default_multipliers(4L)) {
+                             control = NULL, model = c("ratio", "specified"), K = NULL) {
   windows <- as_windows(x, chrom, start, end, sample, control)
-  check_multipliers(K)
-  defaults_for(windows[native_informative(windows$sample, windows$control), ], K)
+  plan <- native_plan(coded_windows(windows), plan_settings(model, K))
+  plan[c("model", "K", "c0", "purity", "dispersion", "alpha", "beta", "r", "p_mat", "weights",
+         "unit")]
 }
-
-defaults_for <- function(windows, K) {
-  S <- length(K)
-  transitions <- native_default_transitions(S)
-  c(list(K = as.double(K), c0 = native_estimate_c0_states(windows$sample, windows$control, K)),
-    as.list(native_default_emission(windows$control)), transitions,
-    list(unit = native_coordinate_unit(chrom_codes(windows$chrom), windows$start, windows$end)))
-}
-
-chrom_codes <- function(chrom) match(chrom, unique(chrom))

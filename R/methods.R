@@ -3,42 +3,58 @@
 #' @export
 print.copyhmm_segmentation <- function(x, ...) {
   w <- x$windows
-  cat(sprintf("copyhmm segmentation of '%s': %d windows on %d chromosomes, %d segments\n",
-              x$id, nrow(w), length(unique(w$chrom)), nrow(x$segments)))
-  cat(sprintf("c0 %.6g (%s); %d windows without reads dropped; trace log %s\n", x$c0,
-              if (x$c0_estimated) "estimated" else "given", x$dropped, x$log_file))
+  cat(sprintf("copyhmm segmentation of '%s': %s on %s, %s\n", x$id, counted(nrow(w), "window"),
+              counted(length(unique(w$chrom)), "chromosome"), counted(nrow(x$segments), "segment")))
+  cat(sprintf("model %s; %s\n", x$model, levels_text(x)))
+  cat(sprintf("%s without reads dropped; trace log %s\n", counted(x$dropped, "window"),
+              x$log_file))
   shown <- utils::head(x$segments, 10L)
+  for (name in c("loc.start", "loc.end")) shown[[name]] <- coordinates_text(shown[[name]])
   print(shown, row.names = FALSE)
-  if (nrow(x$segments) > nrow(shown)) cat(sprintf("... %d more segments\n", nrow(x$segments) - nrow(shown)))
+  if (nrow(x$segments) > nrow(shown)) {
+    cat(sprintf("... %s more\n", counted(nrow(x$segments) - nrow(shown), "segment")))
+  }
   invisible(x)
 }
+
+# "c0 1.23 (estimated), purity 0.8 (given), dispersion 0.01"
+levels_text <- function(x) {
+  how <- function(estimated) if (estimated) "estimated" else "given"
+  sprintf("c0 %.6g (%s), purity %.4g (%s), dispersion %.4g", x$c0, how(x$c0_estimated),
+          x$purity, how(x$purity_estimated), x$dispersion)
+}
+
+# Coordinates as whole numbers, never in scientific notation.
+coordinates_text <- function(v) formatC(v, format = "f", digits = 0, big.mark = "")
 
 #' @export
 summary.copyhmm_segmentation <- function(object, ...) {
   w <- object$windows
   fitted <- !is.na(w$state)
-  by_state <- data.frame(state = seq_along(object$K) - 1L, copy_ratio = object$K,
-                         windows = tabulate(w$state[fitted] + 1L, length(object$K)),
-                         segments = tabulate(object$segments$state + 1L, length(object$K)))
-  structure(list(id = object$id, windows = nrow(w), dropped = object$dropped,
-                 segments = nrow(object$segments), c0 = object$c0,
-                 c0_estimated = object$c0_estimated, by_state = by_state, fits = object$fits),
+  S <- length(object$K)
+  by_state <- data.frame(state = seq_len(S) - 1L, multiplier = object$K,
+                         copy_number = object$copy_numbers,
+                         windows = tabulate(w$state[fitted] + 1L, S),
+                         segments = tabulate(object$segments$state + 1L, S))
+  structure(c(object[c("id", "model", "dropped", "c0", "c0_estimated", "purity",
+                       "purity_estimated", "dispersion", "fits")],
+               list(windows = nrow(w), segments = nrow(object$segments), by_state = by_state)),
             class = "summary.copyhmm_segmentation")
 }
 
 #' @export
 print.summary.copyhmm_segmentation <- function(x, ...) {
-  cat(sprintf("copyhmm segmentation of '%s'\n", x$id))
-  cat(sprintf("  %d windows (%d without reads dropped), %d segments, c0 %.6g (%s)\n", x$windows,
-              x$dropped, x$segments, x$c0, if (x$c0_estimated) "estimated" else "given"))
+  cat(sprintf("copyhmm segmentation of '%s', model %s\n", x$id, x$model))
+  cat(sprintf("  %s (%s without reads dropped), %s\n  %s\n", counted(x$windows, "window"),
+              whole(x$dropped), counted(x$segments, "segment"), levels_text(x)))
   cat("\nWindows and segments by state:\n")
   print(x$by_state, row.names = FALSE)
   cat("\nFitted parameters by chromosome:\n")
   print(x$fits, row.names = FALSE, digits = 5)
   capped <- x$fits$chrom[x$fits$at_cap %in% TRUE]
   if (length(capped) > 0L) {
-    cat(sprintf("\nThe fit stopped at its cap of %d outer iterations on: %s\n",
-                outer_iteration_cap, paste(capped, collapse = ", ")))
+    cat(sprintf("\nThe fit stopped at its iteration cap, before converging, on: %s\n",
+                paste(capped, collapse = ", ")))
   }
   invisible(x)
 }

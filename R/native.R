@@ -1,5 +1,27 @@
-# Thin wrappers over the library's shared rules (include/copyhmm_segment.h), reached through .C.
-# Arguments are coerced here, once, to the types the C side reads.
+# The .C routines of the genome pipeline (include/copyhmm_segment.h). Each wrapper coerces its
+# arguments once to the types the C side reads and turns a refusal into an R error carrying the
+# library's message. Missing values cross as NaN (NAOK = TRUE) and the library refuses them or
+# reads them as "not given", as its header documents.
+
+# Sizes of the refusal buffers: COPYHMM_ERROR_BYTES, COPYHMM_SETTING_BYTES, COPYHMM_MAX_STATES.
+error_bytes <- 2048L
+setting_bytes <- 32L
+max_states <- 32L
+
+# The text in a buffer up to its first 0 byte.
+buffer_text <- function(buf) {
+  end <- match(as.raw(0), buf, nomatch = length(buf) + 1L)
+  rawToChar(buf[seq_len(end - 1L)])
+}
+
+# NaN, a value the model does not have, as R's NA (as the output formats write it).
+nan_as_na <- function(v) replace(v, is.nan(v), NA_real_)
+
+# Stops with the library's message when it refused.
+stop_if_refused <- function(error) {
+  message <- buffer_text(error)
+  if (nzchar(message)) stop(message, call. = FALSE)
+}
 
 native_version <- function() {
   .C("copyhmm_version", version = character(1), PACKAGE = "copyhmm")$version
@@ -10,62 +32,140 @@ native_default_multipliers <- function(n_states) {
      PACKAGE = "copyhmm")$K
 }
 
+# The peak estimate of c0 that the mixture fit starts from.
 native_estimate_c0 <- function(sample, control) {
   .C("copyhmm_estimate_c0", length(sample), as.integer(sample), as.integer(control),
      c0 = double(1), PACKAGE = "copyhmm")$c0
 }
 
-native_estimate_c0_states <- function(sample, control, K) {
-  .C("copyhmm_estimate_c0_states", length(sample), as.integer(sample), as.integer(control),
-     length(K), as.double(K), c0 = double(1), PACKAGE = "copyhmm")$c0
+native_model_states <- function(model) {
+  res <- .C("copyhmm_model_states", as.character(model), n = integer(1), K = double(max_states),
+            error = raw(error_bytes), PACKAGE = "copyhmm")
+  message <- buffer_text(res$error)
+  if (nzchar(message)) stop(setting_message("model", message), call. = FALSE)
+  res$K[seq_len(res$n)]
 }
 
-native_default_emission <- function(control) {
-  res <- .C("copyhmm_default_emission", length(control), as.integer(control),
-            alpha = double(1), beta = double(1), PACKAGE = "copyhmm")
-  c(alpha = res$alpha, beta = res$beta)
+# The windows of a table file: chromosome codes 1, 2, ... and their names.
+native_table_read <- function(path) {
+  size <- .C("copyhmm_table_size", as.character(path), n = integer(1), n_chrom = integer(1),
+             name_bytes = integer(1), error = raw(error_bytes), PACKAGE = "copyhmm")
+  stop_if_refused(size$error)
+  n <- size$n
+  res <- .C("copyhmm_table_read", as.character(path), chrom = integer(n), start = double(n),
+            end = double(n), sample = integer(n), control = integer(n),
+            names = raw(size$name_bytes), error = raw(error_bytes), PACKAGE = "copyhmm")
+  stop_if_refused(res$error)
+  names <- strsplit(rawToChar(res$names), "\t", fixed = TRUE)[[1]]
+  c(list(chrom_names = names), res[c("chrom", "start", "end", "sample", "control")])
 }
 
-native_default_transitions <- function(n_states) {
-  res <- .C("copyhmm_default_transitions", as.integer(n_states), r = double(1),
-            p_mat = double(n_states * n_states), weights = double(n_states), PACKAGE = "copyhmm")
-  list(r = res$r, p_mat = matrix(res$p_mat, n_states, n_states), weights = res$weights)
+# The same rules on columns; chrom is character, the others numeric with NA for missing.
+native_table_check <- function(chrom, start, end, sample, control) {
+  n <- length(chrom)
+  res <- .C("copyhmm_table_check", n, as.character(chrom), as.double(start), as.double(end),
+            as.double(sample), as.double(control), chrom = integer(n), start = double(n),
+            end = double(n), sample = integer(n), control = integer(n), n_chrom = integer(1),
+            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+  stop_if_refused(res$error)
+  res[c("chrom", "start", "end", "sample", "control")]
 }
 
-native_coordinate_unit <- function(chrom_code, start, end) {
-  .C("copyhmm_coordinate_unit", length(start), as.integer(chrom_code), as.double(start),
-     as.double(end), unit = double(1), PACKAGE = "copyhmm")$unit
+# The argument of segment_counts() behind each of the library's setting names.
+setting_argument <- c(states = "K", c0 = "c0", purity = "purity", alpha = "alpha",
+                      beta = "beta", r = "r", p_mat = "p_mat", weights = "weights",
+                      model = "model")
+
+# The message with the argument as its subject where it is a predicate ("'c0' must be ..."),
+# before it otherwise ("'K': at least 2 states ...").
+setting_message <- function(setting, message) {
+  argument <- if (setting %in% names(setting_argument)) setting_argument[[setting]] else setting
+  sprintf(if (grepl("^(must|is) ", message)) "'%s' %s" else "'%s': %s", argument, message)
 }
 
-native_informative <- function(sample, control) {
-  .C("copyhmm_informative_windows", length(sample), as.integer(sample), as.integer(control),
-     keep = integer(length(sample)), n_keep = integer(1), PACKAGE = "copyhmm")$keep == 1L
+# The plan of a genome: w holds coded windows (chrom codes, start, end, sample, control);
+# settings the caller's values, NULL where the default is wanted.
+native_plan <- function(w, settings) {
+  n <- length(w$chrom)
+  S <- length(settings$K)
+  given <- function(v, length = 1L) if (is.null(v)) rep(NaN, length) else as.double(v)
+  res <- .C("copyhmm_plan", n, as.integer(w$chrom), as.double(w$start), as.double(w$end),
+            as.integer(w$sample), as.integer(w$control), as.character(settings$model),
+            as.integer(S), as.double(settings$K),
+            levels = c(given(settings$c0), given(settings$purity), NaN),
+            start_values = c(given(settings$alpha), given(settings$beta), given(settings$r)),
+            p_mat = given(settings$p_mat, S * S), weights = given(settings$weights, S),
+            estimated = integer(2), unit = double(1), informative = integer(n),
+            pos = double(n), error = raw(error_bytes), setting = raw(setting_bytes),
+            NAOK = TRUE, PACKAGE = "copyhmm")
+  message <- buffer_text(res$error)
+  if (nzchar(message)) {
+    setting <- buffer_text(res$setting)
+    stop(if (nzchar(setting)) setting_message(setting, message) else message, call. = FALSE)
+  }
+  levels <- nan_as_na(res$levels)
+  start_values <- nan_as_na(res$start_values)
+  list(model = settings$model, K = as.double(settings$K), c0 = levels[1], purity = levels[2],
+       dispersion = levels[3], alpha = start_values[1], beta = start_values[2],
+       r = start_values[3], p_mat = matrix(res$p_mat, S, S),
+       weights = res$weights, c0_estimated = res$estimated[1] == 1L,
+       purity_estimated = res$estimated[2] == 1L, unit = res$unit,
+       informative = res$informative == 1L, pos = res$pos)
 }
 
-native_log2_ratio <- function(sample, control, c0) {
-  .C("copyhmm_log2_ratio", length(sample), as.integer(sample), as.integer(control),
-     as.double(c0), log2_ratio = double(length(sample)), PACKAGE = "copyhmm")$log2_ratio
+# The genome-wide values of a plan in the layout the routines below take.
+plan_levels <- function(plan) c(plan$c0, plan$purity, plan$dispersion)
+plan_start_values <- function(plan) c(plan$alpha, plan$beta, plan$r)
+
+# One chromosome's fit of its informative windows, its trace appended to trace_path.
+native_fit_job <- function(plan, sample, control, pos, trace_path) {
+  n <- length(sample)
+  res <- .C("copyhmm_fit_job", as.character(plan$model), length(plan$K), as.double(plan$K),
+            as.double(plan_levels(plan)), as.double(plan_start_values(plan)),
+            as.double(plan$p_mat), as.double(plan$weights), n, as.integer(sample),
+            as.integer(control), as.double(pos), as.character(trace_path), state = integer(n),
+            n_iter = integer(1), at_cap = integer(1), fitted = double(5),
+            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+  stop_if_refused(res$error)
+  fitted <- nan_as_na(res$fitted)
+  list(state = res$state, n_iter = res$n_iter, at_cap = res$at_cap == 1L, alpha = fitted[1],
+       beta = fitted[2], r = fitted[3], dispersion = fitted[4], alpha_beta_diff = fitted[5])
 }
 
-native_collapse_segments <- function(chrom_code, state, log2_ratio) {
+# Log2 ratios, copy ratios and copy numbers of the windows (state -1 for a dropped window) and
+# the segments, with 1-based first and last windows.
+native_collect <- function(w, state, plan) {
   n <- length(state)
-  res <- .C("copyhmm_collapse_segments", n, as.integer(chrom_code), as.integer(state),
-            as.double(log2_ratio), n_segments = integer(1), first = integer(n),
-            last = integer(n), state = integer(n), mean = double(n), PACKAGE = "copyhmm")
+  res <- .C("copyhmm_collect", n, as.integer(w$chrom), as.double(w$start), as.double(w$end),
+            as.integer(w$sample), as.integer(w$control), as.integer(state),
+            as.character(plan$model), length(plan$K), as.double(plan$K),
+            as.double(plan_levels(plan)), log2_ratio = double(n), copy_ratio = double(n),
+            copy_number = integer(n), state_copy_number = integer(length(plan$K)),
+            n_segments = integer(1), first = integer(n),
+            last = integer(n), windows = integer(n), state = integer(n), mean = double(n),
+            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+  stop_if_refused(res$error)
   keep <- seq_len(res$n_segments)
-  list(first = res$first[keep] + 1L, last = res$last[keep] + 1L, state = res$state[keep],
-       mean = res$mean[keep])
+  list(log2_ratio = res$log2_ratio, copy_ratio = res$copy_ratio, copy_number = res$copy_number,
+       state_copy_number = res$state_copy_number,
+       segments = lapply(res[c("first", "last", "windows", "state", "mean")], `[`, keep))
 }
 
-# One chromosome's fit; job holds its informative windows and every starting value.
-native_fit_chromosome <- function(job) {
-  n <- length(job$sample)
-  S <- length(job$K)
-  .C("copyhmm_fit_chromosome", as.integer(S), as.integer(n), as.integer(job$sample),
-     as.integer(job$control), as.double(job$start), as.double(job$end), as.double(job$unit),
-     as.double(job$K), as.double(job$c0), as.double(job$alpha), as.double(job$beta),
-     as.double(job$r), as.double(job$p_mat), as.double(job$weights),
-     as.character(job$log_file), state = integer(n), n_iter = integer(1),
-     alpha_beta_diff = double(1), alpha = double(1), beta = double(1), r = double(1),
-     PACKAGE = "copyhmm")[c("state", "n_iter", "alpha_beta_diff", "alpha", "beta", "r")]
+# Writes one output format of a segmentation x through the library's writer.
+native_write <- function(format, path, x) {
+  w <- x$windows
+  names <- unique(w$chrom)
+  fits <- x$fits
+  state <- ifelse(is.na(w$state), -1L, w$state)
+  fit_counts <- rbind(ifelse(is.na(fits$n_iter), 0L, fits$n_iter), fits$at_cap %in% TRUE)
+  fit_values <- rbind(fits$alpha, fits$beta, fits$r, fits$dispersion, fits$alpha_beta_diff)
+  res <- .C("copyhmm_write", as.character(format), as.character(path), as.character(x$id),
+            nrow(w), charToRaw(paste0(names, "\t", collapse = "")), match(w$chrom, names),
+            as.double(w$start), as.double(w$end), as.integer(w$sample), as.integer(w$control),
+            as.integer(state), as.character(x$model), length(x$K), as.double(x$K),
+            as.double(c(x$c0, x$purity, x$dispersion)),
+            as.double(c(x$start$alpha, x$start$beta, x$start$r)), as.double(x$unit),
+            as.integer(fit_counts), as.double(fit_values), error = raw(error_bytes),
+            NAOK = TRUE, PACKAGE = "copyhmm")
+  stop_if_refused(res$error)
 }

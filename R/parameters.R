@@ -1,44 +1,43 @@
-# Checks of the model and starting values given by the caller, each naming its argument.
+# The caller's settings as the library's plan takes them. The library judges their values and
+# names the argument it refuses; R checks what it cannot see: R types, lengths, matrix shapes
+# and NA, which would cross as "not given".
 
 is_number <- function(v) is.numeric(v) && length(v) == 1L && is.finite(v)
 
-check_multipliers <- function(K) {
-  if (!is.numeric(K) || length(K) < 2L) {
-    fail("'K' must hold a copy-ratio multiplier for each of at least 2 states")
-  }
-  if (any(!is.finite(K)) || any(K < 0)) {
-    fail("'K' must hold non-negative finite multipliers%s", first_at(!is.finite(K) | K < 0, K, "element"))
-  }
-  if (K[2] != 1) {
-    fail("'K'[2] is state 1, the normal state: its multiplier must be 1, got %s", format(K[2]))
+check_single_number <- function(value, name) {
+  if (!is.null(value) && (!is.numeric(value) || length(value) != 1L || is.na(value))) {
+    fail("'%s' must be a single number", name)
   }
 }
 
-check_positive <- function(value, name) {
-  if (!is_number(value) || value <= 0) fail("'%s' must be a single positive finite number", name)
-}
-
-check_rate_matrix <- function(p_mat, S) {
-  if (!is.numeric(p_mat) || !is.matrix(p_mat) || any(dim(p_mat) != S)) {
-    fail("'p_mat' must be a %d x %d numeric matrix, one row and column per state", S, S)
-  }
-  if (any(!is.finite(p_mat)) || any(p_mat < 0)) {
-    fail("'p_mat' must hold non-negative finite rates")
-  }
-  sums <- rowSums(p_mat)
-  if (any(sums > 1)) {
-    k <- which(sums > 1)[1]
-    fail("'p_mat' row %d sums to %s, above 1", k, format(sums[k]))
+check_model <- function(model) {
+  if (!is.character(model) || length(model) != 1L || is.na(model)) {
+    fail("'model' must be \"ratio\" or \"specified\"")
   }
 }
 
-check_weights <- function(weights, S) {
-  if (!is.numeric(weights) || length(weights) != S || any(!is.finite(weights))) {
-    fail("'weights' must hold %d finite numbers, one per state", S)
+# The settings of a plan: K given or the model's default states, the rest NULL or given.
+plan_settings <- function(model, K, c0 = NULL, purity = NULL, alpha = NULL, beta = NULL,
+                          r = NULL, p_mat = NULL, weights = NULL) {
+  if (identical(model, c("ratio", "specified"))) model <- "ratio"
+  check_model(model)
+  if (is.null(K)) {
+    K <- native_model_states(model)
+  } else if (!is.numeric(K) || length(K) == 0L || anyNA(K)) {
+    fail("'K' must be a numeric vector of copy-ratio multipliers, one per state, without NA")
   }
-  if (any(weights <= -1)) {
-    fail("'weights' must lie above -1%s", first_at(weights <= -1, weights, "element"))
+  S <- length(K)
+  for (name in c("c0", "purity", "alpha", "beta", "r")) check_single_number(get(name), name)
+  if (!is.null(p_mat) &&
+      (!is.numeric(p_mat) || !is.matrix(p_mat) || any(dim(p_mat) != S) || anyNA(p_mat))) {
+    fail("'p_mat' must be a %d x %d numeric matrix without NA, one row and column per state",
+         S, S)
   }
+  if (!is.null(weights) && (!is.numeric(weights) || length(weights) != S || anyNA(weights))) {
+    fail("'weights' must hold %d numbers, one per state", S)
+  }
+  list(model = model, K = as.double(K), c0 = c0, purity = purity, alpha = alpha, beta = beta,
+       r = r, p_mat = p_mat, weights = weights)
 }
 
 # A trace-log path that can be appended to, checked without creating anything.
@@ -53,6 +52,10 @@ check_log_file <- function(log_file) {
   if (file.access(target, 2L) != 0L) {
     fail("'log_file' cannot be written: no permission to write %s", target)
   }
+}
+
+check_id <- function(id) {
+  if (!is.character(id) || length(id) != 1L || is.na(id)) fail("'id' must be a single name")
 }
 
 check_backend <- function(cores, BPPARAM) {

@@ -1,53 +1,43 @@
-# segment_counts(): one call of the library per chromosome, in genomic order, on any backend.
+# segment_counts(): the library's plan of the genome, one fit per chromosome in genomic order on
+# any backend, and the library's collection of states into segments.
 
 #' @export
 segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
-                           control = NULL, K = default_multipliers(4L), c0 = NULL,
-                           alpha = NULL, beta = NULL, r = NULL, p_mat = NULL, weights = NULL,
+                           control = NULL, model = c("ratio", "specified"), K = NULL,
+                           c0 = NULL, purity = NULL, alpha = NULL, beta = NULL, r = NULL,
+                           p_mat = NULL, weights = NULL,
                            log_file = tempfile("copyhmm-", fileext = ".log"), id = "sample",
                            cores = 1L, BPPARAM = NULL, progress = interactive()) {
   windows <- as_windows(x, chrom, start, end, sample, control)
-  check_multipliers(K)
-  S <- length(K)
-  if (!is.null(c0)) check_positive(c0, "c0")
-  if (!is.null(alpha)) check_positive(alpha, "alpha")
-  if (!is.null(beta)) check_positive(beta, "beta")
-  if (!is.null(r) && (!is_number(r) || r < 0)) fail("'r' must be a single non-negative finite number")
-  if (!is.null(p_mat)) check_rate_matrix(p_mat, S)
-  if (!is.null(weights)) check_weights(weights, S)
-  if (!is.character(id) || length(id) != 1L || is.na(id)) fail("'id' must be a single name")
+  settings <- plan_settings(model, K, c0, purity, alpha, beta, r, p_mat, weights)
+  check_id(id)
   check_backend(cores, BPPARAM)
   check_log_file(log_file)
+  plan <- native_plan(coded_windows(windows), settings)
 
-  informative <- native_informative(windows$sample, windows$control)
-  if (!any(informative)) fail("'sample' and 'control' are 0 in every window: nothing to segment")
-  used <- windows[informative, ]
-  start_values <- defaults_for(used, K)
-  c0_estimated <- is.null(c0)
-  if (c0_estimated && !is.finite(start_values$c0)) {
-    fail("'c0' cannot be estimated: no window has both counts positive; give 'c0'")
-  }
-  given <- list(c0 = c0, alpha = alpha, beta = beta, r = r, p_mat = p_mat, weights = weights)
-  for (name in names(given)) if (!is.null(given[[name]])) start_values[[name]] <- given[[name]]
-
-  chroms <- unique(windows$chrom)
-  jobs <- lapply(chroms, function(ch) chromosome_job(ch, used[used$chrom == ch, ], start_values))
-  names(jobs) <- chroms
-  if (progress) {
-    message(sprintf("copyhmm: %d windows on %d chromosomes (%d without reads dropped), c0 %.4g%s",
-                    nrow(windows), length(chroms), sum(!informative), start_values$c0,
-                    if (c0_estimated) " (estimated)" else ""))
-  }
+  jobs <- chromosome_jobs(windows, plan)
+  if (progress) report_plan(windows, plan)
   fits <- run_jobs(jobs, cores, BPPARAM, progress)
   collect_logs(fits, log_file)
-  for (f in fits) if (nzchar(f$warnings)) warning(sprintf("copyhmm, %s: %s", f$chrom, f$warnings), call. = FALSE)
-  build_result(windows, informative, fits, start_values, c0_estimated, log_file, id)
+  for (f in fits) {
+    if (nzchar(f$warnings)) warning(sprintf("copyhmm, %s: %s", f$chrom, f$warnings), call. = FALSE)
+  }
+  build_result(windows, plan, fits, log_file, id)
 }
 
-chromosome_job <- function(chrom, w, start_values) {
-  c(list(chrom = chrom, sample = w$sample, control = w$control, start = w$start,
-         end = w$end),
-    start_values[c("K", "c0", "alpha", "beta", "r", "p_mat", "weights", "unit")])
+# One job per chromosome, in genomic order: its informative windows and the plan's settings. A
+# chromosome without informative windows keeps an empty job, reported but not fitted.
+chromosome_jobs <- function(windows, plan) {
+  code <- attr(windows, "chrom_code")
+  settings <- plan[c("model", "K", "c0", "purity", "dispersion", "alpha", "beta", "r", "p_mat",
+                     "weights")]
+  chroms <- unique(windows$chrom)
+  jobs <- lapply(seq_along(chroms), function(c) {
+    used <- code == c & plan$informative
+    list(chrom = chroms[c], sample = windows$sample[used], control = windows$control[used],
+         pos = plan$pos[used], settings = settings)
+  })
+  stats::setNames(jobs, chroms)
 }
 
 # Runs in a worker, which may be another process or machine: the fit of one chromosome, its
@@ -56,23 +46,29 @@ chromosome_job <- function(chrom, w, start_values) {
 fit_job <- function(job) {
   started <- proc.time()[["elapsed"]]
   if (length(job$sample) == 0L) {
-    return(list(chrom = job$chrom, state = integer(0), n_iter = NA_integer_,
-                alpha_beta_diff = NA_real_, alpha = NA_real_, beta = NA_real_, r = NA_real_,
-                trace = raw(0), warnings = "", seconds = 0))
+    return(list(chrom = job$chrom, state = integer(0), n_iter = NA_integer_, at_cap = NA,
+                alpha = NA_real_, beta = NA_real_, r = NA_real_, dispersion = NA_real_,
+                alpha_beta_diff = NA_real_, trace = raw(0), warnings = "", seconds = 0))
   }
-  job$log_file <- tempfile("copyhmm-chrom-", fileext = ".log")
-  on.exit(unlink(job$log_file))
-  console <- utils::capture.output(res <- native_fit_chromosome(job))
-  if (res$n_iter == 0L) stop("the library refused the call of chromosome ", job$chrom)
+  trace_path <- tempfile("copyhmm-chrom-", fileext = ".log")
+  on.exit(unlink(trace_path))
+  console <- utils::capture.output(
+    res <- tryCatch(native_fit_job(job$settings, job$sample, job$control, job$pos, trace_path),
+                    error = function(e) {
+                      stop(sprintf("copyhmm: the fit of chromosome %s failed: %s", job$chrom,
+                                   conditionMessage(e)), call. = FALSE)
+                    }))
   text <- gsub("done. ", "", paste(console, collapse = ""), fixed = TRUE)
+  trace <- if (file.exists(trace_path)) readBin(trace_path, "raw", file.size(trace_path))
+           else raw(0)
   c(list(chrom = job$chrom), res,
-    list(trace = readBin(job$log_file, "raw", file.size(job$log_file)), warnings = trimws(text),
-         seconds = proc.time()[["elapsed"]] - started))
+    list(trace = trace, warnings = trimws(text), seconds = proc.time()[["elapsed"]] - started))
 }
 
 run_jobs <- function(jobs, cores, BPPARAM, progress) {
   if (!is.null(BPPARAM)) {
-    fits <- BiocParallel::bplapply(jobs, fit_job, BPPARAM = BPPARAM)
+    fits <- tryCatch(BiocParallel::bplapply(jobs, fit_job, BPPARAM = BPPARAM),
+                     error = function(e) stop(conditionMessage(e), call. = FALSE))
   } else if (cores > 1L && .Platform$OS.type != "windows") {
     fits <- parallel::mclapply(jobs, fit_job, mc.cores = cores, mc.preschedule = FALSE)
   } else if (cores > 1L) {
@@ -88,15 +84,34 @@ run_jobs <- function(jobs, cores, BPPARAM, progress) {
     return(fits)
   }
   failed <- vapply(fits, function(f) inherits(f, "try-error") || !is.list(f), logical(1))
-  if (any(failed)) stop(sprintf("copyhmm: the fit of chromosome %s failed: %s", names(jobs)[failed][1],
-                                as.character(fits[failed][[1]])), call. = FALSE)
+  if (any(failed)) {
+    first <- fits[failed][[1]]
+    stop(if (inherits(first, "try-error")) conditionMessage(attr(first, "condition"))
+         else sprintf("copyhmm: the fit of chromosome %s failed", names(jobs)[failed][1]),
+         call. = FALSE)
+  }
   if (progress) for (f in fits) report(f)
   fits
 }
 
+# "1 chromosome", "2 chromosomes".
+counted <- function(n, what) sprintf("%s %s%s", whole(n), what, if (n == 1) "" else "s")
+
+# A count with thousands separated, never in scientific notation.
+whole <- function(n) formatC(n, format = "d", big.mark = ",")
+
+report_plan <- function(windows, plan) {
+  message(sprintf(
+    "copyhmm: %s on %s (%s without reads dropped), model %s, c0 %.4g%s, purity %.4g%s",
+    counted(nrow(windows), "window"), counted(length(unique(windows$chrom)), "chromosome"),
+    whole(sum(!plan$informative)), plan$model, plan$c0,
+    if (plan$c0_estimated) " (estimated)" else "", plan$purity,
+    if (plan$purity_estimated) " (estimated)" else ""))
+}
+
 report <- function(fit) {
-  message(sprintf("copyhmm: %s: %d windows, %s outer iterations, %.1f s", fit$chrom,
-                  length(fit$state), format(fit$n_iter), fit$seconds))
+  message(sprintf("copyhmm: %s: %s, %s outer iterations, %.1f s", fit$chrom,
+                  counted(length(fit$state), "window"), format(fit$n_iter), fit$seconds))
 }
 
 # The chromosomes' trace logs appended to log_file in genomic order, whatever ran them.

@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
-# Whole calls of two versions of the library side by side: the literal form (git tag literal-v1,
-# checked out into a git worktree under the bench directory, never copied into the tree) and the
-# working tree. For every generated series it prints seconds per call of both, their ratio, the
-# peak memory of both and whether the outputs (hex floats, states, standard output) and the
-# trace logs are identical (cmp). The literal form is given a time limit; a series that runs
-# past it is reported as skipped. Its results are kept in the bench directory and reused while
-# they are newer than the series and the literal build (FRESH=1 runs it again). Then it runs the
-# sub-iteration benchmark of the working tree.
+# Whole calls of two versions of the library side by side: the literal form (a commit of this
+# repository's history, checked out into a git worktree under the bench directory, never copied
+# into the tree) and the working tree. For every generated series it prints seconds per call of
+# both, their ratio, the peak memory of both and whether the outputs (hex floats, states,
+# standard output) and the trace logs are identical (cmp). The literal form is given a time
+# limit; a series that runs past it is reported as skipped. Its results are kept in the bench
+# directory and reused while they are newer than the series and the literal build (FRESH=1 runs
+# it again). Then it runs the sub-iteration benchmark of the working tree.
 #
 #   bash bench/compare_versions.sh [--quick]
 #
-# --quick: only the series up to T = 5,000. Environment: BASE_REV (default literal-v1),
-# BENCH_DIR (default build-bench), LITERAL_TIME_LIMIT in seconds (default 900), JOBS (default 2).
+# --quick: only the series up to T = 5,000. Environment: BASE_REV (default: the literal form
+# below), BENCH_DIR (default build-bench), LITERAL_TIME_LIMIT in seconds (default 900), JOBS
+# (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-base_rev=${BASE_REV:-literal-v1}
+# The literal form is 1398365 ("Whole-call benchmark: literal form against the working tree side
+# by side"), the last commit before the speed work: every objective is still evaluated from
+# scratch as written. That commit added this benchmark and only moved the schedule's
+# sub-iteration and the four inference passes into functions of their own, so that they can be
+# timed; its child e922c69 is the first to compute terms once per search. Found with
+# git log --oneline --graph: the speed work's commits are the line from e922c69 to 89db4e9.
+literal_form=139836579891d0ee1b6f2f53d460ebb299bb829e
+base_rev=${BASE_REV:-$literal_form}
+if ! git rev-parse -q --verify "$base_rev^{commit}" > /dev/null; then
+  echo "compare_versions.sh: $base_rev is not a commit of this clone" \
+       "(a shallow clone needs git fetch --unshallow)" >&2
+  exit 1
+fi
 dir=${BENCH_DIR:-$root/build-bench}
 limit=${LITERAL_TIME_LIMIT:-900}
 jobs=${JOBS:-2}

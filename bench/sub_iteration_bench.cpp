@@ -28,7 +28,7 @@ struct Prepared {
         : data(series::generate(T, kStates, kDepth, 7, series::Features{})),
           in{data.S,           data.T,          data.alpha,    data.beta,
              data.c0,          data.r,          data.sample.data(), data.control.data(),
-             data.pos.data(),  data.K.data(),   data.weights.data(), nullptr},
+             data.pos.data(),  data.K.data(),   data.weights.data()},
           w(data.S, data.T),
           model(in),
           log("/dev/null"),
@@ -36,7 +36,7 @@ struct Prepared {
         const int S = data.S;
         for (int k = 0; k < S; ++k)
             for (int l = 0; l < S; ++l) w.p_mat_star[k][l] = data.p_mat[k + l * S];
-        chmm::emission_step(in, model, in.alpha, in.beta, w.eln_emis_mat, "", "", log);
+        chmm::fill_emission(model.emission, in.alpha, in.beta, w.eln_emis_mat);
         r = chmm::sub_iteration(in, model, w, r, log).r_star;
     }
 };

@@ -12,7 +12,7 @@ are GNU time's. A call that passes
 --time-limit is killed and reported as such, and the larger T of the same S and build are then
 skipped (the cost only grows with T) unless --keep-going is given. With several builds the last
 column says whether each build's results and trace log equal those of the first build, byte for
-byte. The series come from tests/fixtures/make_cases.py with a seed fixed per (S, T), so every
+byte. The series come from tests/testthat/fixtures/make_cases.py with a seed fixed per (S, T), so every
 run and every build sees the same input; libm's baseline variants are selected for every call
 so that the comparison across builds is exact.
 
@@ -28,7 +28,7 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "fixtures"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "testthat", "fixtures"))
 import make_cases  # noqa: E402  (the fixtures' series generator)
 
 GNU_TIME = "/usr/bin/time"

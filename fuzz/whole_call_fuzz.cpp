@@ -17,6 +17,7 @@
 #include "copyhmm.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "whole_call_inputs.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ constexpr int kMaxWindows = 400;
 constexpr int32_t kMaxCount = 1 << 20;
 constexpr std::size_t kWindowBytes = 2 * chmm_fuzz::kCountBytes + chmm_fuzz::kRealBytes;
 
-struct Call {
-    int S = 0, T = 0;
-    double alpha = 0, beta = 0, c0 = 0, r = 0;
-    std::vector<int> sample, control;
-    std::vector<double> pos, K, p_mat, weights;
-};
+using Call = whole_call::Inputs;
 
 Call decode(FuzzInput &in) {
     Call c;

@@ -93,13 +93,18 @@
 extern "C" {
 #endif
 
-#define COPYHMM_SEGMENT_API 2
+#define COPYHMM_SEGMENT_API 3
 
 #define COPYHMM_DEFAULT_STATES 4
 #define COPYHMM_C0_HALF_WIDTH 0.1
 #define COPYHMM_UNIT_GAPS 10.0
 #define COPYHMM_START_R 0.5
 #define COPYHMM_START_LEAVE 0.2
+/* Sizes of the buffers the pipeline's routines take: a refusal's message, the setting it
+ * concerns, and the most states a model's defaults hold. (Since API 3.) */
+#define COPYHMM_ERROR_BYTES 2048
+#define COPYHMM_SETTING_BYTES 32
+#define COPYHMM_MAX_STATES 32
 
 /* K_vec[0 .. n_states-1] receives the default multipliers for n_states >= 2 states. */
 COPYHMM_API void copyhmm_default_multipliers(int *n_states, double *K_vec);
@@ -161,6 +166,68 @@ COPYHMM_API void copyhmm_fit_chromosome(int *n_states, int *n_obs, int *sample, 
                                         double *p_mat, double *p_weight, char **log_file,
                                         int *state, int *n_iter, double *alpha_beta_diff,
                                         double *alpha_out, double *beta_out, double *r_out);
+
+
+/* ---- The genome pipeline, step by step (since API 3) ----
+ * Each routine writes "" into error (COPYHMM_ERROR_BYTES) when it succeeds, else the complete
+ * message of its refusal (and, where it has one, the neutral name of the setting refused into
+ * error_setting, COPYHMM_SETTING_BYTES). Chromosomes are coded 1, 2, ... in contiguous runs;
+ * model is "ratio" or "specified"; levels[0..2] are c0, purity and dispersion; start_values[0..2]
+ * are alpha, beta and r; p_mat is S x S column by column. */
+
+/* The window table in the file path[0] (plain or gzip-compressed): its sizes (the bytes of its
+ * chromosome names, each followed by a tab), then, into vectors of those sizes, its windows. */
+COPYHMM_API void copyhmm_table_size(char **path, int *n_windows, int *n_chrom, int *name_bytes,
+                                    unsigned char *error);
+COPYHMM_API void copyhmm_table_read(char **path, int *chrom, double *start, double *end,
+                                    int *sample, int *control, unsigned char *names,
+                                    unsigned char *error);
+/* The same rules on n windows given as columns (NaN for a missing value); the checked windows
+ * are returned coded, and n_chrom[0] receives the number of chromosomes. */
+COPYHMM_API void copyhmm_table_check(int *n, char **chrom_name, double *start, double *end,
+                                     double *sample, double *control, int *chrom,
+                                     double *start_out, double *end_out, int *sample_out,
+                                     int *control_out, int *n_chrom, unsigned char *error);
+/* The default states of a model: n_states[0] and K[0 .. n_states-1] (K holds
+ * COPYHMM_MAX_STATES). */
+COPYHMM_API void copyhmm_model_states(char **model, int *n_states, double *K,
+                                      unsigned char *error);
+/* The plan of a genome: every NaN in levels[0..1], start_values, p_mat[0] and weights[0] is
+ * replaced by its default (levels[2] always receives the dispersion); estimated[0..1] tell
+ * whether c0 and purity were estimated; informative[i] is 1 for a fitted window, whose
+ * coordinate pos[i] its chromosome's fit takes (NaN otherwise). */
+COPYHMM_API void copyhmm_plan(int *n, int *chrom, double *start, double *end, int *sample,
+                              int *control, char **model, int *n_states, double *K,
+                              double *levels, double *start_values, double *p_mat,
+                              double *weights, int *estimated, double *unit, int *informative,
+                              double *pos, unsigned char *error, unsigned char *error_setting);
+/* One chromosome's fit of n windows, its trace appended to trace_path[0]: the states, n_iter,
+ * at_cap and fitted[0..4] = alpha, beta, r, dispersion, alpha_beta_diff. */
+COPYHMM_API void copyhmm_fit_job(char **model, int *n_states, double *K, double *levels,
+                                 double *start_values, double *p_mat, double *weights, int *n,
+                                 int *sample, int *control, double *pos, char **trace_path,
+                                 int *state, int *n_iter, int *at_cap, double *fitted,
+                                 unsigned char *error);
+/* The windows' log2 ratios, copy ratios and copy numbers (NaN and -1 for a dropped window,
+ * state -1), each state's copy number (n_states elements) and the segments: 1-based first and last window, fitted windows, state, mean log2
+ * ratio; every segment vector holds n elements. */
+COPYHMM_API void copyhmm_collect(int *n, int *chrom, double *start, double *end, int *sample,
+                                 int *control, int *state, char **model, int *n_states,
+                                 double *K, double *levels, double *log2_ratio,
+                                 double *copy_ratio, int *copy_number,
+                                 int *state_copy_number, int *n_segments,
+                                 int *seg_first, int *seg_last, int *seg_windows,
+                                 int *seg_state, double *seg_mean, unsigned char *error);
+/* Writes the output format format[0] ("seg", "segments", "windows", "params") of a
+ * segmentation into path[0], through a temporary file renamed into place. names holds the
+ * chromosome names, each followed by a tab; per chromosome c, fit_counts[2c..2c+1] are n_iter
+ * and at_cap and fit_values[5c..5c+4] alpha, beta, r, dispersion, alpha_beta_diff. */
+COPYHMM_API void copyhmm_write(char **format, char **path, char **id, int *n,
+                               unsigned char *names, int *chrom, double *start, double *end,
+                               int *sample, int *control, int *state, char **model,
+                               int *n_states, double *K, double *levels, double *start_values,
+                               double *unit, int *fit_counts, double *fit_values,
+                               unsigned char *error);
 
 #ifdef __cplusplus
 }

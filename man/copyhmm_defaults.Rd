@@ -4,44 +4,69 @@
 \title{The default model and starting values, and their reasons}
 \description{
 \code{copyhmm_defaults()} returns the values \code{\link{segment_counts}} uses when an argument
-is left at its default; \code{default_multipliers()} the default copy-ratio multipliers. Each rule
-is written once, in the library (\file{include/copyhmm_segment.h}), so that the R package and the
-command-line tool apply the same definitions.
+is left at its default, from the library's plan of the genome; \code{default_multipliers()} the
+specified model's default copy-ratio multipliers. Each rule is written once, in the library
+(\file{include/copyhmm_segment.h}), so that the R package and the command-line tool apply the
+same definitions.
 }
 \usage{
 copyhmm_defaults(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
-                 control = NULL, K = default_multipliers(4L))
+                 control = NULL, model = c("ratio", "specified"), K = NULL)
 default_multipliers(n_states = 4L)
 }
 \arguments{
   \item{x, chrom, start, end, sample, control}{the windows, as for \code{\link{segment_counts}}.}
-  \item{K}{the copy-ratio multipliers, which the estimate of \code{c0} uses.}
+  \item{model}{the emission model, \code{"ratio"} (the default) or \code{"specified"}.}
+  \item{K}{the copy-ratio multipliers, which the estimate of \code{c0} uses; \code{NULL} takes
+    the model's default states.}
   \item{n_states}{the number of states, at least 2.}
 }
 \section{The defaults and their reasons}{
 \describe{
-  \item{Multipliers \code{K}}{state 0 is a one-copy loss (0.5), state 1 normal (1), and every
-    further state adds one copy (1.5, 2, ...): the default four states are one to four copies of
-    a diploid genome. State 1 must be the normal state with multiplier 1: the chain starts
-    there, the first emission fit takes every window to be in it, and its transition row is
-    searched over a far wider bracket than the others. A multiplier of 0 is not a default: it
-    gives every window with a single sample read probability 0.}
-  \item{\code{c0}}{the normal state is the most common one, not the only one, so a ratio of
-    genome totals is biased by every gain and loss. Given a window's total, its sample count is
-    binomial with success probability \eqn{c_0 K_k / (1 + c_0 K_k)} in state \eqn{k} whatever
-    the window's depth, so \code{c0} and each state's share are fitted together by maximum
-    likelihood over the multipliers \code{K}. The tallest peak of the per-window log ratios
-    (median of the 0.2-wide interval of natural-log ratios holding most windows, then the ratio
-    of totals within 0.1 of it) may belong to any state, so the fit starts once for each state,
-    taking the peak's windows to be in it; of the fits whose commonest state is the normal one,
-    the likeliest wins. On simulated genomes with a quarter or a third gained, or a quarter
-    gained and a sixth lost, it is within about 1\% at 100 reads per window and 3\% at 30; with
-    15 reads per window and the normal state barely the commonest it can take another state as
+  \item{Models}{\code{"specified"} is the library's original model, reached exactly as
+    \code{CNV_HMM_func_1} defines it: given the state, a window's sample and control counts are
+    Poisson around a shared Gamma-distributed depth, so a wave of depth shared by both libraries
+    and any extra variance of one library read as changes of state; it has no purity and no
+    dispersion (reported as 1 and 0). \code{"ratio"}, the default, models each window's sample
+    count given the window's total, beta-binomial with mean share
+    \eqn{c_0 L_k / (1 + c_0 L_k)}: depth shared by sample and control changes the total, not the
+    share, so it cancels. The level of state \eqn{k} in a sample of tumour purity \eqn{p} is
+    \eqn{L_k = p K_k + 1 - p}, \eqn{K_k} being the tumour's copy ratio (copy number
+    \eqn{2 K_k}). The overdispersion \eqn{v} (\code{$dispersion}, and per chromosome in
+    \code{$fits}) is the variance of a window's log-odds share about its level: 0 for Poisson
+    counts, about 2 / size for negative-binomial counts of that size in each library. A small
+    even share of every state's emission lets a single wild window keep its neighbours' state.
+    Its default states are copy numbers 1 to 6 and 0 (multipliers 0.5, 1, 1.5, 2, 2.5, 3, 0), the
+    homozygous deletion last with a floor of mismapped reads; it has no \code{alpha} and
+    \code{beta} (\code{NA}). \code{c0} and purity are fitted together by maximum likelihood of
+    a mixture of the states over the genome; a pure reading is kept unless an impure one is
+    better by more than the log of the number of windows, and of the readings the data cannot
+    tell apart the one whose normal state holds the most windows wins, so that when the levels
+    are all a factor of two apart the commonest is normal. The rules and their reasons are in
+    \file{src/segment/ratio_model.h}.}
+  \item{Multipliers \code{K}}{under the specified model, state 0 is a one-copy loss (0.5), state 1
+    normal (1), and every further state adds one copy (1.5, 2, ...): the default four states are
+    one to four copies of a diploid genome. State 1 must be the normal state with multiplier 1:
+    the chain starts there, the first emission fit takes every window to be in it, and its
+    transition row is searched over a far wider bracket than the others. A multiplier of 0 is not
+    a default: it gives every window with a single sample read probability 0.}
+  \item{\code{c0} (specified model)}{the normal state is the most common one, not the only one, so
+    a ratio of genome totals is biased by every gain and loss. Given a window's total, its sample
+    count is binomial with success probability \eqn{c_0 K_k / (1 + c_0 K_k)} in state \eqn{k}
+    whatever the window's depth, so \code{c0} and each state's share are fitted together by
+    maximum likelihood over the multipliers \code{K}. The tallest peak of the per-window log
+    ratios (median of the 0.2-wide interval of natural-log ratios holding most windows, then the
+    ratio of totals within 0.1 of it) may belong to any state, so the fit starts once for each
+    state, taking the peak's windows to be in it; of the fits whose commonest state is the normal
+    one, the likeliest wins. On simulated genomes with a quarter or a third gained, or a quarter
+    gained and a sixth lost, it is within about 1\% at 100 reads per window and 3\% at 30; with 15
+    reads per window and the normal state barely the commonest it can take another state as
     normal. The estimate is reported in \code{$c0}.}
-  \item{\code{alpha}, \code{beta}}{the moments of the control counts: with mean \eqn{m} and
-    variance \eqn{v}, \eqn{\alpha = m^2 / (v - m)} and \eqn{\beta = \alpha / m}, the Gamma-Poisson
-    mixture that matches them, kept inside the library's search brackets (\code{alpha} in
-    [0.01, 100], \code{beta} in [0.001, 99]). The first rounds of the fit refine both.}
+  \item{\code{alpha}, \code{beta} (specified model)}{the moments of the control counts: with mean
+    \eqn{m} and variance \eqn{v}, \eqn{\alpha = m^2 / (v - m)} and \eqn{\beta = \alpha / m}, the
+    Gamma-Poisson mixture that matches them, kept inside the library's search brackets
+    (\code{alpha} in [0.01, 100], \code{beta} in [0.001, 99]). The first rounds of the fit refine
+    both.}
   \item{Coordinates}{each chromosome restarts at 0; a window's coordinate is its midpoint less
     the first window's, divided by the coordinate unit \code{$unit}: ten times the median gap
     between neighbouring midpoints within chromosomes. A gap of \eqn{d} units opens a change of
@@ -68,9 +93,11 @@ default_multipliers(n_states = 4L)
 }
 }
 \value{
-\code{copyhmm_defaults()}: a list with \code{K}, \code{c0}, \code{alpha}, \code{beta}, \code{r},
-\code{p_mat}, \code{weights} and \code{unit}, computed from the windows with reads.
-\code{default_multipliers()}: a numeric vector of \code{n_states} multipliers.
+\code{copyhmm_defaults()}: a list with \code{model}, \code{K}, \code{c0}, \code{purity},
+\code{dispersion}, \code{alpha}, \code{beta}, \code{r}, \code{p_mat}, \code{weights} and
+\code{unit}, computed from the windows with reads.
+\code{default_multipliers()}: a numeric vector of \code{n_states} multipliers, the specified
+model's ladder (its default states are \code{default_multipliers(4)}).
 }
 \examples{
 default_multipliers()

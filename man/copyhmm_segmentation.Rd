@@ -7,8 +7,9 @@
 \title{Print, summarise and plot a segmentation}
 \description{
 Methods for the result of \code{\link{segment_counts}}. \code{print} shows the first segments,
-\code{c0} and the trace log; \code{summary} the windows and segments of each state and the
-fitted parameters of each chromosome; \code{plot} the log2 ratios along the genome, coloured by
+the model, \code{c0}, purity and dispersion, and the trace log; \code{summary} the windows and
+segments of each state and the fitted parameters of each chromosome, naming the chromosomes
+whose fit stopped at its iteration cap; \code{plot} the log2 ratios along the genome, coloured by
 state, with each segment's level and the chromosome boundaries. The plot needs no screen: open a
 file device such as \code{png()} first.
 }

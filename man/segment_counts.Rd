@@ -3,39 +3,53 @@
 \title{Segment a genome of paired read counts into copy-number states}
 \description{
 Fits the hidden Markov model of the copyhmm library to windows of sample and control read counts,
-one call of the library per chromosome (coordinates restart on each), in genomic order, and
-returns the decoded state of every window, the segments they form and the fitted parameters.
-Chromosomes can be fitted in parallel; the results are identical, bit for bit, whatever the
-backend and the number of workers.
+one fit per chromosome (coordinates restart on each), in genomic order, and returns the decoded
+state of every window, its copy ratio and copy number, the segments they form and the fitted
+parameters. Chromosomes can be fitted in parallel; the results are identical, bit for bit,
+whatever the backend and the number of workers, and identical to those of the command-line
+program \command{copyhmm segment} on the same table and settings: both run the same pipeline of
+the library, from reading the table to writing the output files.
 }
 \usage{
 segment_counts(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
-               control = NULL, K = default_multipliers(4L), c0 = NULL, alpha = NULL,
-               beta = NULL, r = NULL, p_mat = NULL, weights = NULL,
+               control = NULL, model = c("ratio", "specified"), K = NULL, c0 = NULL,
+               purity = NULL, alpha = NULL, beta = NULL, r = NULL, p_mat = NULL,
+               weights = NULL,
                log_file = tempfile("copyhmm-", fileext = ".log"), id = "sample",
                cores = 1L, BPPARAM = NULL, progress = interactive())
 }
 \arguments{
-  \item{x}{a data frame, or the path of a tab-separated file with a header, with columns
-    \code{chrom}, \code{start}, \code{end}, \code{sample} and \code{control}; other columns are
-    ignored. Leave \code{NULL} to give the columns as the five vectors below instead.}
-  \item{chrom}{chromosome of each window. Windows of one chromosome must be contiguous; the
-    chromosomes are fitted and reported in the order in which they first appear.}
-  \item{start, end}{coordinates of each window; starts must increase strictly within a
-    chromosome and no end may lie before its start.}
-  \item{sample, control}{read counts of each window: non-negative whole numbers.}
-  \item{K}{copy-ratio multiplier of each state, at least two. \code{K[2]} is state 1, the
-    normal state, and must be 1. See \code{\link{copyhmm_defaults}}.}
+  \item{x}{a data frame with columns \code{chrom}, \code{start}, \code{end}, \code{sample}
+    and \code{control} (other columns are ignored), or the path of a window table file, plain or
+    gzip-compressed (see \sQuote{Window tables}). Leave \code{NULL} to give the columns as the
+    five vectors below instead.}
+  \item{chrom}{chromosome of each window (character or factor). Windows of one chromosome must
+    be together; the chromosomes are fitted and reported in the order in which they first
+    appear.}
+  \item{start, end}{coordinates of each window, whole numbers with \code{start < end}; within a
+    chromosome each window starts at or after the end of the one before.}
+  \item{sample, control}{read counts of each window: whole numbers from 0 to 2147483647, with
+    \code{sample + control} at most 2147483647.}
+  \item{model}{the emission model: \code{"ratio"}, the default, or \code{"specified"}, the
+    library's original model, reached exactly as \code{CNV_HMM_func_1} defines it. See
+    \code{\link{copyhmm_defaults}}.}
+  \item{K}{copy-ratio multiplier of each state, at least two, all different; \code{K[2]} is
+    state 1, the normal state, and must be 1. \code{NULL} takes the model's default states.}
   \item{c0}{sample-to-control scale; \code{NULL} estimates it from the data.}
-  \item{alpha, beta}{starting shape and rate of the Gamma distribution of a window's mean
-    control count; \code{NULL} takes them from the moments of the control counts.}
-  \item{r}{starting distance-decay rate of the transitions, per coordinate unit.}
+  \item{purity}{the tumour's share of the sample, above 0 and at most 1; \code{NULL} estimates
+    it with \code{c0} under the ratio model and takes 1 under the specified model, which has no
+    purity.}
+  \item{alpha, beta}{specified model only: starting shape and rate of the Gamma distribution of a
+    window's mean control count, inside the library's searches: \code{alpha} in (0, 150),
+    \code{beta} in (0, 100); \code{NULL} takes them from the moments of the control counts.}
+  \item{r}{starting distance-decay rate of the transitions per coordinate unit, in (0, 1].}
   \item{p_mat}{starting matrix of transition rates, one row and column per state; rates must be
-    non-negative and every row must sum to at most 1.}
+    non-negative and finite, and not all 0.}
   \item{weights}{one penalty weight per state on its rate of leaving, each above -1.}
   \item{log_file}{path of the trace log, appended to: the trace of each chromosome's fit, in
     genomic order.}
-  \item{id}{the sample's name, the \code{ID} column of the segments.}
+  \item{id}{the sample's name, the \code{ID} column of the segments; the writers refuse an empty
+    one or one holding a tab or line end.}
   \item{cores}{number of chromosomes fitted at once with the \pkg{parallel} package.}
   \item{BPPARAM}{a \pkg{BiocParallel} backend (for instance \code{MulticoreParam()},
     \code{SnowParam()} or a batch scheduler's); takes precedence over \code{cores}.}
@@ -44,32 +58,72 @@ segment_counts(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
 \details{
 Every default is one of the library's rules, shared with the command-line tool; they and their
 reasons are described in \code{\link{copyhmm_defaults}}. Windows whose two counts are both 0
-carry no information for the model: they are dropped before the call, counted in
+carry no information for the model: they are dropped before the fit, counted in
 \code{$dropped} and kept in \code{$windows} with \code{NA} state.
 
-Every argument is checked before the library is called; a problem stops with an error that
-names the argument, and nothing is written.
+Every argument is checked before any chromosome is fitted; a problem stops with an error that
+names the argument (or, for the windows, the window and column, and for a file its line), and
+nothing is written. The library judges the values; the messages are its own, the same as the
+command-line program's.
+}
+\section{Window tables}{
+A data frame, the five vectors and a table file take the same rules, applied by the library's
+one reader for both front ends; the same table gives the same verdict and the same segments
+from R and from the command-line program.
+\itemize{
+  \item A file is tab-separated text, plain or gzip-compressed (recognised by its content;
+    members one after another, as \command{bgzip} writes them, are one table; damaged or
+    truncated compressed data are refused).
+  \item Its first line names the columns; \code{chrom}, \code{start}, \code{end},
+    \code{sample} and \code{control} must each appear once, in any order (a required column
+    named twice is refused, in a data frame too); other columns are ignored. A header with one
+    field fewer than the rows, as \code{write.table()} writes it with row names, is accepted and
+    the row names ignored. Every row has as many fields as the first row.
+  \item \code{chrom} is not empty; the windows of a chromosome are together. \code{start} and
+    \code{end} are whole numbers from 0 to \eqn{2^{53}}, \code{start} below \code{end}, and each
+    window of a chromosome starts at or after the end of the one before (no overlaps), so that
+    the windows' midpoints strictly increase. \code{sample} and \code{control} are whole counts
+    as described above.
+  \item Accepted as \code{write.table()} and common tools write them: a UTF-8 byte-order mark,
+    CRLF line ends, a last line without a line end, blank lines at the end (not between rows),
+    fields in double quotes, spaces around a field, and whole numbers in scientific notation or
+    with a zero fractional part (\code{1e+05}, \code{1.5e3}, \code{3.0}). Refused: \code{3.5},
+    \code{-1}, \code{1e-1}, \code{NA}, \code{Inf}, empty numeric fields, NUL bytes, a table
+    with no windows.
+  \item A refusal names where it is: \samp{counts.tsv, line 7, column 'sample': '3.5' is not a
+    whole count from 0 to 2147483647} for a file (the header is line 1), \samp{window 7, column
+    'sample': ...} for a data frame or vectors. In a data frame or vectors, \code{NA} is not a
+    number, and a chromosome name must not be \code{NA} or hold a tab or line end.
+}
 }
 \value{
 An object of class \code{copyhmm_segmentation}, a list with
   \item{windows}{the windows with columns \code{chrom}, \code{start}, \code{end},
     \code{sample}, \code{control}, \code{state} (0-based, as the library numbers states),
-    \code{copy_ratio} (\code{K} of the state) and \code{log2_ratio}
-    (\eqn{\log_2((sample + 0.5) / (c_0 (control + 0.5)))}).}
+    \code{copy_ratio} (the tumour's copy ratio of the state, relative to the normal genome),
+    \code{copy_number} (the integer copy number, two copies normal) and \code{log2_ratio}
+    (\eqn{\log_2((sample + 0.5) / (c_0 (control + 0.5)))}); the last four are \code{NA} for a
+    window without reads.}
   \item{segments}{runs of one state within a chromosome: \code{ID}, \code{chrom},
     \code{loc.start}, \code{loc.end}, \code{num.mark} (windows with reads),
-    \code{seg.mean} (mean log2 ratio), \code{state} and \code{copy_ratio}.}
+    \code{seg.mean} (mean log2 ratio), \code{state}, \code{copy_ratio} and
+    \code{copy_number}.}
   \item{fits}{one row per chromosome: \code{windows}, \code{fitted} (windows with reads), the
-    fitted \code{alpha}, \code{beta} and \code{r}, \code{n_iter}, \code{alpha_beta_diff} and
-    \code{at_cap}, whether the fit stopped at its cap of 30 outer iterations.}
+    fitted \code{alpha}, \code{beta}, \code{r} and \code{dispersion}, \code{n_iter},
+    \code{alpha_beta_diff} and \code{at_cap}, whether the fit stopped at its iteration cap
+    instead of converging (\code{NA} for a chromosome without reads).}
+  \item{model}{the emission model used.}
   \item{c0, c0_estimated}{the scale used and whether it was estimated.}
+  \item{purity, purity_estimated}{the tumour purity used and whether it was estimated.}
+  \item{dispersion}{the genome's overdispersion of the sample counts as the model measures it
+    (0 under the specified model, which has none).}
   \item{K, start, unit}{the multipliers, the starting values and the coordinate unit used.}
   \item{dropped}{the number of windows without reads.}
   \item{log_file}{the trace log's path.}
   \item{id, seconds}{the sample's name and each chromosome's fitting time.}
 }
 \seealso{\code{\link{copyhmm_defaults}}, \code{\link{plot.copyhmm_segmentation}},
-  \code{\link{write_seg}}, \code{\link{simulate_genome}}}
+  \code{\link{write_seg}}, \code{\link{write_params}}, \code{\link{simulate_genome}}}
 \examples{
 g <- simulate_genome(data.frame(chrom = c("chr1", "chr1", "chr1"),
                                 windows = c(20L, 15L, 20L), state = c(1L, 2L, 1L)))
@@ -77,5 +131,6 @@ g <- simulate_genome(data.frame(chrom = c("chr1", "chr1", "chr1"),
 fit <- segment_counts(g)
 fit
 summary(fit)
+specified <- segment_counts(g, model = "specified")
 }
 }

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 outdir=${1:-copyhmm-example}
 
-packages=(r-base-core make g++)
+packages=(r-base-core make g++ zlib1g-dev)
 bash scripts/install_missing.sh "${packages[@]}"
 
 mkdir -p "$outdir/rlib"

@@ -2,13 +2,13 @@
 # Installs what is missing, builds everything from scratch and runs every test:
 # the C++ suite (Release, with valgrind's memcheck, then AddressSanitizer +
 # UndefinedBehaviorSanitizer), the concurrency test under ThreadSanitizer, each fuzz target for
-# 30 seconds, and the R suite through the installed package.
+# 30 seconds, R CMD check of the package's source tarball, and the R suite through the package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev r-base-core r-cran-testthat
-          r-bioc-biocparallel valgrind clang libclang-rt-14-dev libhts-dev samtools)
+          r-bioc-biocparallel valgrind clang libclang-rt-14-dev libhts-dev samtools zlib1g-dev)
 bash scripts/install_missing.sh "${packages[@]}"
 
 # nproc may count more processors than the machine's CPU share; a few jobs are enough here.
@@ -59,11 +59,26 @@ run_fuzz() {
 run_fuzz whole_call 120 8192
 run_fuzz building_blocks 30 4096
 
-echo "== R package and its tests"
-mkdir -p "$work/rlib"
-R CMD INSTALL --clean -l "$work/rlib" .
+echo "== R package: R CMD build, R CMD check of the tarball, and its tests"
 # The command-line program built above is compared against the package (tests/testthat/test-cli.R).
-(cd tests/testthat && COPYHMM_CLI="$root/build/tools/cli/copyhmm" R_LIBS="$work/rlib" Rscript -e '
+export COPYHMM_CLI="$root/build/tools/cli/copyhmm"
+(cd "$work" && R CMD build "$root")
+tarball=$(echo "$work"/copyhmm_*.tar.gz)
+# The check installs the package into copyhmm.Rcheck and runs every R test, the bit-exact ones
+# on the fixtures under tests/testthat/fixtures included. An ERROR fails here; a WARNING or NOTE
+# fails below unless it is one of those the README names with its reason.
+(cd "$work" && MAKEFLAGS="-j$jobs" _R_CHECK_FORCE_SUGGESTS_=true R CMD check --no-manual "$tarball")
+accepted='checking compilation flags in Makevars|checking compiled code'
+unexpected=$(grep -E '^\* .* \.\.\. (WARNING|NOTE)$' "$work/copyhmm.Rcheck/00check.log" |
+             grep -vE "^\* ($accepted) \.\.\. " || true)
+if [ -n "$unexpected" ]; then
+  echo "R CMD check reported what the README does not accept:"
+  echo "$unexpected"
+  exit 1
+fi
+# The R tests once more from the source tree, through the package as the check installed it,
+# with testthat's summary line in this output.
+(cd tests/testthat && R_LIBS="$work/copyhmm.Rcheck" Rscript -e '
   library(testthat)
   library(copyhmm)
   test_dir(".", package = "copyhmm", load_package = "installed", stop_on_failure = TRUE,

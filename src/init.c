@@ -32,6 +32,26 @@ static R_NativePrimitiveArgType fit_types[21] = {
     INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP,
     REALSXP, REALSXP, REALSXP, STRSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP};
 
+static R_NativePrimitiveArgType table_size_types[5] = {STRSXP, INTSXP, INTSXP, INTSXP, RAWSXP};
+static R_NativePrimitiveArgType table_read_types[8] = {STRSXP, INTSXP, REALSXP, REALSXP,
+                                                       INTSXP, INTSXP, RAWSXP, RAWSXP};
+static R_NativePrimitiveArgType table_check_types[13] = {
+    INTSXP, STRSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP, INTSXP,
+    INTSXP, RAWSXP};
+static R_NativePrimitiveArgType model_states_types[4] = {STRSXP, INTSXP, REALSXP, RAWSXP};
+static R_NativePrimitiveArgType plan_types[19] = {
+    INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, STRSXP,  INTSXP, REALSXP, REALSXP,
+    REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, INTSXP, REALSXP, RAWSXP, RAWSXP};
+static R_NativePrimitiveArgType fit_job_types[17] = {
+    STRSXP, INTSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, INTSXP,
+    INTSXP, REALSXP, STRSXP, INTSXP,  INTSXP,  INTSXP,  REALSXP, RAWSXP};
+static R_NativePrimitiveArgType collect_types[22] = {
+    INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, STRSXP, INTSXP, REALSXP, REALSXP,
+    REALSXP, REALSXP, INTSXP,  INTSXP,  INTSXP, INTSXP, INTSXP, INTSXP, INTSXP, REALSXP, RAWSXP};
+static R_NativePrimitiveArgType write_types[20] = {
+    STRSXP, STRSXP, STRSXP, INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP, INTSXP,
+    INTSXP, STRSXP, INTSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP};
+
 static const R_CMethodDef c_methods[] = {
     /* Untyped: arguments 7, 8 and 13 are never read and accept a vector of any type and
      * length; R's callers coerce the other arguments before the call. */
@@ -49,6 +69,14 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_log2_ratio", (DL_FUNC)&copyhmm_log2_ratio, 5, log2_types},
     {"copyhmm_collapse_segments", (DL_FUNC)&copyhmm_collapse_segments, 9, collapse_types},
     {"copyhmm_fit_chromosome", (DL_FUNC)&copyhmm_fit_chromosome, 21, fit_types},
+    {"copyhmm_table_size", (DL_FUNC)&copyhmm_table_size, 5, table_size_types},
+    {"copyhmm_table_read", (DL_FUNC)&copyhmm_table_read, 8, table_read_types},
+    {"copyhmm_table_check", (DL_FUNC)&copyhmm_table_check, 13, table_check_types},
+    {"copyhmm_model_states", (DL_FUNC)&copyhmm_model_states, 4, model_states_types},
+    {"copyhmm_plan", (DL_FUNC)&copyhmm_plan, 19, plan_types},
+    {"copyhmm_fit_job", (DL_FUNC)&copyhmm_fit_job, 17, fit_job_types},
+    {"copyhmm_collect", (DL_FUNC)&copyhmm_collect, 22, collect_types},
+    {"copyhmm_write", (DL_FUNC)&copyhmm_write, 20, write_types},
     {NULL, NULL, 0, NULL}};
 
 void R_init_copyhmm(DllInfo *dll) {

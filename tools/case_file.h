@@ -9,14 +9,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "whole_call_inputs.h"
+
 namespace case_file {
 
-struct Case {
-    int S = 0, T = 0;
-    double alpha = 0, beta = 0, c0 = 0, r = 0;
-    std::vector<int> sample, control;
-    std::vector<double> pos, K, p_mat, weights;
-};
+using Case = whole_call::Inputs;
 
 inline bool read_int(std::FILE *f, int &v) { return std::fscanf(f, "%d", &v) == 1; }
 

@@ -16,7 +16,6 @@ struct CallInputs {
     double alpha, beta, c0, r;
     int *sample_vec, *control_vec;
     double *pos_vec, *K_vec, *p_weight_vec;
-    void *reserved_13;
 };
 
 // What the call derives once from its inputs: the data-only terms of the emission model, the
@@ -51,11 +50,6 @@ struct WorkingSet {
     WorkingSet(const WorkingSet &) = delete;
     WorkingSet &operator=(const WorkingSet &) = delete;
 };
-
-// Emission matrix under (alpha, beta) into target, then its logind and numval records.
-void emission_step(const CallInputs &in, const CallModel &m, double alpha, double beta,
-                   eln_value **target, const char *logind_label, const char *numval_label,
-                   TraceLog &log);
 
 // Transition matrices, forward, backward and posteriors under (p_mat_star, r_sub), with their
 // records; P_klt receives the linear pairwise posteriors.

@@ -39,13 +39,12 @@ bool valid_call(const int *n_states, const int *n_obs, char **log_file, int *n_i
 extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double *beta,
                                int *sample_vec, int *control_vec, void *, void *,
                                double *pos_vec, double *K_vec, double *c0, int *states_guess,
-                               void *reserved_13, double *r, double *p_mat, double *p_weight_vec,
+                               void *, double *r, double *p_mat, double *p_weight_vec,
                                int *n_iter, double *alpha_beta_diff, double *alpha_out,
                                double *beta_out, double *r_out, char **log_file) {
     if (!valid_call(n_states, n_obs, log_file, n_iter)) return;
-    const chmm::CallInputs in{*n_states,   *n_obs,      *alpha,  *beta,  *c0,        *r,
-                              sample_vec,  control_vec, pos_vec, K_vec, p_weight_vec,
-                              reserved_13};
+    const chmm::CallInputs in{*n_states,  *n_obs,      *alpha,  *beta, *c0, *r,
+                              sample_vec, control_vec, pos_vec, K_vec, p_weight_vec};
     const int S = in.S;
     const int T = in.T;
     // The working set is allocated before the trace log is opened and released before it is
@@ -56,27 +55,18 @@ extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double 
     chmm::CallModel model(in);
     chmm::TraceLog log(log_file[0]);
 
-    log.text("sample_vec is: \n");
-    log.count_excerpt(sample_vec, T);
-    log.text("control_vec is: \n");
-    log.count_excerpt(control_vec, T);
-    log.value("alpha  is: %f \n", in.alpha);
-    log.value("beta  is: %f \n", in.beta);
+    log.counts(sample_vec, control_vec, T);
+    log.start_parameters(in.alpha, in.beta);
     // The caller's matrix arrives column by column: the rate from k to l is p_mat[k + l S],
     // an index formed in 64 bits (l S leaves int from S = 46341 on).
-    log.text("p_mat is: \n");
-    for (int k = 0; k < S; ++k) {
-        for (int l = 0; l < S; ++l) {
+    for (int k = 0; k < S; ++k)
+        for (int l = 0; l < S; ++l)
             w.p_mat[k][l] = p_mat[k + static_cast<std::size_t>(l) * static_cast<std::size_t>(S)];
-            log.value("%f \n", w.p_mat[k][l]);
-        }
-    }
-    log.text("K_vec is: \n");
-    for (int k = 0; k < S; ++k) log.value("%f \n", K_vec[k]);
-    log.value("c0 is: %f \n", in.c0);
-    chmm::emission_step(in, model, in.alpha, in.beta, w.eln_emis_prob_mat,
-                        "eln_emis_prob_mat logind is: \n", "eln_emis_prob_mat numval is: \n",
-                        log);
+    log.caller_rates(w.p_mat, S);
+    log.multipliers(K_vec, S);
+    log.c0(in.c0);
+    chmm::fill_emission(model.emission, in.alpha, in.beta, w.eln_emis_prob_mat);
+    log.start_emission_matrix(w.eln_emis_prob_mat, T, S);
 
     const chmm::ScheduleResult result = chmm::run_schedule(in, model, w, states_guess, log);
     n_iter[0] = result.n_iter;

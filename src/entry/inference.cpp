@@ -43,14 +43,6 @@ WorkingSet::~WorkingSet() {
 
 namespace {
 
-void eln_records(TraceLog &log, const char *logind_label, const char *numval_label,
-                 eln_value **m, int T, int S) {
-    log.text(logind_label);
-    log.logind_excerpt(m, T, S);
-    log.text(numval_label);
-    log.numval_excerpt(m, T, S);
-}
-
 // The forward, backward and posterior passes; the entry has checked S >= 2 and T >= 1.
 template <class Logs>
 void run_passes(const CallInputs &in, WorkingSet &w, const Logs &logs) {
@@ -63,13 +55,6 @@ void run_passes(const CallInputs &in, WorkingSet &w, const Logs &logs) {
 }
 
 }  // namespace
-
-void emission_step(const CallInputs &in, const CallModel &m, double alpha, double beta,
-                   eln_value **target, const char *logind_label, const char *numval_label,
-                   TraceLog &log) {
-    fill_emission(m.emission, alpha, beta, target);
-    eln_records(log, logind_label, numval_label, target, in.T, in.S);
-}
 
 void posterior_passes(const CallInputs &in, const CallModel &m, WorkingSet &w) {
     if (m.transitions.has_logs())
@@ -84,13 +69,12 @@ void inference_pass(const CallInputs &in, CallModel &m, WorkingSet &w, double r_
     const int T = in.T;
     m.transitions.set(w.p_mat_star, r_sub);
     m.transitions.write(w.trans_mat);
-    log.text("trans_mat is: \n");
-    log.transition_excerpt(w.trans_mat, T, S);
+    log.transition_matrices(w.trans_mat, T, S);
     // Each pass writes only its own matrix, so the records may follow all four passes.
     posterior_passes(in, m, w);
-    eln_records(log, "elnf_mat logind is: \n", "elnf_mat numval is: \n", w.elnf_mat, T, S);
-    eln_records(log, "elnb_mat logind is: \n", "elnb_mat numval is: \n", w.elnb_mat, T, S);
-    eln_records(log, "elnP_k logind is: \n", "elnP_k numval is: \n", w.elnP_k, T, S);
+    log.forward(w.elnf_mat, T, S);
+    log.backward(w.elnb_mat, T, S);
+    log.state_posteriors(w.elnP_k, T, S);
     for (int t = 0; t < T - 1; ++t)
         for (int k = 0; k < S; ++k)
             for (int l = 0; l < S; ++l) w.P_klt[t][k][l] = chmm::eexp(w.elnP_klt[t][k][l]);

@@ -8,15 +8,14 @@
 
 #include "core/buffer.h"
 #include "entry/call_state.h"
+#include "entry/limits.h"
 #include "fit/fits.h"
 
 namespace chmm {
 
 namespace {
 
-constexpr int kCap = 30;
-constexpr double kInitialTolerance = 0.001;
-constexpr double kTolerance = 0.01;
+constexpr int kCap = kScheduleCap;
 constexpr int kStartState = 1;
 
 // y when y > x, else x: a NaN second operand yields x.
@@ -62,10 +61,7 @@ EmissionParams initial_rounds(const CallModel &m, TraceLog &log, double alpha, d
         alpha, beta, kInitialTolerance,
         [&](double b) { return fit_column_alpha(m.emission, kStartState, b); },
         [&](double a) { return fit_column_beta(m.emission, kStartState, a); },
-        [&](double alpha_ud, double beta_ud) {
-            log.value("alpha_ud  is: %f \n", alpha_ud);
-            log.value("beta_ud  is: %f \n", beta_ud);
-        });
+        [&](double alpha_ud, double beta_ud) { log.initial_round(alpha_ud, beta_ud); });
 }
 
 EmissionParams emission_refit(const CallModel &m, WorkingSet &w, double alpha, double beta) {
@@ -86,19 +82,16 @@ void refit_rows(const CallInputs &in, const CallModel &m, WorkingSet &w, double 
     for (int t = 0; t < in.T - 1; ++t)
         for (int k = 0; k < S; ++k)
             for (int l = 0; l < S; ++l) sums[cell(k, l)] = sums[cell(k, l)] + w.P_klt[t][k][l];
-    log.text("P_klt_row_sum is: \n");
+    // Each row's record follows its refit, so that a call ended by exhausted memory leaves the
+    // rows it has refitted in the trace log.
+    log.expected_moves_start();
     for (int k = 0; k < S; ++k) {
-        w.x_vec[k] = fit_rate_row(S, in.T, m.gaps, k, r_sub, w.P_klt, in.p_weight_vec[k]);
-        for (int l = 0; l < S; ++l) {
-            w.p_mat_new[k][l] = sums[cell(k, l)] / w.x_vec[k];
-            log.value("%f ", sums[cell(k, l)]);
-        }
+        w.x_vec[k] = fit_rate_row(S, m.gaps, k, r_sub, w.P_klt, in.p_weight_vec[k]);
+        for (int l = 0; l < S; ++l) w.p_mat_new[k][l] = sums[cell(k, l)] / w.x_vec[k];
         w.p_mat_new[k][k] = 0;
-        log.text("\n");
+        log.expected_moves_row(&sums[cell(k, 0)], S);
     }
-    log.text("x_vec is: ");
-    for (int k = 0; k < S; ++k) log.value("%f ", w.x_vec[k]);
-    log.text("\n");
+    log.normalisers(w.x_vec, S);
 }
 
 // Sub-iterations from p_mat_star and r; returns the last r_star, with p_mat_star = p_mat_new.
@@ -108,7 +101,7 @@ double sub_iterations(const CallInputs &in, CallModel &m, WorkingSet &w, double 
     int j = 0;
     while (true) {
         ++j;
-        log.value("Sub-iteration is %d \n", j);
+        log.sub_iteration_start(j);
         const SubIterationResult step = sub_iteration(in, m, w, r_sub, log);
         if (!(step.eps_p_r_pi > kTolerance && j < kCap)) return step.r_star;
         r_sub = step.r_star;
@@ -122,15 +115,11 @@ SubIterationResult sub_iteration(const CallInputs &in, CallModel &m, WorkingSet 
     const int S = in.S;
     inference_pass(in, m, w, r_sub, log);
     refit_rows(in, m, w, r_sub, log);
-    const double r_star = fit_decay_rate(S, in.T, m.gaps, w.p_mat_new, w.P_klt);
+    const double r_star = fit_decay_rate(S, m.gaps, w.p_mat_new, w.P_klt);
     const double eps_p_r_pi =
         larger(largest_difference(w.p_mat_star, w.p_mat_new, w.p_mat_diff, S), std::fabs(r_star - r_sub));
     copy_matrix(w.p_mat_new, w.p_mat_star, S);
-    log.value("eps_p_r_pi is: %f \n", eps_p_r_pi);
-    log.text("p_mat_star is: \n");
-    log.row_block(w.p_mat_star, S, "%e ");
-    log.value("r_star is: %f \n", r_star);
-    log.text("\n");
+    log.sub_iteration_end(eps_p_r_pi, w.p_mat_star, S, r_star);
     return SubIterationResult{r_star, eps_p_r_pi};
 }
 
@@ -138,8 +127,7 @@ ScheduleResult run_schedule(const CallInputs &in, CallModel &m, WorkingSet &w,
                             int *states_guess, TraceLog &log) {
     const int S = in.S;
     const EmissionParams start = initial_rounds(m, log, in.alpha, in.beta);
-    log.value("alpha starting value is: %f \n", start.alpha);
-    log.value("beta starting value is: %f \n", start.beta);
+    log.starting_values(start.alpha, start.beta);
 
     double alpha = start.alpha;
     double beta = start.beta;
@@ -147,17 +135,16 @@ ScheduleResult run_schedule(const CallInputs &in, CallModel &m, WorkingSet &w,
     int n = 0;
     while (true) {
         ++n;
-        log.value("Iteration %d \n", n);
-        emission_step(in, m, alpha, beta, w.eln_emis_mat, "eln_emis_mat logind is: \n",
-                      "eln_emis_mat numval is: \n", log);
+        log.iteration_start(n);
+        fill_emission(m.emission, alpha, beta, w.eln_emis_mat);
+        log.emission_matrix(w.eln_emis_mat, in.T, S);
         copy_matrix(w.p_mat, w.p_mat_star, S);
-        log.text("p_mat_star is: \n");
-        log.listing(w.p_mat_star, S, " %f \n");
+        log.iteration_rates(w.p_mat_star, S);
 
         const double r_star = sub_iterations(in, m, w, r, log);
         const double p_mat_r_diff =
             larger(largest_difference(w.p_mat_star, w.p_mat, w.p_mat_diff, S), std::fabs(r - r_star));
-        log.value("p_mat_r_diff is: %f \n", p_mat_r_diff);
+        log.rates_change(p_mat_r_diff);
         copy_matrix(w.p_mat_new, w.p_mat, S);
 
         decode_states(in, w, states_guess);
@@ -165,15 +152,8 @@ ScheduleResult run_schedule(const CallInputs &in, CallModel &m, WorkingSet &w,
         const double alpha_beta_diff =
             larger(std::fabs(fitted.alpha - alpha), std::fabs(fitted.beta - beta));
 
-        log.value("alpha_beta_diff %f \n", alpha_beta_diff);
-        log.value("alpha %f \n", fitted.alpha);
-        log.value("beta %f \n", fitted.beta);
-        log.value("r: %f \n", r_star);
-        log.text("states_guess: \n");
-        log.count_excerpt(states_guess, in.T);
-        log.text("p_mat is: \n");
-        log.row_block(w.p_mat, S, "%e ");
-        log.text("\n\n\n");
+        log.iteration_end(alpha_beta_diff, fitted.alpha, fitted.beta, r_star, states_guess, in.T,
+                          w.p_mat, S);
 
         if (!((p_mat_r_diff > kTolerance || alpha_beta_diff > kTolerance) && n < kCap))
             return ScheduleResult{n, alpha_beta_diff, fitted.alpha, fitted.beta, r_star};

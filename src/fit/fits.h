@@ -10,11 +10,10 @@
 namespace chmm {
 
 // optimize_p, with the gaps of the call's coordinates.
-double fit_rate_row(int n_states, int n_obs, const GapTable &gaps, int k, double r,
-                    double ***P_klt, double p_weight);
+double fit_rate_row(int n_states, const GapTable &gaps, int k, double r, double ***P_klt,
+                    double p_weight);
 // optimize_r.
-double fit_decay_rate(int n_states, int n_obs, const GapTable &gaps, double **p_mat,
-                      double ***P_klt);
+double fit_decay_rate(int n_states, const GapTable &gaps, double **p_mat, double ***P_klt);
 // optimize_lik_hood_alpha and optimize_lik_hood_beta.
 double fit_column_alpha(const EmissionData &data, int col, double beta);
 double fit_column_beta(const EmissionData &data, int col, double alpha);

@@ -1,132 +1,28 @@
-// Refit of one row k of the transition rates. With N_kl the expected moves from k to l (l != k),
-// the row is N_kl / x; the objective is the negated expected log-likelihood of the moves from k
-// (stays included) under normaliser x plus the penalty p_weight * N_k / x.
-#include <cmath>
-
+// Refit of one row k of the transition rates: a search of the normaliser x over a bracket that
+// starts just above the expected moves out of k (fit/rate_row_objective.h).
 #include "copyhmm.h"
 #include "core/buffer.h"
-#include "core/eln_ops.h"
 #include "fit/fits.h"
 #include "fit/golden_section.h"
-#include "hmm/transition_model.h"
+#include "fit/rate_row_objective.h"
+#include "hmm/gap_table.h"
 
 namespace {
-
-// N_kl summed over the gaps in ascending t, with N_kk = 0, from the posteriors of row k at
-// weight(t, l); returns N_k, summed in ascending l.
-template <typename Weight>
-double expected_moves(int S, int gaps, int k, Weight weight, double *moves) {
-    for (int l = 0; l < S; ++l) {
-        double sum = 0.0;
-        if (l != k)
-            for (int t = 0; t < gaps; ++t) sum = sum + weight(t, l);
-        moves[l] = sum;
-    }
-    double total = 0.0;
-    for (int l = 0; l < S; ++l) total = total + moves[l];
-    return total;
-}
 
 // The lower end of the bracket of a row whose expected moves out sum to total.
 double lower_end(double total) { return 1.0000000000000011e-20 * total + total; }
 
-constexpr int kLanes = chmm::kSearchBatch;
-
-// Loops over the lanes are unrolled whole, so that every lane's sum stays in a register
-// also in builds that do not unroll by themselves (R builds with -O2).
-
-// The objective of row k over one series. What does not depend on x is computed once: the
-// posteriors of the row, N_kl, N_k and the change probability q of every distinct gap. An
-// evaluation forms the move probabilities pi(l) = (q N_kl) / x, the stay 1 - sum pi, and their
-// logarithms once per distinct gap, then sums P_klt[t][k][l] ln pi_t(l) over every transition.
-// N candidates are evaluated together, each with its own lane of the table and its own sums.
-class RowObjective {
-public:
-    RowObjective(int S, const chmm::GapTable &gaps, int k, double r, double ***P_klt,
-                 double p_weight)
-        : S_(S),
-          k_(k),
-          gaps_(gaps),
-          p_weight_(p_weight),
-          moves_(S),
-          weights_(static_cast<int64_t>(gaps.n_transitions()) * S),
-          q_(gaps.n_distinct()),
-          log_prob_(kLanes * cells()),
-          prob_(S) {
-        for (int t = 0; t < gaps.n_transitions(); ++t)
-            for (int l = 0; l < S; ++l) weights_[static_cast<int64_t>(t) * S + l] = P_klt[t][k][l];
-        total_ = expected_moves(S, gaps.n_transitions(), k, [this, S](int t, int l) {
-            return weights_[static_cast<int64_t>(t) * S + l];
-        }, moves_.data());
-        for (int g = 0; g < gaps.n_distinct(); ++g)
-            q_[g] = chmm::change_probability(gaps.length(g), r);
-    }
-
-    double total() const { return total_; }
-
-    template <int N>
-    void values(const double *x, double *out) {
-        static_assert(N <= kLanes, "one table per lane");
-        const int S = S_;
-        for (int n = 0; n < N; ++n) tabulate(x[n], n, N);
-        double s[N];
-        #pragma GCC unroll 8
-        for (int n = 0; n < N; ++n) s[n] = 0.0;
-        for (int t = 0; t < gaps_.n_transitions(); ++t) {
-            const double *w = &weights_[static_cast<int64_t>(t) * S];
-            const double *log_p = &log_prob_[static_cast<int64_t>(gaps_.of(t)) * S * N];
-            double g[N];
-            #pragma GCC unroll 8
-            for (int n = 0; n < N; ++n) g[n] = 0.0;
-            for (int l = 0; l < S; ++l) {
-                #pragma GCC unroll 8
-                for (int n = 0; n < N; ++n) g[n] = g[n] + w[l] * log_p[l * N + n];
-            }
-            #pragma GCC unroll 8
-            for (int n = 0; n < N; ++n) s[n] = s[n] + g[n];
-        }
-        #pragma GCC unroll 8
-        for (int n = 0; n < N; ++n) out[n] = (p_weight_ * total_) / x[n] - s[n];
-    }
-
-private:
-    int64_t cells() const { return static_cast<int64_t>(gaps_.n_distinct()) * S_; }
-
-    // ln pi(l) of every distinct gap under x, a log-zero probability counted as 0, into the
-    // given lane of the table, whose lanes lie side by side for each gap and l.
-    void tabulate(double x, int lane, int lanes) {
-        const int S = S_;
-        double *prob = prob_.data();
-        for (int g = 0; g < gaps_.n_distinct(); ++g) {
-            for (int l = 0; l < S; ++l) prob[l] = (l == k_) ? 0.0 : (q_[g] * moves_[l]) / x;
-            double leave = 0.0;
-            for (int l = 0; l < S; ++l) leave = leave + prob[l];
-            prob[k_] = 1.0 - leave;
-            double *row = &log_prob_[static_cast<int64_t>(g) * S * lanes];
-            for (int l = 0; l < S; ++l) {
-                const eln_value e = chmm::eln(prob[l]);
-                row[l * lanes + lane] = e.logind == 1 ? 0.0 : e.numval;
-            }
-        }
-    }
-
-    int S_, k_;
-    const chmm::GapTable &gaps_;
-    double p_weight_, total_;
-    chmm::Buffer<double> moves_, weights_, q_, log_prob_, prob_;
-};
-
 void row_objective(const double *x, void *context, double *f) {
-    static_cast<RowObjective *>(context)->values<kLanes>(x, f);
+    static_cast<chmm::RateRowObjective *>(context)->values<chmm::kSearchBatch>(x, f);
 }
 
 }  // namespace
 
 namespace chmm {
 
-double fit_rate_row(int n_states, int, const GapTable &gaps, int k, double r, double ***P_klt,
+double fit_rate_row(int n_states, const GapTable &gaps, int k, double r, double ***P_klt,
                     double p_weight) {
-    RowObjective objective(n_states, gaps, k, r, P_klt, p_weight);
+    RateRowObjective objective(n_states, gaps, k, r, P_klt, p_weight);
     const double lo = lower_end(objective.total());
     double hi = ((1.0 + p_weight) * 100000) + lo;
     // State 1 starts the chain and carries the first emission fit: its row gets a wider bracket.
@@ -142,7 +38,7 @@ extern "C" {
 double p_find_llimit_func(int n_states, int n_obs, double *, int k, double, double ***P_klt) {
     chmm::Buffer<double> moves(n_states);
     const int gaps = n_obs > 1 ? n_obs - 1 : 0;
-    return lower_end(expected_moves(n_states, gaps, k, [P_klt, k](int t, int l) {
+    return lower_end(chmm::expected_moves(n_states, gaps, k, [P_klt, k](int t, int l) {
         return P_klt[t][k][l];
     }, moves.data()));
 }
@@ -150,7 +46,7 @@ double p_find_llimit_func(int n_states, int n_obs, double *, int k, double, doub
 double p_find_mat_func(int n_states, int n_obs, double x, double *pos_vec, int k, double r,
                        double ***P_klt, double p_weight) {
     const chmm::GapTable gaps(n_obs, pos_vec);
-    RowObjective objective(n_states, gaps, k, r, P_klt, p_weight);
+    chmm::RateRowObjective objective(n_states, gaps, k, r, P_klt, p_weight);
     double value;
     objective.values<1>(&x, &value);
     return value;
@@ -159,7 +55,7 @@ double p_find_mat_func(int n_states, int n_obs, double x, double *pos_vec, int k
 double optimize_p(int n_states, int n_obs, double *pos_vec, int k, double r, double ***P_klt,
                   double p_weight) {
     const chmm::GapTable gaps(n_obs, pos_vec);
-    return chmm::fit_rate_row(n_states, n_obs, gaps, k, r, P_klt, p_weight);
+    return chmm::fit_rate_row(n_states, gaps, k, r, P_klt, p_weight);
 }
 
 }

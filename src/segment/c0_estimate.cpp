@@ -3,19 +3,13 @@
 #include <cmath>
 
 #include "copyhmm_segment.h"
+#include "segment/median.h"
 
 namespace {
 
 bool both_positive(int sample, int control) { return sample > 0 && control > 0; }
 
 double log_ratio(int sample, int control) { return std::log(double(sample) / double(control)); }
-
-// Median of the sorted values v[lo .. hi].
-double sorted_median(const double *v, int lo, int hi) {
-    const int n = hi - lo + 1;
-    const int mid = lo + n / 2;
-    return n % 2 == 1 ? v[mid] : (v[mid - 1] + v[mid]) / 2.0;
-}
 
 }  // namespace
 
@@ -42,7 +36,7 @@ extern "C" void copyhmm_estimate_c0(int *n_obs, int *sample, int *control, doubl
             best_hi = hi;
         }
     }
-    const double centre = sorted_median(x, best_lo, best_hi);
+    const double centre = copyhmm::sorted_median(x + best_lo, best_hi - best_lo + 1);
     free_dvector(x);
     double sample_sum = 0.0, control_sum = 0.0;
     for (int i = 0; i < n; ++i) {

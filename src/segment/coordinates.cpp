@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "copyhmm_segment.h"
+#include "segment/median.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ extern "C" void copyhmm_coordinate_unit(int *n_obs, int *chrom, double *start, d
     double median = 1.0;
     if (m > 0) {
         std::sort(gaps, gaps + m);
-        median = m % 2 == 1 ? gaps[m / 2] : (gaps[m / 2 - 1] + gaps[m / 2]) / 2.0;
+        median = copyhmm::sorted_median(gaps, m);
     }
     free_dvector(gaps);
     unit[0] = m > 0 ? median * COPYHMM_UNIT_GAPS : 1.0;

@@ -140,7 +140,7 @@ double negated_expected(double log_v, void *context) {
 void refit_rows(Work &w, const chmm::GapTable &gaps, double r, const std::vector<double> &weights) {
     double ***real = w.P_klt + 1;
     for (int k = 0; k < w.S; ++k) {
-        const double x = chmm::fit_rate_row(w.S, w.n, gaps, k, r, real, weights[k]);
+        const double x = chmm::fit_rate_row(w.S, gaps, k, r, real, weights[k]);
         for (int l = 0; l < w.S; ++l) {
             double sum = 0.0;
             for (int t = 0; t + 1 < w.n; ++t) sum = sum + real[t][k][l];
@@ -185,7 +185,7 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
             for (int j = 0; j < S; ++j)
                 for (int k = 0; k < S; ++k) w.P_klt[t][j][k] = chmm::eexp(w.pair[t][j][k]);
         refit_rows(w, gaps, r, weights);
-        const double r_new = chmm::fit_decay_rate(S, n, gaps, w.p_new, w.P_klt + 1);
+        const double r_new = chmm::fit_decay_rate(S, gaps, w.p_new, w.P_klt + 1);
         const std::vector<double> weight = pair_weights(w, pairs);
         DispersionObjective o{pairs, level, levels.c0, weight, {}};
         const double log_v = chmm::golden_section_min(

@@ -16,17 +16,11 @@
 
 #include "copyhmm.h"
 #include "test_support.h"
+#include "whole_call_inputs.h"
 
 namespace chmm_test {
 
-struct CallInputs {
-    int S, T;
-    double alpha, beta, c0, r;
-    std::vector<int> sample, control;
-    std::vector<double> pos, K;
-    std::vector<double> p_mat;  // S x S, column by column: the rate from k to l is p_mat[k + l S]
-    std::vector<double> weights;
-};
+using CallInputs = whole_call::Inputs;
 
 struct CallResult {
     int n_iter = -1;

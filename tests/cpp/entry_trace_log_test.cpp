@@ -31,7 +31,7 @@ CallInputs small_call() {
                       {0, 100, 100}, {0.0, 1.0}, {0.05, 0.3, 0.2, 0.01}, {0.0, 0.5}};
 }
 
-const std::string kExpected = std::string(COPYHMM_SOURCE_DIR) + "/tests/fixtures/trace_log_s2_t3.log";
+const std::string kExpected = std::string(COPYHMM_FIXTURES_DIR) + "/trace_log_s2_t3.log";
 
 TEST(TraceLog, OfASmallCallMatchesTheHandCheckedFile) {
     const std::string path = chmm_test::fresh_path("small_call.log");

@@ -12,6 +12,7 @@
 
 #include "copyhmm.h"
 #include "fit/golden_section.h"
+#include "linear_posteriors.h"
 
 namespace {
 
@@ -43,23 +44,9 @@ struct Series {
         eln_emis_prob_func(T, S, 5.0, 0.15, sample.data(), control.data(), K.data(), 1.05, emis);
         trans = darray(S, S, T - 1);
         trans_mat_func(S, T, 0.05, p_mat, pos.data(), trans);
-        eln_value **f = dstrmatrix(T, S), **b = dstrmatrix(T, S), **post = dstrmatrix(T, S);
-        eln_value ***pair = dstrarray(S, S, T - 1);
-        elnfwd_mat_func(T, S, nullptr, emis, trans, f);
-        elnbwd_mat_func(T, S, nullptr, emis, trans, b);
-        elnP_k_mat_func(T, S, f, b, post);
-        elnP_klt_mat_func(T, S, f, b, trans, emis, pair);
         P_klt = darray(S, S, T - 1);
-        for (int t = 0; t + 1 < T; ++t)
-            for (int j = 0; j < S; ++j)
-                for (int k = 0; k < S; ++k) P_klt[t][j][k] = eexp(pair[t][j][k]);
         P_k = dmatrix(T, S);
-        for (int t = 0; t < T; ++t)
-            for (int k = 0; k < S; ++k) P_k[t][k] = eexp(post[t][k]);
-        free_dstrarray(pair);
-        free_dstrmatrix(post);
-        free_dstrmatrix(b);
-        free_dstrmatrix(f);
+        chmm_test::linear_posteriors(T, S, emis, trans, P_klt, P_k);
     }
     ~Series() {
         free_dmatrix(P_k);

@@ -196,7 +196,7 @@ TEST(RatioLevels, MostlyGainedGenomeKeepsTheMinorityNormal) {
 
 TEST(RatioLevels, HomozygousDeletionsDoNotMoveC0) {
     Simulation sim;
-    const Genome g = simulate(layout(10, 1700, {{100, 0.0}, {100, 0.0}, {400, 0.5}}), sim);
+    const Genome g = simulate(layout(10, 1700, {{150, 0.0}, {150, 0.0}, {400, 0.5}}), sim);  // 5% deleted
     const RatioLevels lv = levels_of(g);
     EXPECT_NEAR(lv.c0, 1.2, 0.012);
     const copyhmm::RatioChromosomeFit fit = fit_of(g, lv);

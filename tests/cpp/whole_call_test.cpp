@@ -51,7 +51,7 @@ TEST_P(WholeCall, MatchesExpectedOutputsStdoutAndTraceLog) {
 
 std::string case_name(const ::testing::TestParamInfo<CaseFiles> &info) { return info.param.name; }
 
-const std::string kReference = std::string(COPYHMM_SOURCE_DIR) + "/tests/fixtures/reference";
+const std::string kReference = std::string(COPYHMM_FIXTURES_DIR) + "/reference";
 
 INSTANTIATE_TEST_SUITE_P(Reference, WholeCall,
                          ::testing::Values(CaseFiles{"r01", kReference}, CaseFiles{"r02", kReference},
@@ -59,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Reference, WholeCall,
                                            CaseFiles{"r04", kReference}),
                          case_name);
 
-// Golden calls made by tests/fixtures/make_cases.py; their expected files pin this library's
+// Golden calls made by tests/testthat/fixtures/make_cases.py; their expected files pin this library's
 // results and are regenerated only on purpose.
-const std::string kFixtures = std::string(COPYHMM_SOURCE_DIR) + "/tests/fixtures";
+const std::string kFixtures = std::string(COPYHMM_FIXTURES_DIR);
 
 INSTANTIATE_TEST_SUITE_P(
     Golden, WholeCall,

@@ -35,14 +35,12 @@ format_results <- function(res) {
     paste(c("states_guess", res$states_guess), collapse = " "))
 }
 
-reference_dir <- function() {
-  file.path(testthat::test_path(), "..", "fixtures", "reference")
-}
+# The whole-call fixtures, shared with ctest and shipped in the package's tests, so that
+# R CMD check runs these tests too.
+reference_dir <- function() testthat::test_path("fixtures", "reference")
 
-# Golden calls made by tests/fixtures/make_cases.py; not shipped in the package tarball.
-fixtures_dir <- function() {
-  file.path(testthat::test_path(), "..", "fixtures")
-}
+# Golden calls made by fixtures/make_cases.py.
+fixtures_dir <- function() testthat::test_path("fixtures")
 
 # Runs a case in a child R process with libm's baseline variants, as the expected files were
 # made; returns the result lines, the captured console output and the trace log.

@@ -16,10 +16,11 @@ tiny_genome <- function() {
 
 fit_cache <- new.env()
 
-# A fit of the known genome, by name, computed on first use.
-cached_fit <- function(name, ...) {
+# A fit of the known genome (by default with the specified model), by name, computed on first
+# use.
+cached_fit <- function(name, model = "specified", ...) {
   if (is.null(fit_cache[[name]])) {
-    fit_cache[[name]] <- segment_counts(known_genome(), progress = FALSE,
+    fit_cache[[name]] <- segment_counts(known_genome(), model = model, progress = FALSE,
                                         log_file = tempfile(fileext = ".log"), ...)
   }
   fit_cache[[name]]
@@ -27,6 +28,7 @@ cached_fit <- function(name, ...) {
 
 # What must not depend on the backend: every table and the trace log's bytes.
 comparable <- function(fit) {
-  c(fit[c("windows", "segments", "fits", "c0", "K", "start", "unit", "dropped")],
+  c(fit[c("windows", "segments", "fits", "model", "c0", "purity", "dispersion", "K", "start",
+          "unit", "dropped")],
     list(trace = readBin(fit$log_file, "raw", file.size(fit$log_file))))
 }

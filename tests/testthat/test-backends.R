@@ -1,6 +1,8 @@
-test_that("chromosomes fitted in parallel give bit-identical results", {
+test_that("chromosomes fitted in parallel give bit-identical results under each model", {
   skip_on_os("windows")
   expect_identical(comparable(cached_fit("cores", cores = 2L)), comparable(cached_fit("serial")))
+  expect_identical(comparable(cached_fit("ratio_cores", model = "ratio", cores = 2L)),
+                   comparable(cached_fit("ratio", model = "ratio")))
 })
 
 test_that("every BiocParallel backend gives bit-identical results", {

@@ -1,7 +1,7 @@
 # The command-line program against the R package: two BAM files made with samtools from SAM
 # text go through 'copyhmm count' and 'copyhmm segment'; the counts are the ones put into the
-# BAM files, and the states, segments, parameters and trace log are those of segment_counts()
-# on the same window table, to the last bit.
+# BAM files, and every output file and the trace log are those of segment_counts() and its
+# writers on the same window table, byte for byte, under each model.
 
 cli <- Sys.getenv("COPYHMM_CLI")
 samtools <- unname(Sys.which("samtools"))
@@ -34,8 +34,6 @@ make_bam <- function(dir, name, lines) {
   bam
 }
 
-exact <- function(v) sprintf("%.17g", v)
-
 bytes <- function(path) readBin(path, "raw", file.size(path))
 
 test_that("count then segment gives the R package's states, segments, parameters and trace", {
@@ -63,35 +61,26 @@ test_that("count then segment gives the R package's states, segments, parameters
   expect_identical(table$control, genome$control)
   expect_identical(table$end, as.integer(genome$end))
 
-  prefix <- file.path(dir, "tumour")
-  cli_trace <- file.path(dir, "cli.log")
-  segmented <- run_cli("segment", counts, "--threads", "2", "--trace-log", cli_trace,
-                       "--id", "tumour", "-o", prefix, "--quiet")
-  expect_equal(segmented$status, 0L, info = paste(segmented$output, collapse = "\n"))
-  expect_identical(segmented$output, character(0))
+  formats <- c(seg = ".segments.seg", segments = ".segments.tsv", windows = ".windows.tsv",
+               params = ".params.tsv")
+  for (model in c("specified", "ratio")) {
+    prefix <- file.path(dir, paste0("cli-", model))
+    cli_trace <- paste0(prefix, ".log")
+    segmented <- run_cli("segment", counts, "--model", model, "--threads", "2", "--trace-log",
+                         cli_trace, "--id", "tumour", "-o", prefix, "--quiet")
+    expect_equal(segmented$status, 0L, info = paste(segmented$output, collapse = "\n"))
+    expect_identical(segmented$output, character(0))
 
-  r_trace <- file.path(dir, "r.log")
-  res <- segment_counts(counts, id = "tumour", log_file = r_trace, progress = FALSE)
-  expect_identical(res$dropped, 2L)
-  write_seg(res, file.path(dir, "r.seg"))
-  write_windows(res, file.path(dir, "r.windows.tsv"))
-  expect_identical(bytes(paste0(prefix, ".segments.seg")), bytes(file.path(dir, "r.seg")))
-  expect_identical(bytes(paste0(prefix, ".windows.tsv")), bytes(file.path(dir, "r.windows.tsv")))
-  expect_identical(bytes(cli_trace), bytes(r_trace))
-
-  params <- utils::read.delim(paste0(prefix, ".params.tsv"), colClasses = "character")
-  fits <- res$fits
-  expect_identical(params$chrom, fits$chrom)
-  expect_identical(params$windows, as.character(fits$windows))
-  expect_identical(params$fitted, as.character(fits$fitted))
-  for (name in c("alpha", "beta", "r", "alpha_beta_diff")) {
-    expect_identical(params[[name]], exact(fits[[name]]), info = name)
+    r_prefix <- file.path(dir, paste0("r-", model))
+    r_trace <- paste0(r_prefix, ".log")
+    res <- segment_counts(counts, model = model, id = "tumour", log_file = r_trace,
+                          progress = FALSE)
+    expect_identical(res$dropped, 2L)
+    for (format in names(formats)) {
+      get(paste0("write_", format))(res, paste0(r_prefix, formats[[format]]))
+      expect_identical(bytes(paste0(prefix, formats[[format]])),
+                       bytes(paste0(r_prefix, formats[[format]])), info = paste(model, format))
+    }
+    expect_identical(bytes(cli_trace), bytes(r_trace), info = model)
   }
-  expect_identical(params$n_iter, as.character(fits$n_iter))
-  expect_identical(params$at_cap, as.character(fits$at_cap))
-  expect_identical(unique(params$c0), exact(res$c0))
-  expect_identical(unique(params$unit), exact(res$unit))
-  expect_identical(unique(params$alpha_start), exact(res$start$alpha))
-  expect_identical(unique(params$beta_start), exact(res$start$beta))
-  expect_identical(unique(params$r_start), exact(res$start$r))
 })

@@ -1,5 +1,5 @@
-# Every bad input is refused before any native call, with a message that names the argument,
-# and nothing is written: the trace log is not even created.
+# Every bad input is refused before any fit, with a message that names the argument (or the
+# window and column of the table), and nothing is written: the trace log is not even created.
 
 valid_windows <- function() {
   data.frame(chrom = rep(c("chr1", "chr2"), each = 4), start = rep(c(0, 10, 20, 30), 2),
@@ -13,35 +13,48 @@ with_window <- function(column, i, value) {
   w
 }
 
+# The table rules are the library's: its messages name the window and the column.
+four <- c(0.5, 1, 1.5, 2)
 error_cases <- list(
   list("missing column", list(x = valid_windows()[-5]), "'x' lacks column 'control'"),
   list("missing columns", list(x = valid_windows()[c("chrom", "start")]),
        "'x' lacks columns 'end', 'sample', 'control'"),
-  list("no such file", list(x = "/nonexistent/windows.tsv"), "'x' names no file"),
-  list("not a table", list(x = 42), "'x' must be a data frame or the path of a TSV file"),
-  list("no windows", list(x = valid_windows()[0, ]), "'sample' holds no windows"),
+  list("column twice", list(x = cbind(valid_windows(), sample = 1L)),
+       "'x' has column 'sample' twice"),
+  list("no such file", list(x = "/nonexistent/windows.tsv"),
+       "^/nonexistent/windows.tsv: cannot open the file"),
+  list("not a table", list(x = 42), "'x' must be a data frame or the path of a window table"),
+  list("no windows", list(x = valid_windows()[0, ]), "the table holds no windows"),
   list("NA count", list(x = with_window("sample", 3, NA)),
-       "'sample' must hold finite numbers, not NA, NaN or Inf \\(window 3: NA\\)"),
+       "window 3, column 'sample': NA/NaN is not a number"),
   list("infinite coordinate", list(x = with_window("start", 2, Inf)),
-       "'start' must hold finite numbers.*window 2"),
-  list("NA chromosome", list(x = with_window("chrom", 5, NA)), "'chrom' must name a chromosome"),
-  list("text count", list(x = with_window("control", 1, "a")), "'control' must be numeric"),
+       "window 2, column 'start': Inf is not a number"),
+  list("NA chromosome", list(x = with_window("chrom", 5, NA)),
+       "'chrom' must name a chromosome for every window \\(window 5\\)"),
+  list("empty chromosome name", list(x = with_window("chrom", 5, "")),
+       "window 5, column 'chrom': the chromosome name is empty"),
+  list("tab in a chromosome name", list(x = with_window("chrom", 1, "chr\t1")),
+       "window 1, column 'chrom': the chromosome name holds a tab"),
+  list("text count", list(x = with_window("control", 1, "a")),
+       "'control' must be numeric, got character"),
   list("negative count", list(x = with_window("control", 4, -1L)),
-       "'control' must hold non-negative whole counts \\(window 4: -1\\)"),
+       "window 4, column 'control': -1 is not a whole count"),
   list("fractional count", list(x = with_window("sample", 2, 2.5)),
-       "'sample' must hold non-negative whole counts \\(window 2: 2.5\\)"),
+       "window 2, column 'sample': 2.5 is not a whole count"),
   list("counts summing past 32 bits",
        list(x = transform(valid_windows(), sample = c(2e9, 6, 7, 5, 4, 9, 3, 6),
                           control = c(2e9, 5, 6, 5, 5, 8, 4, 5))),
-       "'sample' \\+ 'control' must not exceed 2147483647 reads in a window \\(window 1: 4e\\+09\\)"),
+       "window 1, columns 'sample' and 'control': together 4000000000 reads"),
   list("decreasing start", list(x = with_window("start", 3, 5)),
-       "'start' must increase within a chromosome: window 3 \\(chr1\\) starts before window 2"),
-  list("repeated start", list(x = with_window("start", 7, 10)),
-       "'start' must increase within a chromosome: window 7 \\(chr2\\) repeats the start of window 6"),
+       "window 3, column 'start': start 5 is below the end 20 of the window before \\(window 2\\)"),
+  list("overlapping windows", list(x = with_window("end", 6, 25)),
+       "window 7, column 'start': start 20 is below the end 25 of the window before"),
   list("chromosome out of order", list(x = with_window("chrom", 7, "chr1")),
-       "'chrom' chr1 appears again at window 7"),
+       "window 7, column 'chrom': chromosome chr1 appears again after chr2"),
   list("end before start", list(x = with_window("end", 2, 5)),
-       "'end' must not lie before 'start' \\(window 2: 5\\)"),
+       "window 2, column 'end': end 5 is not above start 10"),
+  list("window of no width", list(x = with_window("end", 2, 10)),
+       "window 2, column 'end': end 10 is not above start 10"),
   list("vectors of unequal length",
        list(chrom = rep("chr1", 3), start = c(0, 10, 20), end = c(10, 20, 30),
             sample = c(1L, 2L, 3L), control = c(1L, 2L)),
@@ -51,43 +64,73 @@ error_cases <- list(
   list("table and vectors", list(x = valid_windows(), sample = 1:8),
        "either as 'x' or as vectors 'sample'"),
   list("every window empty", list(x = transform(valid_windows(), sample = 0L, control = 0L)),
-       "'sample' and 'control' are 0 in every window"),
-  list("one state", list(K = 1), "'K' must hold a copy-ratio multiplier for each of at least 2"),
+       "every window has sample and control counts 0; there is nothing to segment"),
+  list("no such model", list(model = "poisson"),
+       "'model' must be \"ratio\" or \"specified\", not \"poisson\""),
+  list("no such model, states given", list(model = "poisson", K = c(0.5, 1, 2)),
+       "'model' must be \"ratio\" or \"specified\", not \"poisson\""),
+  list("model not a name", list(model = 1), "'model' must be \"ratio\" or \"specified\""),
+  list("one state", list(K = 1), "'K': at least 2 states are needed"),
+  list("no states", list(K = numeric(0)), "'K' must be a numeric vector"),
   list("normal state not 1", list(K = c(0.5, 1.2, 2)),
-       "'K'\\[2\\] is state 1, the normal state: its multiplier must be 1, got 1.2"),
-  list("negative multiplier", list(K = c(-0.5, 1, 2)), "'K' must hold non-negative finite"),
-  list("c0 zero", list(c0 = 0), "'c0' must be a single positive finite number"),
-  list("c0 negative", list(c0 = -1), "'c0' must be a single positive finite number"),
-  list("c0 not a number", list(c0 = NA_real_), "'c0' must be a single positive finite number"),
-  list("alpha zero", list(alpha = 0), "'alpha' must be a single positive finite number"),
-  list("beta infinite", list(beta = Inf), "'beta' must be a single positive finite number"),
-  list("r negative", list(r = -0.1), "'r' must be a single non-negative finite number"),
-  list("rates of the wrong shape", list(p_mat = matrix(0.1, 3, 3)),
+       "'K': the second state is the normal one.*its multiplier must be 1"),
+  list("negative multiplier", list(K = c(-0.5, 1, 2)),
+       "'K': every multiplier must be a non-negative finite number"),
+  list("repeated multiplier", list(K = c(0.5, 1, 2, 2)), "'K': multiplier 2.* is given twice"),
+  list("c0 zero", list(c0 = 0), "'c0' must be a positive finite number"),
+  list("c0 negative", list(c0 = -1), "'c0' must be a positive finite number"),
+  list("c0 not a number", list(c0 = NA_real_), "'c0' must be a single number"),
+  list("c0 of two numbers", list(c0 = c(1, 2)), "'c0' must be a single number"),
+  list("purity above 1", list(purity = 1.5), "'purity' must be a number above 0 and at most 1"),
+  list("purity in the specified model", list(model = "specified", purity = 0.5),
+       "'purity': the specified model has no purity"),
+  list("alpha zero", list(model = "specified", alpha = 0),
+       "'alpha' must be a number above 0 and below 150"),
+  list("beta infinite", list(model = "specified", beta = Inf),
+       "'beta' must be a number above 0 and below 100"),
+  list("alpha in the ratio model", list(model = "ratio", alpha = 2),
+       "'alpha' is a parameter of the specified model; the ratio model has none"),
+  list("r negative", list(r = -0.1), "'r' must be a number above 0 and at most 1"),
+  list("rates of the wrong shape", list(K = four, p_mat = matrix(0.1, 2, 8)),
        "'p_mat' must be a 4 x 4 numeric matrix"),
-  list("negative rate", list(p_mat = matrix(c(0, -0.1, rep(0.1, 14)), 4)),
-       "'p_mat' must hold non-negative finite rates"),
-  list("rates summing above 1", list(p_mat = rbind(rep(0.1, 4), c(0.5, 0, 0.4, 0.2),
-                                                   rep(0.1, 4), rep(0.1, 4))),
-       "'p_mat' row 2 sums to 1.1, above 1"),
-  list("weight at -1", list(weights = c(0, -1, 0, 0)),
-       "'weights' must lie above -1 \\(element 2: -1\\)"),
-  list("weights of the wrong length", list(weights = c(0, 0)),
-       "'weights' must hold 4 finite numbers"),
+  list("rates with NA", list(K = four, p_mat = matrix(c(NA, rep(0.1, 15)), 4)),
+       "'p_mat' must be a 4 x 4 numeric matrix without NA"),
+  list("negative rate", list(K = four, p_mat = matrix(c(0, -0.1, rep(0.1, 14)), 4)),
+       "'p_mat': every rate must be a non-negative finite number"),
+  list("every rate 0", list(K = four, p_mat = matrix(0, 4, 4)), "'p_mat': every rate is 0"),
+  list("weight at -1", list(K = four, weights = c(0, -1, 0, 0)),
+       "'weights': every weight must be a finite number above -1"),
+  list("weights of the wrong length", list(K = four, weights = c(0, 0)),
+       "'weights' must hold 4 numbers"),
+  list("id not a name", list(id = NA_character_), "'id' must be a single name"),
   list("log in a missing folder", list(log_file = "/nonexistent/folder/trace.log"),
        "'log_file' cannot be written: folder /nonexistent/folder does not exist"),
-  list("log path is a folder", list(log_file = tempdir()), "'log_file' cannot be written: .* is a folder"),
+  list("log path is a folder", list(log_file = tempdir()),
+       "'log_file' cannot be written: .* is a folder"),
   list("no cores", list(cores = 0), "'cores' must be a whole number of at least 1"),
   list("not a backend", list(BPPARAM = "multicore"), "'BPPARAM' must be a BiocParallel backend"))
 
 test_that("bad inputs are refused with a message naming the argument, writing nothing", {
-  for (case in error_cases) {
-    args <- case[[2]]
-    if (is.null(args$x) && is.null(args$sample)) args$x <- valid_windows()
-    log_given <- !is.null(args$log_file)
-    if (!log_given) args$log_file <- tempfile(fileext = ".log")
-    expect_error(do.call(segment_counts, c(args, progress = FALSE)), case[[3]], label = case[[1]])
-    if (!log_given) expect_false(file.exists(args$log_file), label = case[[1]])
+  for (model in c("ratio", "specified")) {
+    for (case in error_cases) {
+      args <- case[[2]]
+      if (is.null(args$x) && is.null(args$sample)) args$x <- valid_windows()
+      if (is.null(args$model)) args$model <- model
+      log_given <- !is.null(args$log_file)
+      if (!log_given) args$log_file <- tempfile(fileext = ".log")
+      label <- paste(model, case[[1]], sep = ": ")
+      expect_error(do.call(segment_counts, c(args, progress = FALSE)), case[[3]], label = label)
+      if (!log_given) expect_false(file.exists(args$log_file), label = label)
+    }
   }
+})
+
+test_that("rates whose row sums exceed 1 are refused", {
+  # A row summing above 1 makes the probability of staying, 1 - q * (row sum), negative on a
+  # long enough gap.
+  p_mat <- rbind(rep(0.1, 4), c(0.5, 0, 0.4, 0.2), rep(0.1, 4), rep(0.1, 4))
+  expect_error(segment_counts(valid_windows(), model = "specified", p_mat = p_mat,
+                              progress = FALSE), "'p_mat'.*row 2")
 })
 
 test_that("a c0 that cannot be estimated asks for one", {
@@ -95,14 +138,28 @@ test_that("a c0 that cannot be estimated asks for one", {
   w$control <- c(0L, 0L, 0L, 0L, 3L, 2L, 1L, 2L)
   w$sample <- c(2L, 3L, 1L, 1L, 0L, 0L, 0L, 0L)
   log <- tempfile(fileext = ".log")
-  expect_error(segment_counts(w, log_file = log, progress = FALSE),
-               "'c0' cannot be estimated: no window has both counts positive; give 'c0'")
+  expect_error(segment_counts(w, model = "specified", log_file = log, progress = FALSE),
+               "c0 cannot be estimated: no window has both counts positive; give it")
   expect_false(file.exists(log))
 })
 
-test_that("writers refuse what they cannot write", {
+test_that("writers refuse what they cannot write, naming the argument or the path", {
   expect_error(write_seg(list(), tempfile()), "'x' must be a result of segment_counts\\(\\)")
   fit <- cached_fit("serial")
+  expect_error(write_seg(fit, NA_character_), "'file' must be a single file path")
   expect_error(write_seg(fit, "/nonexistent/folder/out.seg"),
-               "'file' cannot be written: folder /nonexistent/folder does not exist")
+               "cannot write '/nonexistent/folder/out.seg': No such file or directory")
+  for (id in c("", "tumour\t1", "tumour\n")) {
+    bad <- fit
+    bad$id <- id
+    path <- tempfile(fileext = ".seg")
+    expect_error(write_seg(bad, path), "^'id' must not", label = deparse(id))
+    expect_false(file.exists(path))
+  }
+  # A folder in the file's place: the write fails whole, leaving no partial file beside it.
+  dir <- tempfile("out-")
+  dir.create(file.path(dir, "taken.seg"), recursive = TRUE)
+  expect_error(write_segments(fit, file.path(dir, "taken.seg")),
+               sprintf("cannot write '%s'", file.path(dir, "taken.seg")), fixed = TRUE)
+  expect_identical(list.files(dir, all.files = TRUE, no.. = TRUE), "taken.seg")
 })

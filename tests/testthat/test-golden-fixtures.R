@@ -6,7 +6,6 @@ golden <- c("g01_two_states_short", "g02_three_states_t31_zero_counts",
 for (name in golden) {
   test_that(paste("golden call", name, "is reproduced exactly from R"), {
     stem <- file.path(fixtures_dir(), name)
-    skip_if_not(file.exists(paste0(stem, ".case")), "golden fixtures not available")
     expect_case_reproduced(stem)
   })
 }

@@ -12,18 +12,33 @@ test_that("write_seg writes the IGV segment format and reads back exactly", {
                    character(0))
 })
 
-test_that("write_windows and write_segments write every column and read back exactly", {
-  fit <- cached_fit("serial")
-  windows <- tempfile(fileext = ".tsv")
-  write_windows(fit, windows)
-  back <- utils::read.delim(windows, colClasses = c(chrom = "character", start = "numeric",
-                                                    end = "numeric"))
-  expect_identical(back, fit$windows)
-  segments <- tempfile(fileext = ".tsv")
-  write_segments(fit, segments)
-  back <- utils::read.delim(segments, colClasses = c(ID = "character", chrom = "character",
-                                                     loc.start = "numeric", loc.end = "numeric"))
-  expect_identical(back, fit$segments)
+test_that("write_windows, write_segments and write_params write every column, read back exactly", {
+  # Under the ratio model alpha and beta do not exist: NA in R and in the files.
+  for (fit in list(cached_fit("serial"), cached_fit("ratio", model = "ratio"))) {
+    windows <- tempfile(fileext = ".tsv")
+    write_windows(fit, windows)
+    back <- utils::read.delim(windows, colClasses = c(chrom = "character", start = "numeric",
+                                                      end = "numeric"))
+    expect_identical(back, fit$windows, label = fit$model)
+    segments <- tempfile(fileext = ".tsv")
+    write_segments(fit, segments)
+    back <- utils::read.delim(segments, colClasses = c(ID = "character", chrom = "character",
+                                                       loc.start = "numeric",
+                                                       loc.end = "numeric"))
+    expect_identical(back, fit$segments, label = fit$model)
+    params <- tempfile(fileext = ".tsv")
+    expect_identical(write_params(fit, params), params)
+    reals <- c("alpha", "beta", "r", "dispersion", "alpha_beta_diff", "c0", "purity", "unit",
+               "alpha_start", "beta_start", "r_start")
+    back <- utils::read.delim(params, colClasses = c(chrom = "character", model = "character",
+                                                     stats::setNames(rep("numeric", 11), reals)))
+    expect_identical(back[names(fit$fits)], fit$fits, label = fit$model)
+    expect_identical(unique(back$model), fit$model)
+    expect_identical(unique(back[reals[6:11]]),
+                     data.frame(c0 = fit$c0, purity = fit$purity, unit = fit$unit,
+                                alpha_start = fit$start$alpha, beta_start = fit$start$beta,
+                                r_start = fit$start$r), label = fit$model)
+  }
 })
 
 test_that("plot renders headless to a PNG file", {
@@ -37,11 +52,23 @@ test_that("plot renders headless to a PNG file", {
   expect_identical(readBin(path, "raw", 8), as.raw(c(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a)))
 })
 
-test_that("print and summary show the segments, c0 and the fitted parameters", {
+test_that("print and summary show the segments, model, c0, purity and the fitted parameters", {
   fit <- cached_fit("serial")
   expect_output(print(fit), "5 segments")
-  expect_output(print(fit), sprintf("c0 %.6g \\(estimated\\)", fit$c0))
+  expect_output(print(fit), sprintf(
+    "model specified; c0 %.6g \\(estimated\\), purity 1 \\(given\\)", fit$c0))
   out <- capture.output(print(summary(fit)))
   expect_true(any(grepl("Fitted parameters by chromosome", out)))
   expect_true(any(grepl("^ +chr2", out)))
+})
+
+test_that("print writes coordinates in full and counts in the singular where there is one", {
+  g <- simulate_genome(data.frame(chrom = "chr1", windows = 60L, state = 1L), window = 1e5,
+                       seed = 2L)
+  g$sample[1] <- g$control[1] <- 0L
+  out <- capture.output(print(segment_counts(g, model = "specified", progress = FALSE)))
+  expect_match(out[1], "60 windows on 1 chromosome, 1 segment$")
+  expect_match(out[3], "^1 window without reads dropped")
+  expect_match(out, "100000 6000000 ", all = FALSE)
+  expect_false(any(grepl("e+0", out, fixed = TRUE)))
 })

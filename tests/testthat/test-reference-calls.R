@@ -3,7 +3,6 @@
 for (name in c("r01", "r02", "r03", "r04")) {
   test_that(paste("reference call", name, "is reproduced exactly from R"), {
     stem <- file.path(reference_dir(), name)
-    skip_if_not(file.exists(paste0(stem, ".case")), "reference calls not available")
     expect_case_reproduced(stem)
   })
 }

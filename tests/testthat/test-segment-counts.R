@@ -9,12 +9,13 @@ test_that("states and segments of a genome with a gain and a loss come out right
   expect_identical(s$chrom, c("chr1", "chr1", "chr1", "chr2", "chr2"))
   expect_identical(s$state, c(1L, 2L, 1L, 1L, 0L))
   expect_identical(s$copy_ratio, c(1, 1.5, 1, 1, 0.5))
+  expect_identical(s$copy_number, c(2L, 3L, 2L, 2L, 1L))
   expect_lt(max(abs(s$seg.mean - log2(s$copy_ratio))), 0.15)
   # Breakpoints within two windows of the truth (windows are 10 kb).
   expect_lte(max(abs(s$loc.end[c(1, 2, 4)] - c(40, 70, 50) * 1e4)), 2e4)
   expect_identical(sum(s$num.mark), sum(kept))
   expect_identical(names(s), c("ID", "chrom", "loc.start", "loc.end", "num.mark", "seg.mean",
-                               "state", "copy_ratio"))
+                               "state", "copy_ratio", "copy_number"))
 })
 
 test_that("windows without reads are dropped before the call, reported and left without state", {
@@ -23,26 +24,33 @@ test_that("windows without reads are dropped before the call, reported and left 
   empty <- g$sample == 0 & g$control == 0
   expect_gt(sum(empty), 0)
   expect_identical(fit$dropped, sum(empty))
-  expect_true(all(is.na(fit$windows[empty, c("state", "copy_ratio", "log2_ratio")])))
+  expect_true(all(is.na(fit$windows[empty, c("state", "copy_ratio", "copy_number",
+                                              "log2_ratio")])))
   expect_identical(fit$fits$fitted, as.integer(table(g$chrom[!empty])))
   expect_identical(fit$fits$windows, as.integer(table(g$chrom)))
   expect_output(print(summary(fit)), sprintf("\\(%d without reads dropped\\)", sum(empty)))
 })
 
-test_that("the result reports c0, per-chromosome fits and the trace log", {
+test_that("the result reports model, c0, purity, dispersion, per-chromosome fits and trace log", {
   fit <- cached_fit("serial")
   expect_s3_class(fit, "copyhmm_segmentation")
+  expect_identical(fit$model, "specified")
   expect_true(fit$c0_estimated)
   expect_equal(fit$c0, 1.3, tolerance = 0.03)
+  # The specified model has neither purity nor overdispersion.
+  expect_identical(fit[c("purity", "purity_estimated", "dispersion")],
+                   list(purity = 1, purity_estimated = FALSE, dispersion = 0))
   expect_identical(names(fit$fits), c("chrom", "windows", "fitted", "alpha", "beta", "r",
-                                      "n_iter", "alpha_beta_diff", "at_cap"))
-  expect_true(all(fit$fits$n_iter >= 1 & fit$fits$n_iter <= 30))
-  expect_identical(fit$fits$at_cap, fit$fits$n_iter == 30L)
+                                      "dispersion", "n_iter", "alpha_beta_diff", "at_cap"))
+  expect_identical(fit$fits$dispersion, c(0, 0))
+  # Both fits converged well before the schedule's cap of 30 outer iterations.
+  expect_true(all(fit$fits$n_iter >= 1 & fit$fits$n_iter < 30))
+  expect_identical(fit$fits$at_cap, c(FALSE, FALSE))
   # Two whole traces, one per chromosome, in genomic order.
   log <- readLines(fit$log_file)
   expect_identical(sum(log == "sample_vec is: "), 2L)
   expect_identical(names(fit$windows), c("chrom", "start", "end", "sample", "control", "state",
-                                         "copy_ratio", "log2_ratio"))
+                                         "copy_ratio", "copy_number", "log2_ratio"))
 })
 
 test_that("the coordinate unit keeps the fitted decay rate well inside (0, 1)", {
@@ -52,7 +60,7 @@ test_that("the coordinate unit keeps the fitted decay rate well inside (0, 1)", 
   layout <- data.frame(chrom = "chr1", windows = c(60L, 40L, 60L, 50L), state = c(1L, 2L, 1L, 0L))
   g <- simulate_genome(layout, seed = 4L)
   for (b in cumsum(layout$windows)[1:3]) g[(b - 3):b, c("sample", "control")] <- 0L
-  fit <- segment_counts(g, progress = FALSE)
+  fit <- segment_counts(g, model = "specified", progress = FALSE)
   expect_identical(fit$segments$state, c(1L, 2L, 1L, 0L))
   expect_gt(fit$fits$r, 0.05)
   expect_lt(fit$fits$r, 0.6)
@@ -60,8 +68,8 @@ test_that("the coordinate unit keeps the fitted decay rate well inside (0, 1)", 
 
 test_that("given starting values replace the defaults", {
   g <- tiny_genome()
-  fit <- segment_counts(g, c0 = 1.25, alpha = 3, r = 0.2, weights = c(0, 0.5, 0, 0),
-                        progress = FALSE)
+  fit <- segment_counts(g, model = "specified", c0 = 1.25, alpha = 3, r = 0.2,
+                        weights = c(0, 0.5, 0, 0), progress = FALSE)
   expect_false(fit$c0_estimated)
   expect_identical(fit$c0, 1.25)
   expect_identical(fit$start$alpha, 3)
@@ -70,37 +78,82 @@ test_that("given starting values replace the defaults", {
   expect_identical(fit$windows$log2_ratio, log2((g$sample + 0.5) / (1.25 * (g$control + 0.5))))
 })
 
-test_that("a data frame, a TSV path and vectors give the same segmentation", {
+test_that("a data frame, vectors and table files as R and other tools write them agree", {
   g <- tiny_genome()
-  path <- tempfile(fileext = ".tsv")
-  utils::write.table(g[c("chrom", "start", "end", "sample", "control")], path, sep = "\t",
-                     quote = FALSE, row.names = FALSE)
-  log <- function() tempfile(fileext = ".log")
-  from_frame <- segment_counts(g, log_file = log(), progress = FALSE)
-  from_path <- segment_counts(path, log_file = log(), progress = FALSE)
-  from_vectors <- segment_counts(chrom = g$chrom, start = g$start, end = g$end,
-                                 sample = g$sample, control = g$control, log_file = log(),
-                                 progress = FALSE)
-  expect_identical(comparable(from_path), comparable(from_frame))
-  expect_identical(comparable(from_vectors), comparable(from_frame))
+  columns <- g[c("chrom", "start", "end", "sample", "control")]
+  dir <- tempfile("tables-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  plain <- file.path(dir, "plain.tsv")
+  utils::write.table(columns, plain, sep = "\t", quote = FALSE, row.names = FALSE)
+  # write.table()'s defaults: quoted fields, row names, coordinates printed 1e+05.
+  r_default <- file.path(dir, "r-default.tsv")
+  utils::write.table(columns, r_default, sep = "\t")
+  expect_true(any(grepl("1e+05", readLines(r_default), fixed = TRUE)))
+  gzipped <- file.path(dir, "counts.tsv.gz")
+  out <- gzfile(gzipped, "w")
+  utils::write.table(columns, out, sep = "\t", quote = FALSE, row.names = FALSE)
+  close(out)
+  # A byte-order mark, CRLF line ends and a blank line at the end.
+  bom_crlf <- file.path(dir, "bom-crlf.tsv")
+  lines <- readLines(plain)
+  writeBin(c(as.raw(c(0xef, 0xbb, 0xbf)), charToRaw(paste0(lines, "\r\n", collapse = "")),
+             charToRaw("\r\n")), bom_crlf)
+
+  fit <- function(...) segment_counts(..., model = "specified",
+                                      log_file = tempfile(fileext = ".log"), progress = FALSE)
+  from_frame <- comparable(fit(g))
   expect_identical(from_frame$segments$state, c(1L, 3L, 1L))
+  from_vectors <- fit(chrom = factor(g$chrom), start = g$start, end = g$end,
+                      sample = g$sample, control = g$control)
+  expect_identical(comparable(from_vectors), from_frame)
+  for (path in c(plain, r_default, gzipped, bom_crlf)) {
+    expect_identical(comparable(fit(path)), from_frame, label = basename(path))
+  }
+})
+
+test_that("a table file is refused with its line and column named", {
+  path <- tempfile(fileext = ".tsv")
+  writeLines(c("chrom\tstart\tend\tsample\tcontrol", "chr1\t0\t10\t5\t4",
+               "chr1\t10\t20\t3.5\t4"), path)
+  expect_error(segment_counts(path, model = "specified", progress = FALSE),
+               sprintf("%s, line 3, column 'sample': '3.5' is not a whole count", path),
+               fixed = TRUE)
+  writeLines(c("chrom\tstart\tend\tsample\tsample\tcontrol", "chr1\t0\t10\t5\t5\t4"), path)
+  expect_error(segment_counts(path, model = "specified", progress = FALSE),
+               "line 1: column 'sample' appears twice in the header")
 })
 
 test_that("progress is reported per chromosome and can be turned off", {
   g <- tiny_genome()
-  messages <- capture_messages(segment_counts(g, progress = TRUE))
+  messages <- capture_messages(segment_counts(g, model = "specified", progress = TRUE))
+  expect_match(messages,
+               "60 windows on 2 chromosomes .*model specified, c0 [0-9.]+ \\(estimated\\)",
+               all = FALSE)
   expect_match(messages, "chrA: 35 windows", all = FALSE)
   expect_match(messages, "chrB: 25 windows", all = FALSE)
-  expect_silent(segment_counts(g, progress = FALSE))
+  expect_silent(segment_counts(g, model = "specified", progress = FALSE))
 })
 
 test_that("a chromosome without reads is reported and left unfitted", {
   g <- tiny_genome()
   g[g$chrom == "chrB", c("sample", "control")] <- 0L
-  fit <- segment_counts(g, progress = FALSE)
+  fit <- segment_counts(g, model = "specified", progress = FALSE)
   expect_identical(fit$fits$fitted, c(35L, 0L))
-  expect_true(is.na(fit$fits$n_iter[2]) && is.na(fit$fits$r[2]))
+  expect_true(is.na(fit$fits$n_iter[2]) && is.na(fit$fits$r[2]) && is.na(fit$fits$at_cap[2]))
   expect_identical(unique(fit$segments$chrom), "chrA")
   expect_true(all(is.na(fit$windows$state[g$chrom == "chrB"])))
   expect_output(print(summary(fit)), "chrB")
+})
+
+test_that("the ratio model is the default and reports its purity, estimated or given", {
+  g <- tiny_genome()
+  estimated <- segment_counts(g, progress = FALSE)
+  expect_identical(estimated$model, "ratio")
+  expect_identical(estimated$K, copyhmm_defaults(g)$K)
+  expect_true(estimated$purity_estimated)
+  given <- segment_counts(g, purity = 0.7, progress = FALSE)
+  expect_identical(given[c("purity", "purity_estimated")],
+                   list(purity = 0.7, purity_estimated = FALSE))
+  expect_gte(given$dispersion, 0)
 })

@@ -3,15 +3,14 @@
 #include <optional>
 
 #include "commands.h"
-#include "copyhmm_segment.h"
 #include "errors.h"
 #include "options.h"
 #include "output_file.h"
 #include "progress.h"
-#include "segment_outputs.h"
 #include "segmentation.h"
 #include "trace_parts.h"
-#include "window_table.h"
+#include "segment/output_formats.h"
+#include "segment/window_table.h"
 
 namespace cli {
 
@@ -19,17 +18,22 @@ const char *const kSegmentHelp =
     "usage: copyhmm segment counts.tsv [options] -o PREFIX\n"
     "\n"
     "Segments a window table (chrom, start, end, sample, control; as 'copyhmm count' writes\n"
-    "it) into copy-number states, one fit per chromosome, with the same default rules as the\n"
-    "R package's segment_counts(). Writes\n"
+    "it; plain or gzip-compressed) into copy-number states, one fit per chromosome, with the\n"
+    "same rules as the R package's segment_counts(). Writes\n"
     "  PREFIX.segments.seg   segments in IGV's format (ID chrom loc.start loc.end num.mark\n"
     "                        seg.mean; seg.mean is the mean log2 ratio)\n"
-    "  PREFIX.windows.tsv    every window with its state, copy ratio and log2 ratio\n"
+    "  PREFIX.segments.tsv   the same with each segment's state, copy ratio and copy number\n"
+    "  PREFIX.windows.tsv    every window with its state, copy ratio, copy number and log2\n"
+    "                        ratio\n"
     "  PREFIX.params.tsv     per chromosome: starting values and fitted parameters\n"
     "\n"
-    "  --states LIST       copy-ratio multipliers of the states, comma-separated (default\n"
-    "                      0.5,1,1.5,2); the second state is the normal one and must be 1\n"
-    "  --c0 X              sample-to-control scale (default: estimated from the windows near\n"
-    "                      the most common log ratio, robust to large gains and losses)\n"
+    "  --model NAME        ratio (default: the sample's share of each window's reads,\n"
+    "                      overdispersed, with tumour purity) or specified (the joint\n"
+    "                      Gamma-Poisson model of both counts)\n"
+    "  --states LIST       tumour copy ratios of the states, comma-separated (default: the\n"
+    "                      model's); the second state is the normal one and must be 1\n"
+    "  --c0 X              sample-to-control scale (default: estimated)\n"
+    "  --purity X          tumour purity in (0, 1] (default: estimated; ratio model only)\n"
     "  --threads N         chromosomes segmented at once (default 1); the results do not\n"
     "                      depend on it\n"
     "  --trace-log FILE    write the fits' detailed trace, chromosome after chromosome\n"
@@ -50,21 +54,16 @@ const char *const kSegmentHelp =
 namespace {
 
 const std::vector<OptionDef> kSegmentOptions = {
-    {"states", 0, true},    {"c0", 0, true}, {"threads", 0, true}, {"trace-log", 0, true},
-    {"output", 'o', true},  {"id", 0, true}, {"quiet", 0, false},
+    {"model", 0, true},  {"states", 0, true},    {"c0", 0, true},       {"purity", 0, true},
+    {"threads", 0, true}, {"trace-log", 0, true}, {"output", 'o', true}, {"id", 0, true},
+    {"quiet", 0, false},
 };
 
 constexpr std::int64_t kMaxThreads = 256;
 
-std::vector<double> parse_states(const std::string &text) {
-    const std::vector<double> K = parse_number_list(text, "states");
-    if (K.size() < 2)
-        throw UsageError("invalid '--states' value '" + text + "': at least 2 states are needed");
-    if (K[1] != 1.0)
-        throw UsageError("invalid '--states' value '" + text +
-                         "': the second state is the normal one, where the chain starts, and "
-                         "its multiplier must be 1");
-    return K;
+copyhmm::Model parse_model(const std::string &text) {
+    if (const auto m = copyhmm::model_named(text)) return *m;
+    throw UsageError("invalid '--model' value '" + text + "': must be ratio or specified");
 }
 
 std::string base_name(const std::string &path) {
@@ -83,41 +82,52 @@ int segment_command(const std::vector<std::string> &args) {
                                    opts.positional()[1] + "'");
     const std::string table_path = opts.positional()[0];
     const std::string prefix = opts.required("output");
-    SegmentSettings settings;
-    if (const auto v = opts.value("states")) settings.multipliers = parse_states(*v);
+    copyhmm::Settings settings;
+    if (const auto v = opts.value("model")) settings.model = parse_model(*v);
+    if (const auto v = opts.value("states"))
+        settings.multipliers = parse_number_list(*v, "states");
     if (const auto v = opts.value("c0")) settings.c0 = parse_positive_number(*v, "c0");
+    if (const auto v = opts.value("purity")) settings.purity = parse_positive_number(*v, "purity");
+    int threads = 1;
     if (const auto v = opts.value("threads"))
-        settings.threads = static_cast<int>(parse_integer_in(*v, "threads", 1, kMaxThreads));
+        threads = static_cast<int>(parse_integer_in(*v, "threads", 1, kMaxThreads));
     const std::string id = opts.value("id").value_or(base_name(prefix));
-    if (id.empty() || id.find_first_of("\t\n") != std::string::npos)
-        throw UsageError("invalid '--id' value: must be a name without tabs or line ends");
+    try {
+        copyhmm::check_output_id(id);
+    } catch (const copyhmm::SettingsError &e) {
+        throw UsageError(std::string("invalid '--id' value: ") + e.what());
+    }
     Progress progress("segment", opts.flag("quiet"));
 
-    const std::vector<ChromWindows> table = read_window_table(table_path);
+    copyhmm::WindowTable table;
+    try {
+        table = copyhmm::read_window_table(table_path);
+    } catch (const copyhmm::TableError &e) {
+        throw WorkError(e.what());
+    }
     // Every output is opened before the work starts, so that an unwritable place is reported
     // at once; each appears under its name only after all are complete.
-    OutputFile seg(prefix + ".segments.seg"), windows(prefix + ".windows.tsv"),
-        params(prefix + ".params.tsv");
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    for (const copyhmm::OutputFormat &f : copyhmm::output_formats())
+        outputs.push_back(std::make_unique<OutputFile>(prefix + f.suffix));
     std::unique_ptr<OutputFile> trace;
     std::unique_ptr<TraceParts> parts;
+    std::vector<std::string> trace_paths(table.chrom_names.size(), "/dev/null");
     if (const auto path = opts.value("trace-log")) {
         trace = std::make_unique<OutputFile>(*path);
-        parts = std::make_unique<TraceParts>(*path, table.size());
-        settings.trace_paths = parts->paths();
-    } else {
-        settings.trace_paths.assign(table.size(), "/dev/null");
+        parts = std::make_unique<TraceParts>(*path, table.chrom_names.size());
+        trace_paths = parts->paths();
     }
 
-    const GenomeSegmentation g = segment_genome(table, settings, progress);
-    write_segments(seg.stream(), id, table, g);
-    write_windows(windows.stream(), table, g);
-    write_params(params.stream(), table, g);
+    const copyhmm::Segmentation g =
+        segment_genome(table, settings, threads, trace_paths, progress);
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        copyhmm::output_formats()[i].write(outputs[i]->stream(), id, table, g);
     if (trace) parts->join_into(*trace);
-    seg.commit();
-    windows.commit();
-    params.commit();
+    for (auto &out : outputs) out->commit();
     if (trace) trace->commit();
-    progress.note("wrote " + std::to_string(g.segments.size()) + " segments to " + seg.path());
+    progress.note("wrote " + std::to_string(g.segments.size()) + " segments to " +
+                  outputs[0]->path());
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# 'cmake --install' puts a working copyhmm program under a fresh prefix: it runs from there,
-# finding the installed library (not the build tree's), and answers --version and --help.
+# 'cmake --install' puts a working copyhmm program under a fresh prefix: it runs from there
+# (the library's code is linked into it, so it loads no copy of the library from the build
+# tree), and answers --version and --help.
 set -euo pipefail
 build_dir=$1
 expected_version=$2
@@ -13,8 +14,8 @@ version=$(env -u LD_LIBRARY_PATH "$program" --version)
 [ "$version" = "copyhmm $expected_version" ] || { echo "unexpected version: $version"; exit 1; }
 library=$(ldd "$program" | awk '/libcopyhmm/ {print $3}')
 case "$library" in
-  "$prefix"/*) ;;
-  *) echo "the installed program loads $library, not the installed library"; exit 1 ;;
+  "" | "$prefix"/*) ;;
+  *) echo "the installed program loads $library, outside its prefix"; exit 1 ;;
 esac
 "$program" segment --help | grep -q 'PREFIX.segments.seg'
 [ -f "$prefix/include/copyhmm_segment.h" ] || { echo "header not installed"; exit 1; }

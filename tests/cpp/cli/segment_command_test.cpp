@@ -65,33 +65,42 @@ TEST(SegmentCommand, FromBamFilesToSegmentsTheSameOnAnyNumberOfThreads) {
                                            "normal.bam", "--bin-size", "1000", "-o", "counts.tsv"});
     ASSERT_EQ(counted.status, 0) << counted.err;
 
-    const auto one = run_copyhmm(dir, {"segment", "counts.tsv", "--threads", "1", "--trace-log",
-                                       "one.trace", "-o", "one"});
-    ASSERT_EQ(one.status, 0) << one.err;
-    const auto two = run_copyhmm(dir, {"segment", "counts.tsv", "--threads", "2", "--trace-log",
-                                       "two.trace", "-o", "two", "--id", "one", "--quiet"});
-    ASSERT_EQ(two.status, 0) << two.err;
-    EXPECT_EQ(one.out, "") << "standard output is kept clean";
-    EXPECT_EQ(two.out, "");
-    EXPECT_EQ(two.err, "") << "--quiet";
-    EXPECT_NE(one.err.find("copyhmm segment: chr1: 30 windows, "), std::string::npos) << one.err;
+    for (const std::string model : {"ratio", "specified"}) {
+        SCOPED_TRACE(model);
+        const auto one = run_copyhmm(dir, {"segment", "counts.tsv", "--model", model, "--threads",
+                                           "1", "--trace-log", "one.trace", "-o", "one"});
+        ASSERT_EQ(one.status, 0) << one.err;
+        const auto two =
+            run_copyhmm(dir, {"segment", "counts.tsv", "--model", model, "--threads", "2",
+                              "--trace-log", "two.trace", "-o", "two", "--id", "one", "--quiet"});
+        ASSERT_EQ(two.status, 0) << two.err;
+        EXPECT_EQ(one.out, "") << "standard output is kept clean";
+        EXPECT_EQ(two.out, "");
+        EXPECT_EQ(two.err, "") << "--quiet";
+        EXPECT_NE(one.err.find("copyhmm segment: chr1: 30 windows, "), std::string::npos)
+            << one.err;
 
-    const std::string seg = read_file(dir.file("one.segments.seg"));
-    EXPECT_EQ(states_of(read_file(dir.file("one.windows.tsv"))),
-              std::string(10, '1') + std::string(10, '2') + std::string(30, '1'));
-    EXPECT_EQ(seg.substr(0, seg.find('\n')), "ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean");
-    EXPECT_NE(seg.find("\none\tchr1\t10000\t20000\t10\t"), std::string::npos) << seg;
-    // The trace log holds both chromosomes' calls, chr1's first.
-    const std::string trace = read_file(dir.file("one.trace"));
-    const std::size_t second = trace.find("sample_vec is: ", 1);
-    ASSERT_NE(second, std::string::npos);
-    EXPECT_EQ(trace.find("sample_vec is: ", second + 1), std::string::npos);
+        const std::string seg = read_file(dir.file("one.segments.seg"));
+        EXPECT_EQ(states_of(read_file(dir.file("one.windows.tsv"))),
+                  std::string(10, '1') + std::string(10, '2') + std::string(30, '1'));
+        EXPECT_EQ(seg.substr(0, seg.find('\n')),
+                  "ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean");
+        EXPECT_NE(seg.find("\none\tchr1\t10000\t20000\t10\t"), std::string::npos) << seg;
+        if (model == "specified") {
+            // The trace log holds both chromosomes' calls, chr1's first.
+            const std::string trace = read_file(dir.file("one.trace"));
+            const std::size_t second = trace.find("sample_vec is: ", 1);
+            ASSERT_NE(second, std::string::npos);
+            EXPECT_EQ(trace.find("sample_vec is: ", second + 1), std::string::npos);
+        }
 
-    for (const char *suffix : {".segments.seg", ".windows.tsv", ".params.tsv", ".trace"}) {
-        const std::string a = read_file(dir.file(std::string("one") + suffix));
-        const std::string b = read_file(dir.file(std::string("two") + suffix));
-        EXPECT_FALSE(a.empty()) << suffix;
-        EXPECT_TRUE(a == b) << suffix << " differs between 1 and 2 threads";
+        for (const char *suffix :
+             {".segments.seg", ".segments.tsv", ".windows.tsv", ".params.tsv", ".trace"}) {
+            const std::string a = read_file(dir.file(std::string("one") + suffix));
+            const std::string b = read_file(dir.file(std::string("two") + suffix));
+            EXPECT_FALSE(a.empty()) << suffix;
+            EXPECT_TRUE(a == b) << suffix << " differs between 1 and 2 threads";
+        }
     }
 }
 
@@ -108,7 +117,7 @@ TEST(SegmentCommand, DropsWindowsWithBothCountsZeroAndGivesThemNoState) {
     const auto r = run_copyhmm(dir, {"segment", "t.tsv", "-o", "out", "--quiet"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string windows = read_file(dir.file("out.windows.tsv"));
-    EXPECT_NE(windows.find("\nchr7\t300\t400\t0\t0\tNA\tNA\tNA\n"), std::string::npos);
+    EXPECT_NE(windows.find("\nchr7\t300\t400\t0\t0\tNA\tNA\tNA\tNA\n"), std::string::npos);
     EXPECT_EQ(states_of(windows), std::string(3, '1') + "NN" + std::string(35, '1'));
     const std::string params = read_file(dir.file("out.params.tsv"));
     EXPECT_EQ(params.substr(params.find('\n') + 1, 11), "chr7\t40\t38\t");
@@ -133,19 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SegmentRefuses,
     ::testing::Values(
         Refusal{"MissingTable", {"segment", "absent.tsv", "-o", "out"}, 1,
-                       "copyhmm segment: cannot open window table 'absent.tsv': No such file "
-                       "or directory"},
+                       "copyhmm segment: absent.tsv: cannot open the file: No such file or "
+                       "directory"},
         Refusal{"WrongFieldCount", {"segment", "short.tsv", "-o", "out"}, 1,
-                       "window table 'short.tsv', line 3: expected 5 tab-separated fields, "
-                       "found 4"},
+                       "short.tsv, line 3: 4 tab-separated fields where the rows have 5"},
         Refusal{"BadNumber", {"segment", "word.tsv", "-o", "out"}, 1,
-                       "window table 'word.tsv', line 3: column 'sample': 'six' is not an "
-                       "integer"},
+                       "word.tsv, line 3, column 'sample': 'six' is not a whole count"},
         Refusal{"NothingToSegment", {"segment", "zeros.tsv", "-o", "out"}, 1,
                        "every window has sample and control counts 0"},
-        Refusal{"NoC0Estimate", {"segment", "one_sided.tsv", "-o", "out"}, 1,
-                       "c0 cannot be estimated: no window has both counts positive (give it "
-                       "with --c0)"},
+        Refusal{"NoC0Estimate",
+                       {"segment", "one_sided.tsv", "-o", "out", "--model", "specified"}, 1,
+                       "c0 cannot be estimated: no window has both counts positive"},
         Refusal{"TraceLogNowhere",
                        {"segment", "good.tsv", "-o", "out", "--trace-log", "no/dir/t.log"}, 1,
                        "cannot create output file 'no/dir/t.log'"},
@@ -157,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "one window table is segmented at a time"},
         Refusal{"NoOutput", {"segment", "good.tsv"}, 2, "option '--output' is required"},
         Refusal{"OneState", {"segment", "good.tsv", "-o", "out", "--states", "1"}, 2,
-                       "invalid '--states' value '1': at least 2 states are needed"},
+                       "invalid '--states' value: at least 2 states are needed"},
         Refusal{"NormalStateNotOne",
                        {"segment", "good.tsv", "-o", "out", "--states", "1,2,3"}, 2,
                        "the second state is the normal one"},

@@ -1,0 +1,326 @@
+# Benchmark (not a test): copyhmm with its defaults against DNAcopy's circular binary
+# segmentation (and CNVkit's segmenter when installed) on simulated genomes with known truth,
+# one scenario per feature of real libraries that a segmenter must withstand.
+#
+#   Rscript bench/scenarios.R [--seeds 3] [--model M] [--out FILE] [--cores 3]
+#                             [--only NAME,NAME] [--no-cnvkit] [--shared [DIR]]
+#
+# Default: the scenarios below, drawn by copyhmm's simulate_genome(). --shared instead draws
+# the scenarios of an independent simulator (DIR/sim.R, default ../shared/scenarios beside the
+# worktree), run where it lies, into a temporary folder: a second opinion on our own simulator.
+# --only picks scenarios by name (the names of the list below, or of sim.R's table); --out
+# writes every seed's row as TSV; --cores runs that many genomes at once (each method on one
+# core).
+#
+# Per scenario, the median over seeds of:
+#   right        share of windows whose called copy ratio is the true one (tumour copy ratio
+#                relative to the control's genome), over the windows with reads and a defined
+#                truth (not chrY of a male sample against a female control);
+#   recall, prec breakpoints (changes of the called or true ratio between neighbouring scored
+#                windows of a chromosome) matched within 3 windows;
+#   segs/true    runs of equal called ratio, and of true ratio, summed over chromosomes;
+#   c0, purity   found and true (NA where the method reports none);
+#   seconds      wall time of the method alone, on one core;
+#   goal         on copyhmm's rows: "met" when its windows right are at least DNAcopy's less
+#                0.005 and it calls at most twice the true segments, else "no".
+# copyhmm gets nothing but the window table (and model = M when --model is given). DNAcopy gets
+# log2((s + 0.5) / (c0 (c + 0.5))) with the TRUE c0, smoothed (smooth.CNA) and segmented with
+# its defaults; each segment mean is mapped to the nearest true level present in the genome
+# (the tumour ratios after mixing with normal cells, log2 scale, 0 read as 1/64), which
+# flatters it. CNVkit ('cnvkit segment', its defaults) gets the same log2 ratios with
+# inverse-variance weights and is mapped the same way.
+#
+# Needs the installed copyhmm package and DNAcopy (Debian: r-bioc-dnacopy); CNVkit is optional
+# (Debian: cnvkit).
+suppressPackageStartupMessages({
+  library(copyhmm)
+  library(DNAcopy)
+})
+
+# --- options ---
+parse_options <- function(argv) {
+  opt <- list(seeds = 3L, model = NULL, out = NULL, cores = 3L, only = NULL, cnvkit = TRUE,
+              shared = NULL)
+  i <- 1L
+  value <- function() {
+    if (i + 1L > length(argv) || startsWith(argv[i + 1L], "--")) {
+      stop(sprintf("option %s needs a value", argv[i]), call. = FALSE)
+    }
+    argv[i + 1L]
+  }
+  while (i <= length(argv)) {
+    a <- argv[i]
+    if (a == "--seeds") { opt$seeds <- as.integer(value()); i <- i + 1L }
+    else if (a == "--model") { opt$model <- value(); i <- i + 1L }
+    else if (a == "--out") { opt$out <- value(); i <- i + 1L }
+    else if (a == "--cores") { opt$cores <- as.integer(value()); i <- i + 1L }
+    else if (a == "--only") { opt$only <- strsplit(value(), ",")[[1]]; i <- i + 1L }
+    else if (a == "--no-cnvkit") opt$cnvkit <- FALSE
+    else if (a == "--shared") {
+      has_dir <- i + 1L <= length(argv) && !startsWith(argv[i + 1L], "--")
+      opt$shared <- if (has_dir) argv[i + 1L] else default_shared_dir()
+      if (has_dir) i <- i + 1L
+    } else stop(sprintf("unknown option %s", a), call. = FALSE)
+    i <- i + 1L
+  }
+  if (is.na(opt$seeds) || opt$seeds < 1L) stop("--seeds must be a positive whole number", call. = FALSE)
+  if (is.na(opt$cores) || opt$cores < 1L) stop("--cores must be a positive whole number", call. = FALSE)
+  opt
+}
+
+script_dir <- function() {
+  file <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+  if (length(file)) dirname(normalizePath(file[1])) else getwd()
+}
+
+# The shared folder sits beside the worktrees: ../shared from the folder holding the worktree.
+default_shared_dir <- function() {
+  repo <- dirname(script_dir())
+  candidates <- file.path(c(dirname(repo), dirname(dirname(repo))), "shared", "scenarios")
+  found <- candidates[file.exists(file.path(candidates, "sim.R"))]
+  if (!length(found)) stop("no shared/scenarios/sim.R found; give --shared DIR", call. = FALSE)
+  found[1]
+}
+
+opt <- parse_options(commandArgs(trailingOnly = TRUE))
+if (!is.null(opt$model) && !"model" %in% names(formals(segment_counts))) {
+  stop("this copyhmm's segment_counts() has no 'model' argument; run without --model", call. = FALSE)
+}
+cnvkit <- if (opt$cnvkit) Sys.which(c("cnvkit", "cnvkit.py")) else character(0)
+cnvkit <- unname(cnvkit[nzchar(cnvkit)][1])
+
+# --- our scenarios ---
+autosomes <- c(chr1 = 8000, chr2 = 6800, chr3 = 5600, chr4 = 4400, chr5 = 3200, chr6 = 2000)
+wave <- 0.3   # sd of the log of the shared depth wave in the scenarios that have one
+scenarios <- list(
+  clean          = list(label = "clean, depth 100"),
+  depth30        = list(label = "depth 30 + wave", depth = 30, bias = wave),
+  depth10        = list(label = "depth 10 + wave", depth = 10, bias = wave),
+  depth5         = list(label = "depth 5 + wave", depth = 5, bias = wave),
+  depth3         = list(label = "depth 3 + wave", depth = 3, bias = wave),
+  noisy          = list(label = "d30 wave, 2% noisy 1% lowmap", depth = 30, bias = wave,
+                        noisy = 0.02, low_mappability = 0.01),
+  nb30           = list(label = "NB size 30, depth 100", size = 30),
+  nb10           = list(label = "NB size 10, depth 100", size = 10),
+  purity60       = list(label = "purity 60%", purity = 0.6),
+  purity30       = list(label = "purity 30%", purity = 0.3),
+  outliers       = list(label = "0.5% outlier windows", outliers = 0.005),
+  homdel         = list(label = "5% homozygous deletions", homdel = 0.05),
+  homdel30       = list(label = "5% homdel, depth 30", homdel = 0.05, depth = 30),
+  aberrant77     = list(label = "~77% gained 1.5x", background = 2L, event_share = 0.23),
+  start_aberrant = list(label = "chromosomes start aberrant", start_aberrant = TRUE),
+  male           = list(label = "male vs female control", male = TRUE, sex_chromosomes = TRUE),
+  libsize        = list(label = "c0 = 3, depth 30", c0 = 3, depth = 30)
+)
+
+# The random autosome layout of a seed as runs, with a chrX and a chrY of normal state added:
+# the sex chromosomes then differ between sample and control only by the sample being male.
+with_sex_chromosomes <- function(seed) {
+  g <- simulate_genome(autosomes, seed = seed)
+  runs <- rle(paste(g$chrom, g$true_state, sep = "\r"))
+  parts <- do.call(rbind, strsplit(runs$values, "\r"))
+  rbind(data.frame(chrom = parts[, 1], windows = runs$lengths, state = as.integer(parts[, 2])),
+        data.frame(chrom = c("chrX", "chrY"), windows = c(3000L, 600L), state = 1L))
+}
+
+own_genome <- function(name, seed) {
+  sc <- scenarios[[name]]
+  args <- sc[setdiff(names(sc), c("label", "sex_chromosomes"))]
+  layout <- if (isTRUE(sc$sex_chromosomes)) with_sex_chromosomes(seed) else autosomes
+  g <- do.call(simulate_genome, c(list(layout = layout, seed = seed), args))
+  purity <- attr(g, "purity")
+  list(windows = g[c("chrom", "start", "end", "sample", "control")],
+       truth = g$true_copy_ratio, seen = purity * g$true_copy_ratio + 1 - purity,
+       c0 = attr(g, "c0"), purity = purity)
+}
+
+# --- the independent simulator's scenarios ---
+shared_default <- c("clean", "depth30", "depth10", "depth5", "purity60", "purity30", "nb30",
+                    "nb10", "short", "aberrant60", "male", "libsize3x", "outliers")
+
+shared_genome <- function(name, seed, dir) {
+  out <- tempfile("shared-scenario-")
+  on.exit(unlink(out, recursive = TRUE))
+  status <- system2(file.path(R.home("bin"), "Rscript"),
+                    c(shQuote(file.path(dir, "sim.R")), shQuote(out), name, seed), stdout = FALSE)
+  if (status != 0L) stop(sprintf("sim.R failed on %s, seed %d", name, seed), call. = FALSE)
+  tag <- file.path(out, sprintf("%s_s%d", name, seed))
+  d <- utils::read.delim(paste0(tag, ".tsv"), stringsAsFactors = FALSE)
+  p <- utils::read.delim(paste0(tag, ".params"), header = FALSE, stringsAsFactors = FALSE)
+  p <- stats::setNames(p$V2, p$V1)
+  list(windows = d[c("chrom", "start", "end", "sample", "control")], truth = d$true_ratio,
+       seen = d$true_obs, c0 = as.numeric(p[["c0_true"]]), purity = as.numeric(p[["purity"]]))
+}
+
+# --- scoring ---
+# Ratios are compared to 6 decimals, so that a ratio computed another way is still equal.
+runs_code <- function(x) ifelse(is.na(x), "NA", sprintf("%.6f", x))
+
+breakpoints <- function(chrom, value) {
+  v <- runs_code(value)
+  n <- length(v)
+  which(c(FALSE, v[-1] != v[-n] & chrom[-1] == chrom[-n]))
+}
+
+matched <- function(from, to, d = 3L) {
+  if (length(from) == 0L) return(NA_real_)
+  if (length(to) == 0L) return(0)
+  near <- findInterval(from, to)
+  left <- abs(from - to[pmax(near, 1L)])
+  right <- abs(to[pmin(near + 1L, length(to))] - from)
+  mean(pmin(left, right) <= d)
+}
+
+score <- function(chrom, truth, called) {
+  tb <- breakpoints(chrom, truth)
+  cb <- breakpoints(chrom, called)
+  n_chrom <- length(unique(chrom))
+  c(right = mean(runs_code(called) == runs_code(truth)), recall = matched(tb, cb),
+    precision = matched(cb, tb), segments = length(cb) + n_chrom, true_segments = length(tb) + n_chrom)
+}
+
+# The true ratio whose level after mixing is nearest to each log2 segment mean.
+nearest_truth <- function(means, truth, seen) {
+  levels <- unique(data.frame(truth = truth, seen = seen)[!is.na(truth), ])
+  at <- log2(pmax(levels$seen, 1 / 64))
+  levels$truth[vapply(means, function(m) which.min(abs(at - m)), integer(1))]
+}
+
+# --- methods; each returns the called ratio per window given, c0, purity and seconds ---
+run_copyhmm <- function(w, model) {
+  args <- list(w, progress = FALSE, cores = 1L, log_file = tempfile("bench-", fileext = ".log"))
+  if (!is.null(model)) args$model <- model
+  on.exit(unlink(args$log_file))
+  seconds <- system.time(fit <- do.call(segment_counts, args))[["elapsed"]]
+  called <- if (!is.null(fit$windows$copy_ratio)) fit$windows$copy_ratio else fit$K[fit$windows$state + 1L]
+  list(called = called, c0 = fit$c0, purity = if (is.null(fit$purity)) NA_real_ else fit$purity,
+       seconds = seconds, at_cap = sum(fit$fits$at_cap))
+}
+
+log2_input <- function(w, c0) log2((w$sample + 0.5) / (c0 * (w$control + 0.5)))
+
+run_dnacopy <- function(w, c0, truth, seen) {
+  seconds <- system.time({
+    cna <- CNA(log2_input(w, c0), w$chrom, w$start, data.type = "logratio", sampleid = "sim",
+               presorted = TRUE)
+    seg <- segment(smooth.CNA(cna), verbose = 0)
+  })[["elapsed"]]
+  out <- seg$output
+  list(called = rep(nearest_truth(out$seg.mean, truth, seen), out$num.mark), c0 = NA_real_,
+       purity = NA_real_, seconds = seconds, at_cap = NA_integer_)
+}
+
+run_cnvkit <- function(w, c0, truth, seen) {
+  dir <- tempfile("bench-cnvkit-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  inverse_var <- log(2)^2 / (1 / (w$sample + 0.5) + 1 / (w$control + 0.5))
+  weight <- pmax(pmin(1, inverse_var / stats::quantile(inverse_var, 0.99)), 1e-4)
+  cnr <- data.frame(chromosome = w$chrom, start = sprintf("%.0f", w$start),
+                    end = sprintf("%.0f", w$end), gene = "-",
+                    log2 = sprintf("%.6f", log2_input(w, c0)),
+                    depth = sprintf("%.3f", (w$sample + w$control) / 2),
+                    weight = sprintf("%.6f", weight))
+  utils::write.table(cnr, file.path(dir, "x.cnr"), sep = "\t", quote = FALSE, row.names = FALSE)
+  seconds <- system.time(
+    status <- system2(cnvkit, c("segment", file.path(dir, "x.cnr"), "-o", file.path(dir, "x.cns")),
+                      stdout = FALSE, stderr = FALSE))[["elapsed"]]
+  if (status != 0L) stop("cnvkit segment failed", call. = FALSE)
+  cns <- utils::read.delim(file.path(dir, "x.cns"), stringsAsFactors = FALSE)
+  level <- nearest_truth(cns$log2, truth, seen)
+  called <- rep(NA_real_, nrow(w))
+  for (ch in unique(w$chrom)) {
+    at <- which(w$chrom == ch)
+    s <- which(cns$chromosome == ch)
+    if (!length(s)) next
+    k <- findInterval(w$start[at], cns$start[s])
+    ok <- k > 0L
+    ok[ok] <- w$start[at][ok] < cns$end[s][k[ok]]
+    called[at[ok]] <- level[s][k[ok]]
+  }
+  list(called = called, c0 = NA_real_, purity = NA_real_, seconds = seconds, at_cap = NA_integer_)
+}
+
+evaluate <- function(job) {
+  set.seed(job$seed)   # DNAcopy's permutation tests draw random numbers: the same on every run
+  g <- if (is.null(opt$shared)) own_genome(job$scenario, job$seed) else
+    shared_genome(job$scenario, job$seed, opt$shared)
+  with_reads <- g$windows$sample + g$windows$control > 0
+  w <- g$windows[with_reads, ]
+  truth <- g$truth[with_reads]
+  seen <- g$seen[with_reads]
+  results <- list(copyhmm = run_copyhmm(w, opt$model), DNAcopy = run_dnacopy(w, g$c0, truth, seen))
+  if (!is.na(cnvkit)) results$CNVkit <- run_cnvkit(w, g$c0, truth, seen)
+  scored <- !is.na(truth)
+  rows <- lapply(names(results), function(m) {
+    r <- results[[m]]
+    s <- score(w$chrom[scored], truth[scored], r$called[scored])
+    data.frame(scenario = job$scenario, seed = job$seed, method = m, windows = sum(scored),
+               t(s), c0 = r$c0, c0_true = g$c0, purity = r$purity, purity_true = g$purity,
+               seconds = r$seconds, at_cap = r$at_cap, stringsAsFactors = FALSE)
+  })
+  do.call(rbind, rows)
+}
+
+# --- run ---
+names_wanted <- if (!is.null(opt$only)) opt$only else if (!is.null(opt$shared)) shared_default else
+  names(scenarios)
+if (is.null(opt$shared) && !all(names_wanted %in% names(scenarios))) {
+  stop(sprintf("unknown scenario: %s", paste(setdiff(names_wanted, names(scenarios)), collapse = ", ")),
+       call. = FALSE)
+}
+jobs <- unlist(lapply(names_wanted, function(s) lapply(seq_len(opt$seeds), function(k)
+  list(scenario = s, seed = k))), recursive = FALSE)
+started <- proc.time()[["elapsed"]]
+parts <- parallel::mclapply(jobs, function(job) tryCatch(evaluate(job), error = function(e)
+  conditionMessage(e)), mc.cores = opt$cores, mc.preschedule = FALSE)
+failed <- !vapply(parts, is.data.frame, logical(1))
+for (k in which(failed)) {
+  message(sprintf("%s seed %d failed: %s", jobs[[k]]$scenario, jobs[[k]]$seed, as.character(parts[[k]])))
+}
+raw <- do.call(rbind, parts[!failed])
+if (!is.null(opt$out)) utils::write.table(raw, opt$out, sep = "\t", quote = FALSE, row.names = FALSE)
+
+# --- the table: medians over seeds ---
+goal_met <- function(med) {
+  out <- rep("", nrow(med))
+  for (k in which(med$method == "copyhmm")) {
+    cbs <- med$right[med$scenario == med$scenario[k] & med$method == "DNAcopy"]
+    ok <- med$right[k] >= cbs - 0.005 && med$segments[k] <= 2 * med$true_segments[k]
+    out[k] <- if (isTRUE(ok)) "met" else "no"
+  }
+  out
+}
+numbers <- c("right", "recall", "precision", "segments", "true_segments", "c0", "c0_true",
+             "purity", "purity_true", "seconds", "at_cap")
+med <- aggregate(raw[numbers], raw[c("scenario", "method")],
+                 function(v) if (all(is.na(v))) NA_real_ else stats::median(v, na.rm = TRUE))
+med <- med[order(match(med$scenario, names_wanted), match(med$method, c("copyhmm", "DNAcopy", "CNVkit"))), ]
+f <- function(v, d) ifelse(is.na(v), "NA", formatC(v, format = "f", digits = d))
+label <- if (is.null(opt$shared)) vapply(med$scenario, function(s) scenarios[[s]]$label, "") else med$scenario
+table <- data.frame(
+  scenario = ifelse(duplicated(med$scenario), "", label), method = med$method,
+  right = f(med$right, 3), recall = f(med$recall, 3), prec = f(med$precision, 3),
+  `segs/true` = paste0(f(med$segments, 0), "/", f(med$true_segments, 0)),
+  `c0 found/true` = paste0(f(med$c0, 3), "/", f(med$c0_true, 3)),
+  `purity found/true` = paste0(f(med$purity, 2), "/", f(med$purity_true, 2)),
+  seconds = f(med$seconds, 1), check.names = FALSE)
+table$goal <- goal_met(med)
+cat(sprintf("%s, %d seed(s) each, medians; copyhmm %s%s; DNAcopy %s%s\n",
+            if (is.null(opt$shared)) "copyhmm's simulate_genome() scenarios" else
+              paste("independent simulator", file.path(opt$shared, "sim.R")),
+            opt$seeds, utils::packageVersion("copyhmm"),
+            if (is.null(opt$model)) " (defaults)" else paste0(" (model = \"", opt$model, "\")"),
+            utils::packageVersion("DNAcopy"),
+            if (!is.na(cnvkit)) "; CNVkit segment (cbs)" else if (opt$cnvkit) "; CNVkit not installed"
+            else "; CNVkit skipped"))
+options(width = 200)
+print(table, row.names = FALSE, right = FALSE)
+capped <- med[med$method == "copyhmm" & !is.na(med$at_cap) & med$at_cap > 0, ]
+if (nrow(capped)) {
+  cat(sprintf("copyhmm chromosomes at the iteration cap (median): %s\n",
+              paste(sprintf("%s %g", capped$scenario, capped$at_cap), collapse = ", ")))
+}
+cat(sprintf("%d job(s) on %d core(s), %.0f s wall%s\n", length(jobs), opt$cores,
+            proc.time()[["elapsed"]] - started,
+            if (any(failed)) sprintf("; %d failed (see above)", sum(failed)) else ""))
