@@ -112,11 +112,13 @@ constexpr double RATIO_FIT_TOLERANCE = 0.01;
 constexpr double RATIO_FIT_GAIN = 0.1;
 constexpr int RATIO_FIT_CAP = 30;
 
+// The genome-wide levels; fit_ratio_chromosome reads c0, purity, dispersion (its start) and
+// deletion_level, so a caller passes on the whole record.
 struct RatioLevels {
-    double c0, purity, dispersion;
+    double c0, purity, dispersion;  // dispersion: the windows' log-odds variance v
     bool c0_estimated, purity_estimated;
-    // Log-likelihood of the chosen reading, and of the best reading of the other family (pure
-    // or impure) with its c0 and purity; NaN when not fitted.
+    // Log-likelihood of the chosen reading over the runs of windows, and of the best reading of
+    // the other family (pure or impure) with its c0 and purity; NaN when not fitted.
     double log_likelihood = 0, other_log_likelihood = 0, other_c0 = 0, other_purity = 0;
     // The tumour's level in a homozygous deletion (mismapped reads), relative to normal.
     double deletion_level = RATIO_DELETION_FLOOR;
@@ -125,14 +127,16 @@ struct RatioLevels {
 // The default states' tumour copy ratios K (copy number 2 K), normal (1) at index 1.
 std::vector<double> ratio_model_multipliers();
 
-// Over the informative windows (sample + control > 0) of the whole genome; c0 and purity are used
-// as given when set.
+// Over the informative windows (sample + control > 0) of the whole genome, in genome order; K the
+// states (ratio_model_multipliers()), of which those up to RATIO_LADDER_TOP carry the ladder.
+// c0 and purity are used as given when set.
 RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
                                   const std::int32_t *control, const std::vector<double> &K,
                                   std::optional<double> c0, std::optional<double> purity);
 
 struct RatioChromosomeFit {
-    std::vector<int> state;
+    std::vector<int> state;  // per window, the index into K
+    // The fitted decay rate and dispersion, and the chromosome's log-likelihood under the fit.
     double r = 0, dispersion = 0, log_likelihood = 0;
     int n_iter = 0;
     bool at_cap = false;
@@ -140,8 +144,9 @@ struct RatioChromosomeFit {
 };
 
 // One chromosome: n informative windows in order; pos as the library's model gets them (see
-// copyhmm_positions); starting r, p_mat (S x S, column by column, diagonal 0) and weights as
-// copyhmm_default_transitions gives. trace may be null; else a few lines per round are written.
+// copyhmm_positions), non-decreasing; starting r, p_mat (S x S, column by column, diagonal 0)
+// and weights as copyhmm_default_transitions gives. trace may be null; else a line per round
+// and a last line are written.
 RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
                                         const std::int32_t *control, const double *pos,
                                         const std::vector<double> &K, const RatioLevels &levels,
