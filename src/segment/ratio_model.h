@@ -50,7 +50,8 @@
 // passes, posteriors and transition fits over the ratio model's emission table: each round
 // refits every state's leaving rates and the decay rate r by the library's searches, then v by
 // golden-section search over ln v on the expected log-likelihood of the emissions, summed over
-// the chromosome's distinct (s, c) pairs. It stops when no rate moves by more than
+// the chromosome's distinct (s, c) pairs (until a round leaves ln v within RATIO_FIT_TOLERANCE
+// of where it was). It stops when no rate moves by more than
 // RATIO_FIT_TOLERANCE, nor r, nor ln v; or when a round gains less than RATIO_FIT_GAIN in
 // log-likelihood (on evenly spaced windows only the product of r's change probability and the
 // leaving rates is seen, and the two drift along a ridge of equal likelihood); or after
@@ -72,8 +73,8 @@
 // another level normal, with the purity adjusted, explains the data as well; and a finer
 // reading (a lower purity, levels half as far apart) explains it a little better by absorbing
 // noise between the levels. The fits start from the tallest peak of the log ratios taken as
-// each state in turn, pure and at purities 0.6 and 0.3; every shift of the likeliest reading and
-// of the likeliest pure one is added. A reading is finer when the states holding at least 1% of
+// each state in turn at purity 1, and as one, two or three copies at purities 0.6 and 0.3; every
+// shift of the likeliest reading and of the likeliest pure one is added. A reading is finer when the states holding at least 1% of
 // the runs all have copy numbers of one parity. The rule:
 //   1. A pure reading (purity 1) is kept unless the best impure one is likelier by more than
 //      ln(number of runs), each family's best taken over its readings that are not finer.
@@ -88,9 +89,10 @@
 //
 // Measured on 39 simulated genomes of 29,400 windows (13 scenarios, 3 seeds; an independent
 // simulator): c0 within 0.7% of the truth on every one (depth 5 with losses included), purity
-// within 0.005 at 0.6 and 0.3, windows right 0.982-1.000 (DNAcopy, given the true levels,
-// 0.976-0.9999), segments called at most 1.2 times the truth. About 2-8 us per window for the
-// levels and 40-100 us per window for the fits, serially.
+// within 0.003 at 0.6 and 0.3, windows right 0.982-1.000 (DNAcopy, given the true levels,
+// 0.976-1.000), segments called at most 1.2 times the truth. Serially, 2-8 us per window for
+// the levels (0.7 on a genome of 297,000 windows at depth 30) and 50-80 us per window for the
+// chromosome fits.
 #ifndef COPYHMM_SEGMENT_RATIO_MODEL_H
 #define COPYHMM_SEGMENT_RATIO_MODEL_H
 
