@@ -1,16 +1,51 @@
-/* copyhmm segmentation layer: the data-derived rules shared by every front end.
+/* copyhmm segmentation layer: the genome pipeline and the data-derived rules shared by every
+ * front end.
  *
  * Each rule that turns a table of windows (chromosome, start, end, sample count, control count)
- * into a call of CNV_HMM_func_1, and each rule that turns its decoded states back into segments,
- * is written once here. The R package reaches these functions through .C and the command-line
- * tool calls them directly, so both apply the same definitions. Every argument is a pointer to
+ * into fits, and each rule that turns the fitted states back into segments, is written once in
+ * src/segment/. The command-line program calls the pipeline (src/segment/pipeline.h) directly;
+ * the R package reaches it through the .C routines at the end of this header, so both apply the
+ * same definitions and write the same bytes. Every argument of the routines here is a pointer to
  * the first element of a vector owned by the caller, as R's .C passes it; scalars are vectors of
  * length 1. Nothing is allocated that outlives a call and nothing is kept between calls.
  *
  * Signatures of the functions below are stable: a later change adds functions, it never changes
  * these. COPYHMM_SEGMENT_API counts such additions.
  *
- * ---- Defaults and their reasons (the one place they are documented) ----
+ * ---- The pipeline ----
+ *
+ * Table: one reader and one set of rules for files and R's data frames (src/segment/
+ *   window_table.h states them): windows of a chromosome together, in order, not overlapping, so
+ *   that their midpoints strictly increase; a table that breaks a rule is refused naming the
+ *   line (or window) and the column.
+ * Plan: the windows whose two counts are both 0 carry no information and are dropped (reported,
+ *   no state); every value the caller leaves open is derived below; one job per chromosome.
+ * Fit: each job on its own, by the model of the plan; the jobs may run in any order and at once.
+ * Collect: each window's log2 ratio log2((sample + 0.5) / (c0 (control + 0.5))), the half counts
+ *   keeping windows with one zero count finite; runs of one state within a chromosome are
+ *   segments, a segment's seg.mean the mean of its windows' log2 ratios summed in window order.
+ *   A state's tumour copy ratio is its multiplier K and its copy number round(2 K), two copies
+ *   being normal.
+ *
+ * ---- Models ----
+ *
+ * "ratio" (the default): each window's sample count given its total, beta-binomial about the
+ *   share of its state's level, with fitted overdispersion, tumour purity, a homozygous-deletion
+ *   state and an outlier part; described with its reasons and measurements in
+ *   src/segment/ratio_model.h. It is the default because it is the one that holds on counts as
+ *   real libraries give them: on simulated genomes with overdispersed counts, depth waves shared
+ *   by both libraries, impure tumours, outlier windows, homozygous deletions, low depth and
+ *   mostly aberrant genomes its windows right match or exceed DNAcopy's given the true levels,
+ *   where the specified model's calls shatter (bench/scenarios.R).
+ * "specified": CNV_HMM_func_1 exactly: the joint Gamma-Poisson model of both counts, the chain
+ *   starting in state 1. Its defaults follow. Its chain starts in the normal state at the first
+ *   window with certainty and that window's counts never enter the fit, so the decoded state of
+ *   a chromosome's first window says nothing about its data: the pipeline gives it the state of
+ *   the window after it (a lone first window is then no segment of its own, as an outlier window
+ *   elsewhere is not).
+ *
+ * ---- Defaults and their reasons (states, c0, alpha and beta: the specified model's; the
+ *      coordinates, r, the transition rates and the weights: both models') ----
  *
  * States and copy-ratio multipliers: state 0 is a one-copy loss (0.5), state 1 is normal (1),
  *   and every further state k >= 2 adds one copy: 1 + 0.5 (k - 1), so the default four states are
@@ -76,13 +111,6 @@
  * Weights p_weight_vec: 0 for every state, no penalty on the rates of leaving a state beyond the
  *   likelihood itself. A positive weight of a state's row lowers its leaving rates (fewer, longer
  *   segments); weights must stay above -1.
- *
- * Windows whose two counts are both 0: the emission model excludes that pair, so such windows
- *   carry no information. They are dropped before the call, reported, and get no state.
- *
- * Window log2 ratio: log2((sample + 0.5) / (c0 (control + 0.5))); the half counts keep windows
- *   with one zero count finite. A segment's seg.mean is the mean of its windows' log2 ratios,
- *   summed in window order.
  */
 #ifndef COPYHMM_SEGMENT_H
 #define COPYHMM_SEGMENT_H
