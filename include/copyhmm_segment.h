@@ -200,8 +200,9 @@ COPYHMM_API void copyhmm_fit_chromosome(int *n_states, int *n_obs, int *sample, 
  * Each routine writes "" into error (COPYHMM_ERROR_BYTES) when it succeeds, else the complete
  * message of its refusal (and, where it has one, the neutral name of the setting refused into
  * error_setting, COPYHMM_SETTING_BYTES). Chromosomes are coded 1, 2, ... in contiguous runs;
- * model is "ratio" or "specified"; levels[0..2] are c0, purity and dispersion; start_values[0..2]
- * are alpha, beta and r; p_mat is S x S column by column. */
+ * model is "ratio" or "specified"; levels[0..3] are c0, purity, dispersion and the ratio
+ * model's level of a homozygous deletion (levels[0..2] where only those are read);
+ * start_values[0..2] are alpha, beta and r; p_mat is S x S column by column. */
 
 /* The window table in the file path[0] (plain or gzip-compressed): its sizes (the bytes of its
  * chromosome names, each followed by a tab), then, into vectors of those sizes, its windows. */
@@ -221,7 +222,7 @@ COPYHMM_API void copyhmm_table_check(int *n, char **chrom_name, double *start, d
 COPYHMM_API void copyhmm_model_states(char **model, int *n_states, double *K,
                                       unsigned char *error);
 /* The plan of a genome: every NaN in levels[0..1], start_values, p_mat[0] and weights[0] is
- * replaced by its default (levels[2] always receives the dispersion); estimated[0..1] tell
+ * replaced by its default (levels[2..3] always receive the dispersion and deletion level); estimated[0..1] tell
  * whether c0 and purity were estimated; informative[i] is 1 for a fitted window, whose
  * coordinate pos[i] its chromosome's fit takes (NaN otherwise). */
 COPYHMM_API void copyhmm_plan(int *n, int *chrom, double *start, double *end, int *sample,

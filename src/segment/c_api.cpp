@@ -107,6 +107,7 @@ FitSettings fit_settings(const char *model, int S, const double *K, const double
     s.c0 = levels[0];
     s.purity = levels[1];
     s.dispersion = levels[2];
+    s.deletion_level = levels[3];
     s.alpha = start[0];
     s.beta = start[1];
     s.r = start[2];
@@ -217,6 +218,7 @@ void copyhmm_plan(int *n, int *chrom, double *start, double *end, int *sample, i
         levels[0] = f.c0;
         levels[1] = f.purity;
         levels[2] = f.dispersion;
+        levels[3] = f.deletion_level;
         start_values[0] = f.alpha;
         start_values[1] = f.beta;
         start_values[2] = f.r;
