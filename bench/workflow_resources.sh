@@ -2,7 +2,8 @@
 # Benchmark of the figures behind the workflow's resource requests (not a test): peak memory
 # and wall time per window of 'copyhmm segment', on one chromosome of T windows (a chromosome
 # is the unit of work, so its size sets the memory of one thread), for both models; and the
-# count rate of 'copyhmm count' with one and with two pooled normals.
+# count rate of 'copyhmm count' with one and with two pooled normals (reads of 100 bases drawn
+# from a small pool, so they compress better than real reads: time per GiB errs high).
 #
 #   bash bench/workflow_resources.sh [BUILD_DIR]
 #
@@ -47,18 +48,30 @@ done
 
 echo "== count: $reads reads per BAM file over 100 Mb, bin size 10000"
 for name in tumour normal1 normal2; do
-    awk -v reads="$reads" -v seed="${#name}$name" 'BEGIN { len = 100000000
+    awk -v reads="$reads" -v seed="${#name}" 'BEGIN { len = 100000000; srand(seed)
+        split("A C G T", base, " ")
+        for (p = 0; p < 97; ++p) {  # a pool of 100-base reads and qualities
+            seq[p] = ""; qual[p] = ""
+            for (j = 0; j < 100; ++j) {
+                seq[p] = seq[p] base[int(rand() * 4) + 1]
+                qual[p] = qual[p] sprintf("%c", 53 + int(rand() * 20))
+            }
+        }
         print "@HD\tVN:1.6\tSO:coordinate"; printf "@SQ\tSN:chr1\tLN:%d\n", len
         for (i = 0; i < reads; ++i)
-            printf "r%d\t0\tchr1\t%d\t60\t50M\t*\t0\t0\t*\t*\n", i, int(i * (len - 100) / reads) + 1 }' |
+            printf "r%d\t0\tchr1\t%d\t60\t100M\t*\t0\t0\t%s\t%s\n", i, int(i * (len - 200) / reads) + 1,
+                   seq[i % 97], qual[i % 89] }' |
         samtools view -b -o "$work/$name.bam" -
 done
 for controls in "normal1" "normal1 normal2"; do
     args=()
     for c in $controls; do args+=(--control "$work/$c.bam"); done
     n=$(( reads * (1 + $(wc -w <<<"$controls")) ))
+    bytes=$(stat -c %s "$work/tumour.bam")
+    for c in $controls; do bytes=$((bytes + $(stat -c %s "$work/$c.bam"))); done
     measure "$program" count --sample "$work/tumour.bam" "${args[@]}" --bin-size 10000 \
         -o "$work/counts.tsv" --quiet
-    awk -v c="$controls" -v n="$n" -v w="$wall" -v r="$rss" 'BEGIN {
-        printf "controls %-16s %6.2f s, %.2f million reads/s, peak %.1f MiB\n", c, w, n / w / 1e6, r / 1024 }'
+    awk -v c="$controls" -v n="$n" -v b="$bytes" -v w="$wall" -v r="$rss" 'BEGIN {
+        printf "controls %-16s %6.2f s, %.2f million reads/s, %.1f s per GiB of BAM, peak %.1f MiB\n",
+               c, w, n / w / 1e6, w / (b / 2^30), r / 1024 }'
 done
