@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The cohort workflow end to end on three tumour/normal pairs made here from SAM text, one of
-# them against two pooled normals: the cohort's .seg file with the three IDs, its PNG, a rerun
-# with nothing to do, a replaced BAM rerunning its sample alone, and the Slurm profile's
-# submission line (through a stand-in sbatch that runs each job here).
+# them against two pooled normals: the cohort's .seg file with the three IDs, its PNG, the
+# pooled counts, sample sheets refused with their reasons, a rerun with nothing to do, a
+# replaced BAM rerunning its sample alone, and the Slurm profile's submission line (through a
+# stand-in sbatch that runs each job here).
 #
 #   bash cohort_workflow_test.sh SOURCE_DIR PROGRAM
 #
@@ -83,6 +84,31 @@ done
 paste single_a.tsv single_b.tsv | awk -F'\t' 'NR > 1 { print $1 "\t" $2 "\t" $3 "\t" $4 "\t" $5 + $10 }' \
     >expected_pool.tsv
 cmp -s expected_pool.tsv <(tail -n +2 results/P3/P3.counts.tsv) || fail "P3's normals were not pooled"
+
+# Sample sheets the workflow refuses before it runs anything, each with the reason.
+refused_sheet() {  # name, expected message, then the sheet's lines
+    local name=$1 message=$2
+    shift 2
+    printf '%s\n' "$@" >"$name.tsv"
+    if snakemake -s "$source_dir/workflow/Snakefile" --config samples="$name.tsv" outdir=refused \
+           -n >"$name.log" 2>&1; then
+        fail "sheet $name was accepted"
+    fi
+    grep -qF "$message" "$name.log" || { cat "$name.log"; fail "sheet $name: no '$message'"; }
+    [ ! -e refused ] || fail "sheet $name: outputs were made"
+}
+tab=$'\t'
+refused_sheet no_header "the header must be the three tab-separated columns sample, tumour, normal" \
+    "P1${tab}bam/P1_tumour.bam${tab}bam/P1_normal.bam"
+refused_sheet twice "sample 'P1' is named twice" "sample${tab}tumour${tab}normal" \
+    "P1${tab}bam/P1_tumour.bam${tab}bam/P1_normal.bam" "P1${tab}bam/P2_tumour.bam${tab}bam/P2_normal.bam"
+refused_sheet slash "sample name 'a/b' must start with a letter or digit" "sample${tab}tumour${tab}normal" \
+    "a/b${tab}bam/P1_tumour.bam${tab}bam/P1_normal.bam"
+refused_sheet empty_normal "a tumour BAM and at least one normal BAM are needed" \
+    "sample${tab}tumour${tab}normal" "P1${tab}bam/P1_tumour.bam${tab}bam/P1_normal.bam,"
+refused_sheet two_fields "line 2: expected 3 tab-separated fields, found 2" \
+    "sample${tab}tumour${tab}normal" "P1${tab}bam/P1_tumour.bam"
+refused_sheet no_rows "lists no sample" "sample${tab}tumour${tab}normal"
 
 # Nothing changed, nothing to do.
 run --cores 2 -n >rerun.log 2>&1 || { cat rerun.log; fail "dry rerun"; }
