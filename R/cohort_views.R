@@ -105,7 +105,9 @@ plot_samples <- function(s, main, ...) {
                  main = if (is.null(main)) "Copy number by sample" else main, ...)
   graphics::rect(left, row - 0.45, right, row + 0.45, col = copy_number_colour(s$copy_number),
                  border = NA)
-  graphics::axis(2, at = rev(seq_along(ids)), labels = ids, las = 1, cex.axis = 0.75,
+  # Past 60 samples the labels would overlap: every k-th one is named.
+  shown <- seq(1L, length(ids), by = max(1L, ceiling(length(ids) / 60)))
+  graphics::axis(2, at = length(ids) - shown + 1L, labels = ids[shown], las = 1, cex.axis = 0.75,
                  tick = FALSE)
   draw_genome_axis(axis)
   graphics::mtext("copy number", side = 3, line = 0.3, adj = 0, cex = 0.7)
@@ -164,7 +166,8 @@ plot_frequency <- function(s, main, ...) {
 cohort_png <- function(x, file, width = 1600) {
   s <- cohort_segments(x)
   n <- length(attr(s, "ids"))
-  heights <- c(140 + 24 * n, 300)  # pixels: a row per sample; the frequency panel
+  # Pixels: a row per sample, thinner past 160 samples; the frequency panel.
+  heights <- c(140 + min(24 * n, 3840), 300)
   type <- if (isTRUE(capabilities("cairo"))) "cairo" else getOption("bitmap.type")
   grDevices::png(file, width = width, height = sum(heights), res = 120, type = type)
   device <- grDevices::dev.cur()
