@@ -143,3 +143,18 @@ test_that("both cohort views draw, and cohort_png writes them without a display"
   expect_invisible(plot(co, type = "frequency"))
   expect_error(plot(co, type = "heat"), "'arg' should be one of")
 })
+
+test_that("write_cohort_seg() writes the bytes of 'copyhmm cohort-seg' on the same samples", {
+  cli <- Sys.getenv("COPYHMM_CLI")
+  skip_if(!nzchar(cli) || !file.exists(cli), "the copyhmm program is not built (COPYHMM_CLI)")
+  co <- cached_cohort("serial")
+  dir <- tempfile("cohort-cli-")
+  dir.create(dir)
+  parts <- file.path(dir, paste0(names(co), ".segments.seg"))
+  for (i in seq_along(co)) write_seg(co[[i]], parts[i])
+  status <- system2(cli, shQuote(c("cohort-seg", parts, "-o", file.path(dir, "cli.seg"))))
+  expect_identical(status, 0L)
+  write_cohort_seg(co, file.path(dir, "r.seg"))
+  bytes <- function(path) readBin(path, "raw", file.size(path))
+  expect_identical(bytes(file.path(dir, "r.seg")), bytes(file.path(dir, "cli.seg")))
+})
