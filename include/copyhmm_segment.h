@@ -247,6 +247,9 @@ COPYHMM_API void copyhmm_collect(int *n, int *chrom, double *start, double *end,
                                  int *state_copy_number, int *n_segments,
                                  int *seg_first, int *seg_last, int *seg_windows,
                                  int *seg_state, double *seg_mean, unsigned char *error);
+/* Merges the n[0] per-sample .seg files inputs into one multi-sample .seg file path[0], under
+ * one header, through a temporary file renamed into place. */
+COPYHMM_API void copyhmm_cohort_seg(int *n, char **inputs, char **path, unsigned char *error);
 /* Writes the output format format[0] ("seg", "segments", "windows", "params") of a
  * segmentation into path[0], through a temporary file renamed into place. names holds the
  * chromosome names, each followed by a tab; per chromosome c, fit_counts[2c..2c+1] are n_iter

@@ -52,6 +52,8 @@ static R_NativePrimitiveArgType write_types[20] = {
     STRSXP, STRSXP, STRSXP, INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP, INTSXP,
     INTSXP, STRSXP, INTSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP};
 
+static R_NativePrimitiveArgType cohort_seg_types[4] = {INTSXP, STRSXP, STRSXP, RAWSXP};
+
 static const R_CMethodDef c_methods[] = {
     /* Untyped: arguments 7, 8 and 13 are never read and accept a vector of any type and
      * length; R's callers coerce the other arguments before the call. */
@@ -77,6 +79,7 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_fit_job", (DL_FUNC)&copyhmm_fit_job, 17, fit_job_types},
     {"copyhmm_collect", (DL_FUNC)&copyhmm_collect, 22, collect_types},
     {"copyhmm_write", (DL_FUNC)&copyhmm_write, 20, write_types},
+    {"copyhmm_cohort_seg", (DL_FUNC)&copyhmm_cohort_seg, 4, cohort_seg_types},
     {NULL, NULL, 0, NULL}};
 
 void R_init_copyhmm(DllInfo *dll) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "copyhmm_segment.h"
+#include "segment/cohort_seg.h"
 #include "segment/model_defaults.h"
 #include "segment/output_formats.h"
 #include "segment/pipeline.h"
@@ -322,6 +323,12 @@ void copyhmm_write(char **format, char **path, char **id, int *n, unsigned char 
             fit.alpha_beta_diff = fit_values[5 * c + 4];
         }
         write_output_file(*f, path[0], id[0], t, g);
+    });
+}
+
+void copyhmm_cohort_seg(int *n, char **inputs, char **path, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        merge_seg_files(std::vector<std::string>(inputs, inputs + n[0]), path[0]);
     });
 }
 
