@@ -100,7 +100,7 @@ native_plan <- function(w, settings) {
   res <- .C("copyhmm_plan", n, as.integer(w$chrom), as.double(w$start), as.double(w$end),
             as.integer(w$sample), as.integer(w$control), as.character(settings$model),
             as.integer(S), as.double(settings$K),
-            levels = c(given(settings$c0), given(settings$purity), NaN),
+            levels = c(given(settings$c0), given(settings$purity), NaN, NaN),
             start_values = c(given(settings$alpha), given(settings$beta), given(settings$r)),
             p_mat = given(settings$p_mat, S * S), weights = given(settings$weights, S),
             estimated = integer(2), unit = double(1), informative = integer(n),
@@ -114,7 +114,7 @@ native_plan <- function(w, settings) {
   levels <- nan_as_na(res$levels)
   start_values <- nan_as_na(res$start_values)
   list(model = settings$model, K = as.double(settings$K), c0 = levels[1], purity = levels[2],
-       dispersion = levels[3], alpha = start_values[1], beta = start_values[2],
+       dispersion = levels[3], deletion_level = levels[4], alpha = start_values[1], beta = start_values[2],
        r = start_values[3], p_mat = matrix(res$p_mat, S, S),
        weights = res$weights, c0_estimated = res$estimated[1] == 1L,
        purity_estimated = res$estimated[2] == 1L, unit = res$unit,
@@ -122,7 +122,7 @@ native_plan <- function(w, settings) {
 }
 
 # The genome-wide values of a plan in the layout the routines below take.
-plan_levels <- function(plan) c(plan$c0, plan$purity, plan$dispersion)
+plan_levels <- function(plan) c(plan$c0, plan$purity, plan$dispersion, plan$deletion_level)
 plan_start_values <- function(plan) c(plan$alpha, plan$beta, plan$r)
 
 # One chromosome's fit of its informative windows, its trace appended to trace_path.

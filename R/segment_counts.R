@@ -30,8 +30,8 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
 # chromosome without informative windows keeps an empty job, reported but not fitted.
 chromosome_jobs <- function(windows, plan) {
   code <- attr(windows, "chrom_code")
-  settings <- plan[c("model", "K", "c0", "purity", "dispersion", "alpha", "beta", "r", "p_mat",
-                     "weights")]
+  settings <- plan[c("model", "K", "c0", "purity", "dispersion", "deletion_level", "alpha", "beta",
+                     "r", "p_mat", "weights")]
   chroms <- unique(windows$chrom)
   jobs <- lapply(seq_along(chroms), function(c) {
     used <- code == c & plan$informative

@@ -27,23 +27,54 @@ default_multipliers(n_states = 4L)
     \code{CNV_HMM_func_1} defines it: given the state, a window's sample and control counts are
     Poisson around a shared Gamma-distributed depth, so a wave of depth shared by both libraries
     and any extra variance of one library read as changes of state; it has no purity and no
-    dispersion (reported as 1 and 0). \code{"ratio"}, the default, models each window's sample
-    count given the window's total, beta-binomial with mean share
-    \eqn{c_0 L_k / (1 + c_0 L_k)}: depth shared by sample and control changes the total, not the
-    share, so it cancels. The level of state \eqn{k} in a sample of tumour purity \eqn{p} is
-    \eqn{L_k = p K_k + 1 - p}, \eqn{K_k} being the tumour's copy ratio (copy number
-    \eqn{2 K_k}). The overdispersion \eqn{v} (\code{$dispersion}, and per chromosome in
-    \code{$fits}) is the variance of a window's log-odds share about its level: 0 for Poisson
-    counts, about 2 / size for negative-binomial counts of that size in each library. A small
-    even share of every state's emission lets a single wild window keep its neighbours' state.
-    Its default states are copy numbers 1 to 6 and 0 (multipliers 0.5, 1, 1.5, 2, 2.5, 3, 0), the
-    homozygous deletion last with a floor of mismapped reads; it has no \code{alpha} and
-    \code{beta} (\code{NA}). \code{c0} and purity are fitted together by maximum likelihood of
-    a mixture of the states over the genome; a pure reading is kept unless an impure one is
-    better by more than the log of the number of windows, and of the readings the data cannot
-    tell apart the one whose normal state holds the most windows wins, so that when the levels
-    are all a factor of two apart the commonest is normal. The rules and their reasons are in
-    \file{src/segment/ratio_model.h}.}
+    dispersion (reported as 1 and 0). Its chain starts in the normal state at a chromosome's
+    first window, whose counts never enter the fit, so the first window takes the state of the
+    window after it. \code{"ratio"}, the default, is the model that holds on counts as real
+    libraries give them (overdispersed, with shared depth waves, impure tumours, outliers,
+    deletions, low depth): on the simulated scenarios of \file{bench/scenarios.R} its windows
+    right match or exceed DNAcopy's given the true levels, where the specified model's calls
+    shatter.}
+  \item{Ratio model: emission}{each window's sample count given its total \eqn{N}, beta-binomial
+    about the share \eqn{c_0 L_k / (1 + c_0 L_k)}: depth shared by sample and control changes
+    the total, not the share, so it cancels. The level of state \eqn{k} in a sample of tumour
+    purity \eqn{p} is \eqn{L_k = p K_k + 1 - p}, \eqn{K_k} the tumour's copy ratio (copy number
+    \eqn{2 K_k}). The dispersion \eqn{v} (\code{$dispersion}, and per chromosome in
+    \code{$fits}) is the variance of a window's log-odds share about its level, the same in every
+    state as independent noise in each library gives: about 0 for Poisson counts, about 2 / size
+    for negative-binomial counts of that size in each library (measured 0.063 at size 30, 0.19 at
+    size 10). One per cent of every state's emission is spread evenly over 0 to \eqn{N}, so a
+    single wild window costs less than the two changes of state a segment of its own would need
+    and keeps its neighbours' state. The homozygous deletion's level (mismapped reads) is fitted
+    genome-wide between 0.001 and 0.1, so deleted windows get a state of their own instead of
+    pulling \code{c0} down.}
+  \item{Ratio model: states}{copy numbers 1, 2, 3, 4, 5, 6, 8, 10 and 0 (multipliers 0.5, 1,
+    1.5, 2, 2.5, 3, 4, 5, 0): the normal state second, where the library's transition fits
+    expect it, the deletion last; higher amplifications are called 10 copies. The genome-wide
+    ladder is read on the states up to 3 times normal (with 8 and 10 copies among them a ladder
+    of half the step could win), the higher ones serve the chromosome fits.}
+  \item{Ratio model: first window and fit}{a dummy observation before each chromosome's first
+    window enters every state with equal probability, so the first window gets the state its
+    data support. Each chromosome is fitted by expectation-maximisation with the library's
+    passes and transition searches, then \eqn{v} by golden-section search; it stops when the
+    rates, \code{r} and \eqn{\ln v} move by at most 0.01, or a round gains less than 0.1 in
+    log-likelihood, or after 30 rounds (\code{at_cap}). The states are the most probable path
+    (Viterbi): on noisy counts the state of largest posterior window by window calls short
+    flickers that the path does not.}
+  \item{Ratio model: \code{c0}, purity and the ladder}{fitted before any chromosome, by maximum
+    likelihood of a mixture of the states over runs of consecutive windows (enough that a run's
+    log-odds vary by at most 0.002, at most 50 windows; runs with a change inside left out),
+    evaluated over their distinct pairs of counts (a few microseconds per window). Levels are
+    \eqn{a + b n} in the copy number \eqn{n}, so a reading that calls another level normal, with
+    the purity adjusted, explains the data as well, and a finer one (lower purity, levels half as
+    far apart) a little better. The rule: a pure reading is kept unless the best impure one is
+    likelier by more than the log of the number of runs; within the kept family, of the readings
+    within that margin, those whose normal state holds (within 1\%) the most runs, then the
+    coarser, then the higher purity. A genome mostly gained by half is thus read as gained, not
+    as normal at a purity of two thirds; when the levels are all a factor of two apart, the
+    commonest is normal. A \code{c0} or \code{purity} given is used as it is. Measured on 39
+    simulated genomes of an independent simulator: \code{c0} within 0.7\% of the truth on every
+    one (depth 5 with losses included), purity within 0.005 at 0.6 and 0.3. The full rules and
+    reasons are in the comment at the top of \file{include/copyhmm_segment.h}.}
   \item{Multipliers \code{K}}{under the specified model, state 0 is a one-copy loss (0.5), state 1
     normal (1), and every further state adds one copy (1.5, 2, ...): the default four states are
     one to four copies of a diploid genome. State 1 must be the normal state with multiplier 1:

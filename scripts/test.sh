@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev r-base-core r-cran-testthat
-          r-bioc-biocparallel valgrind clang libclang-rt-14-dev libhts-dev samtools zlib1g-dev)
+          r-bioc-biocparallel r-cran-batchtools valgrind clang libclang-rt-14-dev libhts-dev
+          samtools zlib1g-dev snakemake)
 bash scripts/install_missing.sh "${packages[@]}"
 
 # nproc may count more processors than the machine's CPU share; a few jobs are enough here.

@@ -12,6 +12,7 @@
 
 #include "copyhmm_segment.h"
 #include "core/out_of_memory.h"
+#include "segment/cohort_seg.h"
 #include "segment/model_defaults.h"
 #include "segment/output_formats.h"
 #include "segment/pipeline.h"
@@ -110,6 +111,7 @@ FitSettings fit_settings(const char *model, int S, const double *K, const double
     s.c0 = levels[0];
     s.purity = levels[1];
     s.dispersion = levels[2];
+    s.deletion_level = levels[3];
     s.alpha = start[0];
     s.beta = start[1];
     s.r = start[2];
@@ -220,6 +222,7 @@ void copyhmm_plan(int *n, int *chrom, double *start, double *end, int *sample, i
         levels[0] = f.c0;
         levels[1] = f.purity;
         levels[2] = f.dispersion;
+        levels[3] = f.deletion_level;
         start_values[0] = f.alpha;
         start_values[1] = f.beta;
         start_values[2] = f.r;
@@ -328,6 +331,12 @@ void copyhmm_write(char **format, char **path, char **id, int *n, unsigned char 
 
 void copyhmm_check_id(char **id, unsigned char *error, unsigned char *error_setting) {
     guarded(error, error_setting, [&] { check_output_id(id[0]); });
+}
+
+void copyhmm_cohort_seg(int *n, char **inputs, char **path, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        merge_seg_files(std::vector<std::string>(inputs, inputs + n[0]), path[0]);
+    });
 }
 
 }  // extern "C"

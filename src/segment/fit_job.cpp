@@ -56,6 +56,7 @@ ChromosomeFit fit_ratio(const FitSettings &s, const ChromosomeJob &job,
                                      "': " + std::strerror(errno));
     }
     RatioLevels levels{s.c0, s.purity, s.dispersion, false, false};
+    levels.deletion_level = s.deletion_level;
     RatioChromosomeFit r = fit_ratio_chromosome(
         static_cast<int>(job.sample.size()), job.sample.data(), job.control.data(),
         job.pos.data(), s.K, levels, s.r, s.p_mat, s.weights, trace);

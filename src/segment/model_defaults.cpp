@@ -33,6 +33,7 @@ GenomeLevels estimate_levels(Model model, std::vector<int> &sample, std::vector<
         levels.c0 = r.c0;
         levels.purity = r.purity;
         levels.dispersion = r.dispersion;
+        levels.deletion_level = r.deletion_level;
         levels.purity_estimated = r.purity_estimated;
         return levels;
     }

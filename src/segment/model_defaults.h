@@ -13,7 +13,7 @@ namespace copyhmm {
 std::vector<double> default_multipliers(Model model);
 
 struct GenomeLevels {
-    double c0 = 0, purity = 1, dispersion = 0;
+    double c0 = 0, purity = 1, dispersion = 0, deletion_level = 0;
     bool purity_estimated = false;
 };
 

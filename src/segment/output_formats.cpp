@@ -31,7 +31,7 @@ void put_segment_fields(std::FILE *out, const std::string &id, const WindowTable
 
 void write_seg(std::FILE *out, const std::string &id, const WindowTable &t,
                const Segmentation &g) {
-    std::fputs("ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean\n", out);
+    std::fprintf(out, "%s\n", kSegHeader);
     for (const Segment &s : g.segments) {
         put_segment_fields(out, id, t, s);
         std::fputs("\n", out);
@@ -123,8 +123,8 @@ void check_output_id(const std::string &id) {
         throw SettingsError("id", "must not hold a tab or a line end");
 }
 
-void write_output_file(const OutputFormat &format, const std::string &path, const std::string &id,
-                       const WindowTable &table, const Segmentation &g) {
+void write_file_atomically(const std::string &path,
+                           const std::function<void(std::FILE *)> &write) {
     const std::size_t slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -148,7 +148,13 @@ void write_output_file(const OutputFormat &format, const std::string &path, cons
         unlink(temp.c_str());
         throw std::runtime_error("cannot write '" + path + "': " + std::strerror(err));
     }
-    format.write(out, id, table, g);
+    try {
+        write(out);
+    } catch (...) {
+        std::fclose(out);
+        unlink(temp.c_str());
+        throw;
+    }
     const bool written = !std::ferror(out);
     const int err = errno;
     if (std::fclose(out) != 0 || !written) {
@@ -160,6 +166,11 @@ void write_output_file(const OutputFormat &format, const std::string &path, cons
         unlink(temp.c_str());
         throw std::runtime_error("cannot write '" + path + "': " + std::strerror(e));
     }
+}
+
+void write_output_file(const OutputFormat &format, const std::string &path, const std::string &id,
+                       const WindowTable &table, const Segmentation &g) {
+    write_file_atomically(path, [&](std::FILE *out) { format.write(out, id, table, g); });
 }
 
 }  // namespace copyhmm

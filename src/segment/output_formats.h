@@ -13,12 +13,16 @@
 #define COPYHMM_SEGMENT_OUTPUT_FORMATS_H
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "segment/pipeline.h"
 
 namespace copyhmm {
+
+// The header line of the seg format, without its line end.
+inline constexpr const char *kSegHeader = "ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean";
 
 struct OutputFormat {
     const char *name;
@@ -33,6 +37,11 @@ const OutputFormat *output_format(const std::string &name);
 
 // An ID that the formats can hold: not empty, no tab or line end. Throws SettingsError("id").
 void check_output_id(const std::string &id);
+
+// Calls write on a temporary file beside path and renames it into place once complete, so that
+// a failure (write throwing, or the stream in error) leaves whatever was there before. Throws
+// std::runtime_error naming the path.
+void write_file_atomically(const std::string &path, const std::function<void(std::FILE *)> &write);
 
 // Writes the format into path through a temporary file beside it, renamed into place once
 // complete, so that a failure leaves whatever was there before. Throws std::runtime_error

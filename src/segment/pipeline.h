@@ -64,6 +64,7 @@ struct FitSettings {
     Model model = Model::ratio;
     std::vector<double> K;
     double c0 = 0, purity = 1, dispersion = 0;
+    double deletion_level = 0;  // the ratio model's level of a homozygous deletion
     double alpha = 0, beta = 0, r = 0;
     std::vector<double> p_mat, weights;
 };

@@ -171,6 +171,7 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
     fit.c0 = levels.c0;
     fit.purity = levels.purity;
     fit.dispersion = levels.dispersion;
+    fit.deletion_level = levels.deletion_level;
     plan.c0_estimated = !settings.c0;
     plan.purity_estimated = levels.purity_estimated;
 

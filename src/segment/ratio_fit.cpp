@@ -76,6 +76,13 @@ void fill_emission(Work &w, const RatioPairs &pairs, const std::vector<double> &
     }
 }
 
+// The chromosome's log-likelihood from the last forward pass.
+double log_likelihood(const Work &w) {
+    eln_value total = chmm::log_zero();
+    for (int k = 0; k < w.S; ++k) total = chmm::elnsum(total, w.f[w.T - 1][k]);
+    return total.logind == 1 ? -INFINITY : total.numval;
+}
+
 // f(logs) with the transition logarithms under (p_mat, r), from the table when it holds them.
 template <class F>
 void with_logs(Work &w, chmm::TransitionTable &table, double r, F f) {
@@ -93,9 +100,7 @@ void with_logs(Work &w, chmm::TransitionTable &table, double r, F f) {
 // Passes under (p_mat, r); returns the log-likelihood of the chromosome.
 double inference(Work &w, chmm::TransitionTable &table, double r) {
     with_logs(w, table, r, [&w](const auto &logs) { run_passes(w, logs); });
-    eln_value total = chmm::log_zero();
-    for (int k = 0; k < w.S; ++k) total = chmm::elnsum(total, w.f[w.T - 1][k]);
-    return total.logind == 1 ? -INFINITY : total.numval;
+    return log_likelihood(w);
 }
 
 // The summed state posteriors of each distinct pair, weight[i * S + k].
@@ -165,7 +170,7 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     std::vector<double> log_f;
     int iter = 0;
     double change = 0.0, last_loglik = -INFINITY;
-    bool settled = false;
+    bool settled = false, v_settled = false;
     while (n > 1) {
         ++iter;
         ratio_log_emission(pairs, level, levels.c0, v, log_f);
@@ -176,11 +181,16 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
                 for (int k = 0; k < S; ++k) w.P_klt[t][j][k] = chmm::eexp(w.pair[t][j][k]);
         refit_rows(w, gaps, r, weights);
         const double r_new = chmm::fit_decay_rate(S, gaps, w.p_new, w.P_klt + 1);
-        const std::vector<double> weight = pair_weights(w, pairs);
-        DispersionObjective o{pairs, level, levels.c0, weight, {}};
-        const double log_v = chmm::golden_section_min(
-            std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX), negated_expected, &o,
-            "too many iterations in finding the dispersion, cannot converge!");
+        // Once a round has left v in place (to RATIO_FIT_TOLERANCE in ln v), it is not searched again.
+        double log_v = std::log(v);
+        if (!v_settled) {
+            const std::vector<double> weight = pair_weights(w, pairs);
+            DispersionObjective o{pairs, level, levels.c0, weight, {}};
+            log_v = chmm::golden_section_min(std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX),
+                                             negated_expected, &o,
+                                             "too many iterations in finding the dispersion, cannot converge!");
+            v_settled = !(std::fabs(log_v - std::log(v)) > RATIO_FIT_TOLERANCE);
+        }
         change = std::fabs(r_new - r);
         for (int k = 0; k < S; ++k)
             for (int l = 0; l < S; ++l) change = std::fmax(change, std::fabs(w.p_new[k][l] - w.p_mat[k][l]));
@@ -205,9 +215,12 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     }
     ratio_log_emission(pairs, level, levels.c0, v, log_f);
     fill_emission(w, pairs, log_f);
-    out.log_likelihood = inference(w, table, r);
     std::vector<int> path(static_cast<std::size_t>(w.T));
-    with_logs(w, table, r, [&](const auto &logs) { viterbi_path(w.T, S, w.emis, logs, path.data()); });
+    with_logs(w, table, r, [&](const auto &logs) {
+        chmm::forward_pass(w.T, S, w.emis, logs, w.f);
+        viterbi_path(w.T, S, w.emis, logs, path.data());
+    });
+    out.log_likelihood = log_likelihood(w);
     out.state.assign(path.begin() + 1, path.end());
     out.r = r;
     out.dispersion = v;

@@ -13,7 +13,7 @@ namespace {
 
 using copyhmm::RatioLevels;
 
-struct Run {
+struct Stretch {
     int windows;
     double K;  // tumour copy ratio
 };
@@ -31,10 +31,10 @@ struct Simulation {
 
 // Control ~ Poisson(depth b), sample ~ Binomial-share of the window total, b a smooth depth wave
 // shared by both; with dispersion, each window's share is drawn from the model's beta law.
-Genome simulate(const std::vector<Run> &runs, const Simulation &sim) {
+Genome simulate(const std::vector<Stretch> &runs, const Simulation &sim) {
     std::mt19937_64 rng(sim.seed);
     Genome g;
-    for (const Run &run : runs)
+    for (const Stretch &run : runs)
         for (int i = 0; i < run.windows; ++i) g.K.push_back(run.K);
     const std::size_t n = g.K.size();
     for (std::size_t t = 0; t < n; ++t) {
@@ -85,8 +85,8 @@ int segments(const copyhmm::RatioChromosomeFit &fit) {
 }
 
 // A genome of alternating runs: `normal` windows at 1 between events cycling through `events`.
-std::vector<Run> layout(int repeats, int normal, const std::vector<Run> &events) {
-    std::vector<Run> runs;
+std::vector<Stretch> layout(int repeats, int normal, const std::vector<Stretch> &events) {
+    std::vector<Stretch> runs;
     for (int i = 0; i < repeats; ++i) {
         runs.push_back({normal, 1.0});
         runs.push_back(events[i % events.size()]);
@@ -183,20 +183,31 @@ TEST(RatioLevels, C0AtDepthFiveWithLossesIsUnbiased) {
     EXPECT_EQ(lv.purity, 1.0);
 }
 
-TEST(RatioLevels, MostlyGainedGenomeKeepsTheMinorityNormal) {
-    // 77% of the windows gained by half: the pure reading, with the 23% as normal, ties with
-    // calling the gain normal at purity 2/3, and the pure reading wins.
-    Simulation sim;
-    sim.depth = 50;
-    const Genome g = simulate(layout(10, 300, {{1000, 1.5}}), sim);
-    const RatioLevels lv = levels_of(g);
-    EXPECT_NEAR(lv.c0, 1.2, 0.012);
-    EXPECT_EQ(lv.purity, 1.0);
+// The ladder rule on pure genomes whose readings tie: a genome 77% gained by half is read as
+// gained (the pure reading, with the 23% normal, ties with calling the gain normal at purity
+// 2/3); when the levels are a factor of two apart, the commonest is normal.
+TEST(RatioLevels, TiedLaddersFollowTheRule) {
+    struct Case {
+        const char *name;
+        std::vector<Stretch> runs;
+        double c0;
+    };
+    const std::vector<Case> cases = {
+        {"77% gained by half", layout(10, 300, {{1000, 1.5}}), 1.2},
+        {"60% at half the level of the rest", layout(10, 400, {{600, 0.5}}), 0.6},
+    };
+    for (const Case &c : cases) {
+        Simulation sim;
+        sim.depth = 50;
+        const RatioLevels lv = levels_of(simulate(c.runs, sim));
+        EXPECT_NEAR(lv.c0, c.c0, 0.01 * c.c0) << c.name;
+        EXPECT_EQ(lv.purity, 1.0) << c.name;
+    }
 }
 
 TEST(RatioLevels, HomozygousDeletionsDoNotMoveC0) {
     Simulation sim;
-    const Genome g = simulate(layout(10, 1700, {{100, 0.0}, {100, 0.0}, {400, 0.5}}), sim);
+    const Genome g = simulate(layout(10, 1700, {{150, 0.0}, {150, 0.0}, {400, 0.5}}), sim);  // 5% deleted
     const RatioLevels lv = levels_of(g);
     EXPECT_NEAR(lv.c0, 1.2, 0.012);
     const copyhmm::RatioChromosomeFit fit = fit_of(g, lv);

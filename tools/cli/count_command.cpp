@@ -5,6 +5,7 @@
 
 #include "bam_reads.h"
 #include "bed_regions.h"
+#include "control_pool.h"
 #include "commands.h"
 #include "distinct_paths.h"
 #include "errors.h"
@@ -16,15 +17,18 @@
 namespace cli {
 
 const char *const kCountHelp =
-    "usage: copyhmm count --sample S.bam --control C.bam --bin-size N [options] -o counts.tsv\n"
+    "usage: copyhmm count --sample S.bam --control C.bam [--control C2.bam ...] --bin-size N\n"
+    "                     [options] -o counts.tsv\n"
     "\n"
-    "Counts the reads of two coordinate-sorted BAM files in fixed-size windows and writes the\n"
-    "window table (chrom, start, end, sample, control) that 'copyhmm segment' and the R\n"
-    "package read.\n"
+    "Counts the reads of coordinate-sorted BAM files (a sample, one or more controls) in\n"
+    "fixed-size windows and writes the window table (chrom, start, end, sample, control)\n"
+    "that 'copyhmm segment' and the R package read.\n"
     "\n"
     "  --sample FILE      BAM file of the sample\n"
-    "  --control FILE     BAM file of the control; both must list the same reference\n"
-    "                     sequences (names and lengths, in the same order)\n"
+    "  --control FILE     BAM file of the control; all files must list the same reference\n"
+    "                     sequences (names and lengths, in the same order). Given more than\n"
+    "                     once, the controls are pooled: their reads are summed per window,\n"
+    "                     each file counted with the same filters (a panel of normals)\n"
     "  --bin-size N       window size in bases, a positive integer\n"
     "  --min-mapq Q       count only reads of mapping quality Q or more (default 20: reads\n"
     "                     placed ambiguously in repeats would otherwise pile up there)\n"
@@ -48,30 +52,14 @@ const char *const kCountHelp =
 namespace {
 
 const std::vector<OptionDef> kCountOptions = {
-    {"sample", 0, true},   {"control", 0, true}, {"bin-size", 0, true}, {"min-mapq", 0, true},
-    {"regions", 0, true},  {"threads", 0, true}, {"output", 'o', true}, {"quiet", 0, false},
+    {"sample", 0, true},  {"control", 0, true, true}, {"bin-size", 0, true},
+    {"min-mapq", 0, true}, {"regions", 0, true},     {"threads", 0, true},
+    {"output", 'o', true}, {"quiet", 0, false},
 };
 
 constexpr std::int64_t kDefaultMinMapq = 20;
 constexpr std::int64_t kMaxMapq = 255;  // MAPQ is one byte
 constexpr std::int64_t kMaxThreads = 64;
-
-void check_same_references(const BamReads &sample, const BamReads &control) {
-    const auto &a = sample.references();
-    const auto &b = control.references();
-    const std::string problem = "the sample and control BAM files do not share their reference "
-                                "sequences: ";
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        if (a[i].name != b[i].name || a[i].length != b[i].length)
-            throw WorkError(problem + "sequence " + std::to_string(i + 1) + " is " + a[i].name +
-                            " (length " + std::to_string(a[i].length) + ") in the sample but " +
-                            b[i].name + " (length " + std::to_string(b[i].length) +
-                            ") in the control");
-    }
-    if (a.size() != b.size())
-        throw WorkError(problem + "the sample has " + std::to_string(a.size()) +
-                        " sequences, the control " + std::to_string(b.size()));
-}
 
 std::string tally_text(const ReadTally &t) {
     std::string s = std::to_string(t.counted) + " reads counted";
@@ -88,7 +76,7 @@ int count_command(const std::vector<std::string> &args) {
     if (!opts.positional().empty())
         throw UsageError("unexpected argument '" + opts.positional().front() + "'");
     const std::string sample_path = opts.required("sample");
-    const std::string control_path = opts.required("control");
+    const std::vector<std::string> control_paths = opts.required_values("control");
     const std::int64_t bin_size = parse_positive_integer(opts.required("bin-size"), "bin-size");
     const std::string output_path = opts.required("output");
     const auto mapq_text = opts.value("min-mapq");
@@ -102,12 +90,12 @@ int count_command(const std::vector<std::string> &args) {
     // The index lets the reads outside the regions be skipped; counting whole sequences reads
     // every record anyway, and in order that is faster and needs less memory.
     const std::optional<std::string> regions_path = opts.value("regions");
-    std::vector<NamedFile> inputs = {{"--sample", sample_path}, {"--control", control_path}};
+    std::vector<NamedFile> inputs = {{"--sample", sample_path}};
+    for (const std::string &path : control_paths) inputs.push_back({"--control", path});
     if (regions_path) inputs.push_back({"--regions", *regions_path});
     check_outputs_apart(inputs, {{"--output", output_path}});
     BamReads sample(sample_path, "sample", threads, regions_path.has_value());
-    BamReads control(control_path, "control", threads, regions_path.has_value());
-    check_same_references(sample, control);
+    ControlPool control(control_paths, sample, threads, regions_path.has_value());
     const std::vector<Reference> &refs = sample.references();
     const RegionSet regions =
         regions_path ? read_bed_regions(*regions_path, refs) : whole_references(refs);

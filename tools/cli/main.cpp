@@ -1,7 +1,8 @@
 // copyhmm: copy-number segmentation from the command line, for pipelines.
 //
-//   copyhmm count   ...   reads per window from a sample and a control BAM file
-//   copyhmm segment ...   copy-number states of a window table
+//   copyhmm count      ...   reads per window from a sample and a control BAM file
+//   copyhmm segment    ...   copy-number states of a window table
+//   copyhmm cohort-seg ...   the .seg files of several samples in one
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -21,15 +22,19 @@ const char *const kMainHelp =
     "Copy-number segmentation of paired read counts with a hidden Markov model.\n"
     "\n"
     "commands:\n"
-    "  count     reads per fixed-size window from a sample and a control BAM file\n"
-    "  segment   copy-number states and segments of a window table\n"
+    "  count       reads per fixed-size window from a sample and a control BAM file\n"
+    "  segment     copy-number states and segments of a window table\n"
+    "  cohort-seg  the .seg files of several samples merged into one\n"
     "\n"
     "  copyhmm <command> --help   the options of a command\n"
     "  copyhmm --version          the version\n"
     "\n"
     "From two BAM files to segments:\n"
     "  copyhmm count --sample tumour.bam --control normal.bam --bin-size 10000 -o counts.tsv\n"
-    "  copyhmm segment counts.tsv -o tumour    (writes tumour.segments.seg and more)\n";
+    "  copyhmm segment counts.tsv -o tumour    (writes tumour.segments.seg and more)\n"
+    "A tumour against a panel of normals: give --control once for each normal.\n"
+    "A cohort's samples in one .seg file:\n"
+    "  copyhmm cohort-seg tumour1.segments.seg tumour2.segments.seg -o cohort.seg\n";
 
 struct Command {
     const char *name;
@@ -40,6 +45,7 @@ struct Command {
 const Command kCommands[] = {
     {"count", cli::kCountHelp, cli::count_command},
     {"segment", cli::kSegmentHelp, cli::segment_command},
+    {"cohort-seg", cli::kCohortSegHelp, cli::cohort_seg_command},
 };
 
 bool asks_for_help(const std::vector<std::string> &args) {

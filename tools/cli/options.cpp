@@ -44,14 +44,15 @@ Options::Options(const std::vector<std::string> &args, const std::vector<OptionD
         }
         if (def == nullptr) throw UsageError("unknown option '" + arg + "'");
         const std::string name = def->name;
-        if (values_.count(name) != 0) throw UsageError("option '--" + name + "' given twice");
+        if (values_.count(name) != 0 && !def->repeatable)
+            throw UsageError("option '--" + name + "' given twice");
         if (!def->takes_value) {
             if (inline_value) throw UsageError("option '--" + name + "' takes no value");
-            values_[name] = "";
+            values_[name].push_back("");
         } else if (inline_value) {
-            values_[name] = *inline_value;
+            values_[name].push_back(*inline_value);
         } else if (i + 1 < args.size()) {
-            values_[name] = args[++i];
+            values_[name].push_back(args[++i]);
         } else {
             throw UsageError("option '--" + name + "' needs a value");
         }
@@ -61,13 +62,19 @@ Options::Options(const std::vector<std::string> &args, const std::vector<OptionD
 std::optional<std::string> Options::value(const std::string &name) const {
     const auto it = values_.find(name);
     if (it == values_.end()) return std::nullopt;
-    return it->second;
+    return it->second.front();
 }
 
 std::string Options::required(const std::string &name) const {
     const auto v = value(name);
     if (!v) throw UsageError("option '--" + name + "' is required");
     return *v;
+}
+
+std::vector<std::string> Options::required_values(const std::string &name) const {
+    const auto it = values_.find(name);
+    if (it == values_.end()) throw UsageError("option '--" + name + "' is required");
+    return it->second;
 }
 
 std::int64_t parse_positive_integer(const std::string &text, const std::string &option) {

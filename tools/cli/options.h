@@ -15,6 +15,7 @@ struct OptionDef {
     const char *name;   // long name without the dashes
     char alias;         // one-letter alias, or 0
     bool takes_value;
+    bool repeatable = false;  // may be given more than once; values() lists them in order
 };
 
 class Options {
@@ -26,10 +27,12 @@ public:
     std::optional<std::string> value(const std::string &name) const;
     // The value of an option the subcommand cannot do without; UsageError when absent.
     std::string required(const std::string &name) const;
+    // Every value of a repeatable option, in the order given; UsageError when there is none.
+    std::vector<std::string> required_values(const std::string &name) const;
     const std::vector<std::string> &positional() const { return positional_; }
 
 private:
-    std::map<std::string, std::string> values_;
+    std::map<std::string, std::vector<std::string>> values_;
     std::vector<std::string> positional_;
 };
 

@@ -205,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "control BAM 'unsorted.bam' is not sorted by coordinate: read 'r2' at "
                      "chr1:5 comes after chr1:100 (record 2)"},
         Refusal{"OtherLength", count_args("good.bam", "shorter.bam", "100"), 1,
-                     "the sample and control BAM files do not share their reference sequences: "
+                     "the sample and control BAM 'shorter.bam' do not share their reference "
+                     "sequences: "
                      "sequence 2 is chr2 (length 95) in the sample but chr2 (length 90) in the "
                      "control"},
         Refusal{"FewerSequences", count_args("good.bam", "fewer.bam", "100"), 1,
@@ -248,6 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"count", "--sample", "good.bam", "--control", "good.bam", "--bin-size", "100",
                  "-o", "good.bam"},
                 2, "the output 'good.bam' (--output) is the input 'good.bam' (--sample)"},
+        Refusal{"OutputIsAPooledControl",
+                {"count", "--sample", "good.bam", "--control", "good.bam", "--control",
+                 "fewer.bam", "--bin-size", "100", "-o", "fewer.bam"},
+                2, "the output 'fewer.bam' (--output) is the input 'fewer.bam' (--control)"},
         Refusal{"OutputIsTheControlByAnotherPath",
                 {"count", "--sample", "good.bam", "--control", "fewer.bam", "--bin-size", "100",
                  "-o", "here/no/../fewer.bam"},

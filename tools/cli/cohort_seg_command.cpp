@@ -1,0 +1,40 @@
+// copyhmm cohort-seg: the .seg files of several samples merged into one for a cohort.
+#include "commands.h"
+#include "distinct_paths.h"
+#include "errors.h"
+#include "options.h"
+#include "segment/cohort_seg.h"
+
+namespace cli {
+
+const char *const kCohortSegHelp =
+    "usage: copyhmm cohort-seg A.segments.seg B.segments.seg ... -o cohort.seg\n"
+    "\n"
+    "Merges the .seg files that 'copyhmm segment' writes, one per sample, into one IGV .seg\n"
+    "file with a single header: the segments of each file in the order given. Each sample\n"
+    "keeps its ID (set with 'copyhmm segment --id'); an ID found in two files is refused.\n"
+    "\n"
+    "  -o, --output FILE  the merged .seg file to write\n"
+    "  --help             this text\n"
+    "\n"
+    "Exit status: 0 done, 1 a file is missing or not a .seg file, or two share an ID, 2 bad\n"
+    "use of the command line. On failure no output file is left behind.\n";
+
+namespace {
+
+const std::vector<OptionDef> kCohortSegOptions = {{"output", 'o', true}};
+
+}  // namespace
+
+int cohort_seg_command(const std::vector<std::string> &args) {
+    const Options opts(args, kCohortSegOptions);
+    const std::string output_path = opts.required("output");
+    if (opts.positional().empty()) throw UsageError("at least one .seg file is required");
+    std::vector<NamedFile> inputs;
+    for (const std::string &path : opts.positional()) inputs.push_back({"a .seg file", path});
+    check_outputs_apart(inputs, {{"--output", output_path}});
+    copyhmm::merge_seg_files(opts.positional(), output_path);
+    return 0;
+}
+
+}  // namespace cli
