@@ -28,7 +28,7 @@ segment_cohort <- function(x, ..., ids = NULL, log_dir = tempfile("copyhmm-cohor
   jobs <- lapply(seq_along(x), function(i) list(x = x[[i]], id = ids[i], settings = settings))
   if (progress) message(sprintf("copyhmm: segmenting %s", counted(length(jobs), "sample")))
   results <- if (is.null(BPPARAM)) lapply(jobs, cohort_job)
-             else BiocParallel::bplapply(jobs, cohort_job, BPPARAM = BPPARAM)
+             else BiocParallel::bplapply(jobs, in_worker("cohort_job"), BPPARAM = BPPARAM)
   samples <- lapply(seq_along(results), function(i) {
     r <- results[[i]]
     if (!is.null(r$error)) fail("copyhmm: sample '%s': %s", ids[i], r$error)

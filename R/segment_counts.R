@@ -66,32 +66,34 @@ fit_job <- function(job) {
     list(trace = trace, warnings = trimws(text), seconds = proc.time()[["elapsed"]] - started))
 }
 
-# fit_job for a worker in another R process, which may lack this package's library on its
-# .libPaths(): the function carries that library and loads the package from it.
-worker_fit_job <- function() {
+# The package's function `name` for a worker in another R process, which may lack this
+# package's library on its .libPaths(): the function carries that library and loads the package
+# from it.
+in_worker <- function(name) {
   # Made in a function of the base environment, so that the closure does not carry this
   # package's namespace, which a worker would have to load before the function could run.
-  carrying <- function(lib) {
+  carrying <- function(lib, name) {
     force(lib)  # an unforced promise would carry the caller's environment along
+    force(name)
     function(job) {
       ns <- loadNamespace("copyhmm", lib.loc = c(lib, .libPaths()))
-      get("fit_job", envir = ns)(job)
+      get(name, envir = ns)(job)
     }
   }
   environment(carrying) <- baseenv()
-  carrying(dirname(getNamespaceInfo("copyhmm", "path")))
+  carrying(dirname(getNamespaceInfo("copyhmm", "path")), name)
 }
 
 run_jobs <- function(jobs, cores, BPPARAM, progress) {
   if (!is.null(BPPARAM)) {
-    fits <- tryCatch(BiocParallel::bplapply(jobs, worker_fit_job(), BPPARAM = BPPARAM),
+    fits <- tryCatch(BiocParallel::bplapply(jobs, in_worker("fit_job"), BPPARAM = BPPARAM),
                      error = function(e) stop(conditionMessage(e), call. = FALSE))
   } else if (cores > 1L && .Platform$OS.type != "windows") {
     fits <- parallel::mclapply(jobs, fit_job, mc.cores = cores, mc.preschedule = FALSE)
   } else if (cores > 1L) {
     cluster <- parallel::makePSOCKcluster(cores)
     on.exit(parallel::stopCluster(cluster))
-    fits <- parallel::parLapply(cluster, jobs, worker_fit_job())
+    fits <- parallel::parLapply(cluster, jobs, in_worker("fit_job"))
   } else {
     fits <- lapply(jobs, function(job) {
       fit <- fit_job(job)

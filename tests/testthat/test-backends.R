@@ -20,7 +20,7 @@ test_that("every BiocParallel backend gives bit-identical results", {
 test_that("SnowParam workers find the package where this session loaded it from", {
   skip_if_not_installed("BiocParallel")
   # The child and its workers start without the package's library on their paths; the child
-  # adds it with .libPaths() only.
+  # adds it with .libPaths() only. segment_counts() and segment_cohort() alike.
   lib <- dirname(getNamespaceInfo("copyhmm", "path"))
   script <- tempfile(fileext = ".R")
   writeLines(c(
@@ -28,9 +28,11 @@ test_that("SnowParam workers find the package where this session loaded it from"
     "library(copyhmm)",
     "w <- data.frame(chrom = rep(c('chr1', 'chr2'), each = 20), start = rep(0:19 * 10, 2),",
     "  end = rep(1:20 * 10, 2), sample = rep(c(5L, 9L), 20), control = 6L)",
-    "fit <- segment_counts(w, BPPARAM = BiocParallel::SnowParam(workers = 2L), progress = FALSE)",
-    "cat(nrow(fit$windows), '\\n')"), script)
+    "snow <- BiocParallel::SnowParam(workers = 2L)",
+    "fit <- segment_counts(w, BPPARAM = snow, progress = FALSE)",
+    "cohort <- segment_cohort(list(a = w, b = w), BPPARAM = snow, progress = FALSE)",
+    "cat(nrow(fit$windows), nrow(cohort$b$windows), '\\n')"), script)
   out <- suppressWarnings(system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE,
                                   stderr = TRUE, env = "R_LIBS="))
-  expect_identical(trimws(utils::tail(out, 1)), "40", info = paste(out, collapse = "\n"))
+  expect_identical(trimws(utils::tail(out, 1)), "40 40", info = paste(out, collapse = "\n"))
 })
