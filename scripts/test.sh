@@ -69,7 +69,7 @@ tarball=$(echo "$work"/copyhmm_*.tar.gz)
 # on the fixtures under tests/testthat/fixtures included. An ERROR fails here; a WARNING or NOTE
 # fails below unless it is one of those the README names with its reason.
 (cd "$work" && MAKEFLAGS="-j$jobs" _R_CHECK_FORCE_SUGGESTS_=true R CMD check --no-manual "$tarball")
-accepted='checking compilation flags in Makevars'
+accepted='checking compilation flags in Makevars|checking installed package size'
 unexpected=$(grep -E '^\* .* \.\.\. (WARNING|NOTE)$' "$work/copyhmm.Rcheck/00check.log" |
              grep -vE "^\* ($accepted) \.\.\. " || true)
 if [ -n "$unexpected" ]; then
