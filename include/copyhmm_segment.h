@@ -119,6 +119,16 @@
  * the runs all have copy numbers of one parity. The rule:
  *   1. A pure reading (purity 1) is kept unless the best impure one is likelier by more than
  *      ln(number of runs), each family's best taken over its readings that are not finer.
+ *      The two families are compared on the interior runs only: those that agree with both
+ *      their neighbours, and whose neighbours agree with each other (each difference of
+ *      log-odds, squared, within chi-square(1) at 0.95 of its variance, counting and the runs'
+ *      dispersion), each reading's weights refitted there with its levels held; the margin is
+ *      ln(number of interior runs). A run that spans a change of level, or holds an event
+ *      shorter than itself, lies between two levels, where a finer impure ladder has a level
+ *      and the pure one has none; at high dispersion the quarters of a run cannot show such a
+ *      change, and with those runs kept the finer ladder wins by explaining breakpoints, not
+ *      levels (negative-binomial counts of size 10 at depth 100: a pure genome read at purity
+ *      0.53, by 10-21 over all runs, and 0.71 of windows right).
  *   2. Within the kept family, every reading within that margin of its best is admissible. Of
  *      those, the ones whose normal state holds within 1% of the most runs; of those a coarser
  *      reading before a finer one, then the highest purity.

@@ -67,7 +67,9 @@ default_multipliers(n_states = 4L)
     \eqn{a + b n} in the copy number \eqn{n}, so a reading that calls another level normal, with
     the purity adjusted, explains the data as well, and a finer one (lower purity, levels half as
     far apart) a little better. The rule: a pure reading is kept unless the best impure one is
-    likelier by more than the log of the number of runs; within the kept family, of the readings
+    likelier by more than the log of the number of runs, the two compared on the runs that agree
+    with both neighbours (runs spanning a change of level lie between levels, where a finer
+    impure ladder has one: on overdispersed counts they made a pure genome read impure); within the kept family, of the readings
     within that margin, those whose normal state holds (within 1\%) the most runs, then the
     coarser, then the higher purity. A genome mostly gained by half is thus read as gained, not
     as normal at a purity of two thirds; when the levels are all a factor of two apart, the

@@ -216,8 +216,32 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     } else {
         const Reading *best_pure = pure.empty() ? nullptr : admissible_choice(pure, margin, normal, K);
         const Reading *best_impure = impure.empty() ? nullptr : admissible_choice(impure, margin, normal, K);
-        const double top_pure = pure.empty() ? -std::numeric_limits<double>::infinity() : family_top(pure, K);
-        const bool impure_wins = best_impure && family_top(impure, K) - top_pure > margin;
+        // The families are compared on the interior runs (ratio_runs.h), each reading's weights
+        // refitted there with its levels held: a run that spans a change of level, or holds an
+        // event shorter than itself, lies between two levels, where a finer impure ladder has a
+        // level and the pure one has none, so with such runs kept the finer ladder wins by
+        // explaining breakpoints, not levels.
+        const Runs interior = interior_runs(kept_runs);
+        const RatioPairs interior_pairs = pairs_of(interior.s.empty() ? kept_runs : interior, 1);
+        MixtureData inner(interior_pairs, K);
+        const auto on_interior = [&](const std::vector<const Reading *> &family, std::vector<Reading> &store) {
+            store.clear();
+            store.reserve(family.size());
+            std::vector<const Reading *> refitted;
+            for (const Reading *r : family) {
+                store.push_back(fit_mixture(inner, *r, Held{true, true}, kPolishRounds));
+                refitted.push_back(&store.back());
+            }
+            return refitted;
+        };
+        std::vector<Reading> pure_store, impure_store;
+        const std::vector<const Reading *> pure_inner = on_interior(pure, pure_store);
+        const std::vector<const Reading *> impure_inner = on_interior(impure, impure_store);
+        double n_inner = 0.0;
+        for (double m : interior_pairs.count) n_inner += m;
+        const double top_pure = pure.empty() ? -std::numeric_limits<double>::infinity() : family_top(pure_inner, K);
+        const bool impure_wins =
+            best_impure && family_top(impure_inner, K) - top_pure > std::log(std::max(1.0, n_inner));
         chosen = polish(impure_wins ? best_impure : best_pure);
         other = impure_wins ? best_pure : best_impure;
     }

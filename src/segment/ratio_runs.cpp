@@ -14,6 +14,7 @@ constexpr std::size_t kMaxRun = 50;
 constexpr double kChiSquare3Median = 2.366;
 constexpr double kSplitChiSquare = 16.27;  // chi-square(3) at 0.999
 constexpr double kSquaredNormalMedian = 0.4549;
+constexpr double kNeighbourChiSquare = 3.841;  // chi-square(1) at 0.95
 
 double log_odds(double s, double c) { return std::log((s + 0.5) / (c + 0.5)); }
 double counting(double s, double c) { return 1.0 / (s + 0.5) + 1.0 / (c + 0.5); }
@@ -22,6 +23,13 @@ double counting(double s, double c) { return 1.0 / (s + 0.5) + 1.0 / (c + 0.5); 
 double dispersion_of_parts(std::vector<double> &d2, std::vector<double> &var) {
     if (d2.empty()) return 0.0;
     return std::max(0.0, (median_of(d2) / kSquaredNormalMedian - median_of(var)) / 2.0);
+}
+
+// Whether runs i and j have log-odds within kNeighbourChiSquare of their difference's variance
+// (counting and the runs' dispersion).
+bool agree(const Runs &r, std::size_t i, std::size_t j) {
+    const double d = log_odds(r.s[i], r.c[i]) - log_odds(r.s[j], r.c[j]);
+    return d * d <= kNeighbourChiSquare * (counting(r.s[i], r.c[i]) + counting(r.s[j], r.c[j]) + 2.0 * r.dispersion);
 }
 
 }  // namespace
@@ -91,6 +99,18 @@ Runs runs(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c
             kept.c.push_back(all.c[i]);
         }
     return kept;
+}
+
+Runs interior_runs(const Runs &r) {
+    Runs out;
+    out.dispersion = r.dispersion;
+    const std::size_t n = r.s.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && i + 1 < n && !(agree(r, i - 1, i + 1) && agree(r, i - 1, i) && agree(r, i, i + 1))) continue;
+        out.s.push_back(r.s[i]);
+        out.c.push_back(r.c[i]);
+    }
+    return out;
 }
 
 RatioPairs pairs_of(const Runs &r, std::size_t stride) {

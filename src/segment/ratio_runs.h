@@ -38,6 +38,13 @@ struct Runs {
 Runs runs(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c, std::size_t size,
           double window_v);
 
+// The interior runs: those that agree with the runs before and after them, which agree with each
+// other too (each log-odds difference, squared, within chi-square(1) at 0.95 of its variance,
+// counting and twice the runs' dispersion); the first and last runs are kept. A run that spans
+// a change of level, or holds an event shorter than itself, differs from a neighbour or has
+// neighbours that differ; at high dispersion the quarters of the run alone cannot show it.
+Runs interior_runs(const Runs &r);
+
 // The distinct pairs of every stride-th run.
 RatioPairs pairs_of(const Runs &r, std::size_t stride);
 

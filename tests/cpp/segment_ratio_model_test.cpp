@@ -131,6 +131,22 @@ TEST(RatioLevels, PurityAndC0OfImpureTumours) {
     }
 }
 
+// Overdispersed counts (log-odds variance 0.2, as negative-binomial counts of size 10 in both
+// libraries give at depth 100) of a pure tumour with many changes of level: the runs that span
+// a change lie between levels, where an impure ladder of half the step has levels of its own.
+TEST(RatioLevels, OverdispersedPureTumourWithManyChangesIsReadPure) {
+    for (const std::uint64_t seed : {1, 2, 3}) {
+        Simulation sim;
+        sim.depth = 100;
+        sim.dispersion = 0.2;
+        sim.seed = seed;
+        const Genome g = simulate(layout(60, 300, {{30, 1.5}, {250, 0.5}, {40, 2.0}, {200, 1.5}, {25, 0.5}, {150, 2.0}}), sim);
+        const RatioLevels lv = levels_of(g);
+        EXPECT_EQ(lv.purity, 1.0) << "seed " << seed;
+        EXPECT_NEAR(lv.c0, 1.2, 0.012) << "seed " << seed;
+    }
+}
+
 TEST(RatioLevels, GivenC0AndPurityAreUsedAsGiven) {
     Simulation sim;
     sim.purity = 0.7;
