@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "copyhmm.h"
+#include "core/buffer.h"
 #include "core/eln_ops.h"
 #include "fit/fits.h"
 #include "fit/golden_section.h"
@@ -42,24 +43,26 @@ private:
     eln_value even_;
 };
 
-// The working set of one fit: T = n + 1 observations, the dummy first.
+// The working set of one fit: T = n + 1 observations, the dummy first. The pairwise posteriors
+// are kept only as probabilities, formed gap by gap in pair_term; the transition matrices of every
+// gap only when the table holds no logarithms of distinct gaps.
 struct Work {
     int n, S, T;
     eln_value **emis, **f, **b, **post;
-    eln_value ***pair;
+    chmm::Buffer<eln_value> pair_term, tail;
     double ***P_klt, ***trans;
     double **p_mat, **p_new;
-    Work(int n_, int S_)
+    Work(int n_, int S_, bool per_gap_matrices)
         : n(n_), S(S_), T(n_ + 1),
           emis(dstrmatrix(T, S)), f(dstrmatrix(T, S)), b(dstrmatrix(T, S)), post(dstrmatrix(T, S)),
-          pair(dstrarray(S, S, T - 1)), P_klt(darray(S, S, T - 1)),
-          trans(darray(S, S, n_ > 1 ? n_ - 1 : 1)), p_mat(dmatrix(S, S)), p_new(dmatrix(S, S)) {}
+          pair_term(static_cast<std::int64_t>(S) * S), tail(S), P_klt(darray(S, S, T - 1)),
+          trans(darray(S, S, per_gap_matrices && n_ > 1 ? n_ - 1 : 1)), p_mat(dmatrix(S, S)),
+          p_new(dmatrix(S, S)) {}
     ~Work() {
         free_dstrmatrix(emis);
         free_dstrmatrix(f);
         free_dstrmatrix(b);
         free_dstrmatrix(post);
-        free_dstrarray(pair);
         free_darray(P_klt);
         free_darray(trans);
         free_dmatrix(p_mat);
@@ -74,7 +77,14 @@ void run_passes(Work &w, const Logs &logs) {
     chmm::forward_pass(w.T, w.S, w.emis, logs, w.f);
     chmm::backward_pass(w.T, w.S, w.emis, logs, w.b);
     chmm::state_posteriors(w.T, w.S, w.f, w.b, w.post);
-    chmm::pair_posteriors(w.T, w.S, w.f, w.b, logs, w.emis, w.pair);
+    // Gap 0 leaves the dummy observation: its posteriors are never read.
+    eln_value *term = w.pair_term.data();
+    const int S = w.S;
+    double ***P_klt = w.P_klt;
+    chmm::pair_posteriors_by_gap(
+        w.T, S, 1, w.f, w.b, logs, w.emis, w.tail.data(),
+        [term, S](int, int j, int k) -> eln_value & { return term[j * S + k]; },
+        [P_klt](int t, int j, int k, eln_value value) { P_klt[t][j][k] = chmm::eexp(value); });
 }
 
 // Emission rows 1 .. n from the pairs' table; row 0 (the dummy) is never read.
@@ -170,11 +180,11 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
 
     const RatioPairs pairs = ratio_pairs(static_cast<std::size_t>(n), sample, control);
     const std::vector<double> level = ratio_levels_of(K, levels.purity, levels.deletion_level);
-    Work w(n, S);
-    for (int k = 0; k < S; ++k)
-        for (int l = 0; l < S; ++l) w.p_mat[k][l] = p_mat_start[static_cast<std::size_t>(k + l * S)];
     const chmm::GapTable gaps(n, pos);
     chmm::TransitionTable table(gaps, S);
+    Work w(n, S, !table.has_logs());
+    for (int k = 0; k < S; ++k)
+        for (int l = 0; l < S; ++l) w.p_mat[k][l] = p_mat_start[static_cast<std::size_t>(k + l * S)];
 
     double r = r_start, v = levels.dispersion;
     std::vector<double> log_f;
@@ -186,9 +196,6 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
         ratio_log_emission(pairs, level, levels.c0, v, log_f);
         fill_emission(w, pairs, log_f);
         const double loglik = inference(w, table, r);
-        for (int t = 0; t < w.T - 1; ++t)
-            for (int j = 0; j < S; ++j)
-                for (int k = 0; k < S; ++k) w.P_klt[t][j][k] = chmm::eexp(w.pair[t][j][k]);
         refit_rows(w, gaps, r, weights);
         const double r_new = chmm::fit_decay_rate(S, gaps, w.p_new, w.P_klt + 1);
         // Once a round has left v in place (to RATIO_FIT_TOLERANCE in ln v), it is not searched again.
