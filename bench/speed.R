@@ -2,6 +2,9 @@
 # segment() on the same simulated tables, side by side in one run. Every measurement is a child
 # process under GNU time: wall time and peak resident memory.
 #
+# The program's runs on one chromosome with 4 threads spread its fit over them (the ratio
+# model; the results are the same bits).
+#
 #   Rscript bench/speed.R [program=build/tools/cli/copyhmm] [contigs=20000] [rows=all]
 #                         [r=TRUE]
 #
@@ -102,6 +105,7 @@ if ("depth100" %in% rows) {
   t <- write_table("depth100", one, depth = 100, seed = 1)
   add(w, "DNAcopy segment()", dnacopy_run(t))
   add(w, "copyhmm program, ratio", program_run(t, 1))
+  add(w, "copyhmm program, ratio, 4 threads", program_run(t, 4))
   add(w, "copyhmm program, specified", program_run(t, 1, "specified"))
 }
 if ("depth50" %in% rows) {
@@ -109,6 +113,7 @@ if ("depth50" %in% rows) {
   t <- write_table("depth50", one, depth = 50, size = 30, seed = 2)
   add(w, "DNAcopy segment()", dnacopy_run(t))
   add(w, "copyhmm program, ratio", program_run(t, 1))
+  add(w, "copyhmm program, ratio, 4 threads", program_run(t, 4))
   add(w, "copyhmm program, specified", program_run(t, 1, "specified"))
 }
 if ("genome" %in% rows) {

@@ -12,6 +12,7 @@
 #include "hmm/posterior.h"
 #include "hmm/transition_logs.h"
 #include "hmm/transition_table.h"
+#include "segment/parallel_for.h"
 #include "segment/ratio_model.h"
 #include "segment/ratio_viterbi.h"
 
@@ -44,18 +45,18 @@ private:
 };
 
 // The working set of one fit: T = n + 1 observations, the dummy first. The pairwise posteriors
-// are kept only as probabilities, formed gap by gap in pair_term; the transition matrices of every
-// gap only when the table holds no logarithms of distinct gaps.
+// are kept only as probabilities (pair_posteriors forms them gap by gap); the transition
+// matrices of every gap only when the table holds no logarithms of distinct gaps. threads: how
+// many threads the passes and the row refits may use; the results do not depend on it.
 struct Work {
-    int n, S, T;
+    int n, S, T, threads;
     eln_value **emis, **f, **b, **post;
-    chmm::Buffer<eln_value> pair_term, tail;
     double ***P_klt, ***trans;
     double **p_mat, **p_new;
-    Work(int n_, int S_, bool per_gap_matrices)
-        : n(n_), S(S_), T(n_ + 1),
+    Work(int n_, int S_, bool per_gap_matrices, int threads_)
+        : n(n_), S(S_), T(n_ + 1), threads(threads_),
           emis(dstrmatrix(T, S)), f(dstrmatrix(T, S)), b(dstrmatrix(T, S)), post(dstrmatrix(T, S)),
-          pair_term(static_cast<std::int64_t>(S) * S), tail(S), P_klt(darray(S, S, T - 1)),
+          P_klt(darray(S, S, T - 1)),
           trans(darray(S, S, per_gap_matrices && n_ > 1 ? n_ - 1 : 1)), p_mat(dmatrix(S, S)),
           p_new(dmatrix(S, S)) {}
     ~Work() {
@@ -72,19 +73,35 @@ struct Work {
     Work &operator=(const Work &) = delete;
 };
 
+// The pairwise posteriors of gaps first .. last - 1 as probabilities into P_klt.
 template <class Logs>
-void run_passes(Work &w, const Logs &logs) {
-    chmm::forward_pass(w.T, w.S, w.emis, logs, w.f);
-    chmm::backward_pass(w.T, w.S, w.emis, logs, w.b);
-    chmm::state_posteriors(w.T, w.S, w.f, w.b, w.post);
-    // Gap 0 leaves the dummy observation: its posteriors are never read.
-    eln_value *term = w.pair_term.data();
+void pair_probabilities(Work &w, const Logs &logs, int first, int last) {
     const int S = w.S;
+    chmm::Buffer<eln_value> term(static_cast<std::int64_t>(S) * S), tail(S);
+    eln_value *cells = term.data();
     double ***P_klt = w.P_klt;
     chmm::pair_posteriors_by_gap(
-        w.T, S, 1, w.f, w.b, logs, w.emis, w.tail.data(),
-        [term, S](int, int j, int k) -> eln_value & { return term[j * S + k]; },
+        last + 1, S, first, w.f, w.b, logs, w.emis, tail.data(),
+        [cells, S](int, int j, int k) -> eln_value & { return cells[j * S + k]; },
         [P_klt](int t, int j, int k, eln_value value) { P_klt[t][j][k] = chmm::eexp(value); });
+}
+
+// The forward and the backward pass side by side, then the posteriors, the pairwise ones in
+// blocks of gaps; each gap's values are formed as on one thread.
+template <class Logs>
+void run_passes(Work &w, const Logs &logs) {
+    parallel_for(2, w.threads, [&w, &logs](int i) {
+        if (i == 0) chmm::forward_pass(w.T, w.S, w.emis, logs, w.f);
+        else chmm::backward_pass(w.T, w.S, w.emis, logs, w.b);
+    });
+    chmm::state_posteriors(w.T, w.S, w.f, w.b, w.post);
+    // Gap 0 leaves the dummy observation: its posteriors are never read.
+    const int gaps = w.T - 2, blocks = w.threads > 1 ? 4 * w.threads : 1;
+    parallel_for(blocks, w.threads, [&w, &logs, gaps, blocks](int i) {
+        const auto first = 1 + static_cast<int>(static_cast<std::int64_t>(gaps) * i / blocks);
+        const auto last = 1 + static_cast<int>(static_cast<std::int64_t>(gaps) * (i + 1) / blocks);
+        pair_probabilities(w, logs, first, last);
+    });
 }
 
 // Emission rows 1 .. n from the pairs' table; row 0 (the dummy) is never read.
@@ -154,14 +171,14 @@ double negated_expected(double log_v, void *context) {
 // moves divided by the fitted normaliser, diagonal 0.
 void refit_rows(Work &w, const chmm::GapTable &gaps, double r, const std::vector<double> &weights) {
     double ***real = w.P_klt + 1;
-    for (int k = 0; k < w.S; ++k) {
+    parallel_for(w.S, w.threads, [&w, &gaps, r, &weights, real](int k) {
         const double x = chmm::fit_rate_row(w.S, gaps, k, r, real, weights[k]);
         for (int l = 0; l < w.S; ++l) {
             double sum = 0.0;
             for (int t = 0; t + 1 < w.n; ++t) sum = sum + real[t][k][l];
             w.p_new[k][l] = l == k ? 0.0 : sum / x;
         }
-    }
+    });
 }
 
 }  // namespace
@@ -170,7 +187,8 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
                                         const std::int32_t *control, const double *pos,
                                         const std::vector<double> &K, const RatioLevels &levels,
                                         double r_start, const std::vector<double> &p_mat_start,
-                                        const std::vector<double> &weights, std::FILE *trace) {
+                                        const std::vector<double> &weights, std::FILE *trace,
+                                        int threads) {
     RatioChromosomeFit out;
     const int S = static_cast<int>(K.size());
     out.dispersion = levels.dispersion;
@@ -182,7 +200,7 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     const std::vector<double> level = ratio_levels_of(K, levels.purity, levels.deletion_level);
     const chmm::GapTable gaps(n, pos);
     chmm::TransitionTable table(gaps, S);
-    Work w(n, S, !table.has_logs());
+    Work w(n, S, !table.has_logs(), threads);
     for (int k = 0; k < S; ++k)
         for (int l = 0; l < S; ++l) w.p_mat[k][l] = p_mat_start[static_cast<std::size_t>(k + l * S)];
 

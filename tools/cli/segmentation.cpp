@@ -63,6 +63,10 @@ std::vector<copyhmm::ChromosomeFit> fit_all(const copyhmm::WindowTable &table,
         return p.jobs[a].window.size() > p.jobs[b].window.size();
     });
     std::vector<copyhmm::ChromosomeFit> fits(p.jobs.size());
+    const std::size_t n_threads =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), order.size());
+    // Threads beyond one per job go into each job's fit.
+    const int per_job = std::max(1, std::max(threads, 1) / static_cast<int>(std::max<std::size_t>(n_threads, 1)));
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
     std::mutex failure_mutex;
@@ -72,7 +76,7 @@ std::vector<copyhmm::ChromosomeFit> fit_all(const copyhmm::WindowTable &table,
             const std::string &name = table.chrom_names[job.chrom];
             try {
                 const auto t0 = std::chrono::steady_clock::now();
-                fits[order[i]] = copyhmm::fit_job(p.fit, job, trace_paths[job.chrom]);
+                fits[order[i]] = copyhmm::fit_job(p.fit, job, trace_paths[job.chrom], per_job);
                 progress.note(name + ": " + std::to_string(job.window.size()) + " windows, " +
                               std::to_string(fits[order[i]].n_iter) + " iterations, " +
                               seconds_since(t0));
@@ -85,8 +89,6 @@ std::vector<copyhmm::ChromosomeFit> fit_all(const copyhmm::WindowTable &table,
             }
         }
     };
-    const std::size_t n_threads =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), order.size());
     {
         const LibraryConsole console(!progress.quiet());
         std::vector<std::thread> pool;
