@@ -1,12 +1,16 @@
 // One chromosome's fit of the ratio model: the library's passes, posteriors and transition fits
 // over the ratio model's emission table, behind a dummy first observation (see ratio_model.h).
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "copyhmm.h"
 #include "core/buffer.h"
 #include "core/eln_ops.h"
+#include "fit/decay_rate_objective.h"
 #include "fit/fits.h"
 #include "fit/golden_section.h"
+#include "fit/search_ranges.h"
 #include "hmm/forward_backward.h"
 #include "hmm/gap_table.h"
 #include "hmm/posterior.h"
@@ -181,6 +185,31 @@ void refit_rows(Work &w, const chmm::GapTable &gaps, double r, const std::vector
     });
 }
 
+// The decay-rate objective's candidates shared out among threads, each with its own objective
+// (an objective's tables are its own): candidate n is evaluated alone, which forms the same
+// sum as it gets in a batch.
+struct SharedDecayObjective {
+    std::vector<std::unique_ptr<chmm::DecayRateObjective>> part;
+};
+
+void shared_decay_values(const double *r, void *context, double *v) {
+    auto *o = static_cast<SharedDecayObjective *>(context);
+    const int parts = static_cast<int>(o->part.size());
+    parallel_for(parts, parts, [o, r, v, parts](int g) {
+        for (int n = g; n < chmm::kSearchBatch; n += parts) o->part[g]->values<1>(&r[n], &v[n]);
+    });
+}
+
+// The refit of r, as chmm::fit_decay_rate makes it, over w.threads threads.
+double refit_decay_rate(Work &w, const chmm::GapTable &gaps) {
+    if (w.threads <= 1) return chmm::fit_decay_rate(w.S, gaps, w.p_new, w.P_klt + 1);
+    SharedDecayObjective o;
+    for (int g = 0; g < std::min(w.threads, chmm::kSearchBatch); ++g)
+        o.part.push_back(std::make_unique<chmm::DecayRateObjective>(w.S, gaps, w.p_new, w.P_klt + 1));
+    return chmm::golden_section_min_batched(0.0, chmm::kDecayRateMax, shared_decay_values, &o,
+                                            "too many iterations in finding r, cannot converge!");
+}
+
 }  // namespace
 
 RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
@@ -215,7 +244,7 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
         fill_emission(w, pairs, log_f);
         const double loglik = inference(w, table, r);
         refit_rows(w, gaps, r, weights);
-        const double r_new = chmm::fit_decay_rate(S, gaps, w.p_new, w.P_klt + 1);
+        const double r_new = refit_decay_rate(w, gaps);
         // Once a round has left v in place (to RATIO_FIT_TOLERANCE in ln v), it is not searched again.
         double log_v = std::log(v);
         if (!v_settled) {
