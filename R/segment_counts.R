@@ -84,34 +84,66 @@ in_worker <- function(name) {
   carrying(dirname(getNamespaceInfo("copyhmm", "path")), name)
 }
 
+# Parallel backends get the jobs in batches (job_batches), one worker task per batch, so that a
+# genome of many small contigs costs a few tasks rather than one per contig; the fits come back
+# in the jobs' order whatever ran them.
 run_jobs <- function(jobs, cores, BPPARAM, progress) {
-  if (!is.null(BPPARAM)) {
-    fits <- tryCatch(BiocParallel::bplapply(jobs, in_worker("fit_job"), BPPARAM = BPPARAM),
-                     error = function(e) stop(conditionMessage(e), call. = FALSE))
-  } else if (cores > 1L && .Platform$OS.type != "windows") {
-    fits <- parallel::mclapply(jobs, fit_job, mc.cores = cores, mc.preschedule = FALSE)
-  } else if (cores > 1L) {
-    cluster <- parallel::makePSOCKcluster(cores)
-    on.exit(parallel::stopCluster(cluster))
-    fits <- parallel::parLapply(cluster, jobs, in_worker("fit_job"))
-  } else {
-    fits <- lapply(jobs, function(job) {
+  if (is.null(BPPARAM) && cores <= 1L) {
+    return(lapply(jobs, function(job) {
       fit <- fit_job(job)
       if (progress) report(fit)
       fit
-    })
-    return(fits)
+    }))
   }
-  failed <- vapply(fits, function(f) inherits(f, "try-error") || !is.list(f), logical(1))
+  workers <- if (!is.null(BPPARAM)) BiocParallel::bpnworkers(BPPARAM) else cores
+  batches <- job_batches(jobs, 4L * workers)
+  tasks <- lapply(batches, function(b) jobs[b])
+  if (!is.null(BPPARAM)) {
+    done <- tryCatch(BiocParallel::bplapply(tasks, in_worker("fit_jobs"), BPPARAM = BPPARAM),
+                     error = function(e) stop(conditionMessage(e), call. = FALSE))
+  } else if (.Platform$OS.type != "windows") {
+    done <- parallel::mclapply(tasks, fit_jobs, mc.cores = cores, mc.preschedule = FALSE)
+  } else {
+    cluster <- parallel::makePSOCKcluster(cores)
+    on.exit(parallel::stopCluster(cluster))
+    done <- parallel::parLapply(cluster, tasks, in_worker("fit_jobs"))
+  }
+  failed <- vapply(done, function(f) inherits(f, "try-error") || !is.list(f), logical(1))
   if (any(failed)) {
-    first <- fits[failed][[1]]
+    first <- done[failed][[1]]
     stop(if (inherits(first, "try-error")) conditionMessage(attr(first, "condition"))
-         else sprintf("copyhmm: the fit of chromosome %s failed", names(jobs)[failed][1]),
+         else sprintf("copyhmm: the fit of chromosome %s failed",
+                      names(jobs)[batches[failed][[1]][1]]),
          call. = FALSE)
   }
+  fits <- vector("list", length(jobs))
+  for (i in seq_along(batches)) fits[batches[[i]]] <- done[[i]]
+  names(fits) <- names(jobs)
   if (progress) for (f in fits) report(f)
   fits
 }
+
+# Runs in a worker: the fits of a batch of jobs, in its order.
+fit_jobs <- function(batch) lapply(batch, fit_job)
+
+# The jobs' indices in at most n batches of about equal work, largest first: each job, the
+# largest first, joins the batch with the fewest windows so far, a job counting its windows plus
+# a fixed cost. Batches are ordered by their largest job.
+job_batches <- function(jobs, n) {
+  cost <- vapply(jobs, function(job) length(job$sample), integer(1)) + job_overhead_windows
+  n <- min(n, length(jobs))
+  load <- numeric(n)
+  batch <- integer(length(jobs))
+  for (j in order(cost, decreasing = TRUE)) {
+    b <- which.min(load)
+    batch[j] <- b
+    load[b] <- load[b] + cost[j]
+  }
+  unname(split(seq_along(jobs), factor(batch, levels = seq_len(n))))
+}
+
+# The fixed cost of one job, in windows: its setup and result in R.
+job_overhead_windows <- 100
 
 # "1 chromosome", "2 chromosomes".
 counted <- function(n, what) sprintf("%s %s%s", whole(n), what, if (n == 1) "" else "s")

@@ -27,16 +27,26 @@ inline eln_value elnproduct(eln_value a, eln_value b) {
     return eln_value{a.numval + b.numval, 0};
 }
 
-// The larger logarithm plus ln(1 + exp(d)), d <= 0 the gap to the smaller one; a NaN operand
-// takes the second branch.
+// Below this gap d, exp(d) < 2^-53 (exp(-37) is about 8.5e-17), so 1 + exp(d) rounds to 1 and
+// ln(1 + exp(d)) is exactly 0.
+constexpr double kNegligibleLogGap = -37.0;
+
+// The larger logarithm x plus ln(1 + exp(d)), d <= 0 the gap to the smaller one; a NaN operand
+// takes the second branch. Where d is below kNegligibleLogGap the term is 0 and x + 0.0 gives
+// the same bits without calling exp and log.
+inline double plus_log_one_plus_exp(double x, double d) {
+    if (d < kNegligibleLogGap) return x + 0.0;
+    return x + std::log(1.0 + std::exp(d));
+}
+
 inline eln_value elnsum(eln_value a, eln_value b) {
     if (a.logind == 1 && b.logind == 0) return eln_value{b.numval, 0};
     if (a.logind == 0 && b.logind == 1) return eln_value{a.numval, 0};
     if (a.logind != 0 || b.logind != 0) return log_zero();
     const double x = a.numval;
     const double y = b.numval;
-    if (x > y) return eln_value{x + std::log(1.0 + std::exp(y - x)), 0};
-    return eln_value{y + std::log(1.0 + std::exp(x - y)), 0};
+    if (x > y) return eln_value{plus_log_one_plus_exp(x, y - x), 0};
+    return eln_value{plus_log_one_plus_exp(y, x - y), 0};
 }
 
 inline eln_value elnadd(eln_value a, double c) {

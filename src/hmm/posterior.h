@@ -5,6 +5,7 @@
 #define COPYHMM_HMM_POSTERIOR_H
 
 #include "copyhmm.h"
+#include "core/buffer.h"
 #include "core/eln_ops.h"
 
 namespace chmm {
@@ -18,24 +19,40 @@ inline eln_value normalised(eln_value entry, eln_value sum) {
 void state_posteriors(int n_obs, int n_states, eln_value **elnf_mat, eln_value **elnb_mat,
                       eln_value **elnP_k);
 
-template <class Logs>
-void pair_posteriors(int n_obs, int n_states, eln_value **elnf_mat, eln_value **elnb_mat,
-                     const Logs &logs, eln_value **eln_emis_mat, eln_value ***elnP_klt) {
+// The pairwise posteriors of gaps first .. n_obs - 2, one gap after another: the S*S unnormalised
+// terms of gap t go to term(j, k) (storage reused from gap to gap is enough), and store(t, j, k,
+// value) receives each normalised posterior. tail holds S values of scratch.
+template <class Logs, class Term, class Store>
+void pair_posteriors_by_gap(int n_obs, int n_states, int first, eln_value **elnf_mat,
+                            eln_value **elnb_mat, const Logs &logs, eln_value **eln_emis_mat,
+                            eln_value *tail, Term term, Store store) {
     const int S = n_states;
-    for (int t = 0; t + 1 < n_obs; ++t) {
+    for (int t = first; t + 1 < n_obs; ++t) {
         const auto log_trans = logs.at(t);
+        for (int k = 0; k < S; ++k)
+            tail[k] = chmm::elnproduct(eln_emis_mat[t + 1][k], elnb_mat[t + 1][k]);
         eln_value acc = chmm::log_zero();
         for (int j = 0; j < S; ++j) {
             for (int k = 0; k < S; ++k) {
-                const eln_value tail = chmm::elnproduct(eln_emis_mat[t + 1][k], elnb_mat[t + 1][k]);
-                const eln_value mid = chmm::elnproduct(log_trans(j, k), tail);
-                elnP_klt[t][j][k] = chmm::elnproduct(elnf_mat[t][j], mid);
-                acc = chmm::elnsum(acc, elnP_klt[t][j][k]);
+                const eln_value mid = chmm::elnproduct(log_trans(j, k), tail[k]);
+                eln_value &cell = term(t, j, k);
+                cell = chmm::elnproduct(elnf_mat[t][j], mid);
+                acc = chmm::elnsum(acc, cell);
             }
         }
         for (int j = 0; j < S; ++j)
-            for (int k = 0; k < S; ++k) elnP_klt[t][j][k] = chmm::normalised(elnP_klt[t][j][k], acc);
+            for (int k = 0; k < S; ++k) store(t, j, k, chmm::normalised(term(t, j, k), acc));
     }
+}
+
+template <class Logs>
+void pair_posteriors(int n_obs, int n_states, eln_value **elnf_mat, eln_value **elnb_mat,
+                     const Logs &logs, eln_value **eln_emis_mat, eln_value ***elnP_klt) {
+    Buffer<eln_value> tail(n_states);
+    pair_posteriors_by_gap(
+        n_obs, n_states, 0, elnf_mat, elnb_mat, logs, eln_emis_mat, tail.data(),
+        [elnP_klt](int t, int j, int k) -> eln_value & { return elnP_klt[t][j][k]; },
+        [elnP_klt](int t, int j, int k, eln_value value) { elnP_klt[t][j][k] = value; });
 }
 
 }  // namespace chmm

@@ -7,8 +7,11 @@
 // as the commonest.
 #include <cmath>
 
+#include <vector>
+
 #include "copyhmm_segment.h"
 #include "core/owned.h"
+#include "segment/ratio_model.h"
 
 namespace {
 
@@ -18,11 +21,12 @@ constexpr double kTolerance = 1e-12;
 
 double success(double theta, double K) { return std::exp(theta) * K / (1.0 + std::exp(theta) * K); }
 
-// ln of the binomial kernel of (sample, control) under p; -inf when p excludes the counts.
-double log_kernel(int sample, int control, double p) {
+// ln of the binomial kernel of (sample, control) under p, given ln p and ln(1 - p) (read only
+// where they are finite); -inf when p excludes the counts.
+double log_kernel(int sample, int control, double p, double log_p, double log_q) {
     double v = 0.0;
-    if (sample > 0) v += p > 0.0 ? sample * std::log(p) : -INFINITY;
-    if (control > 0) v += p < 1.0 ? control * std::log(1.0 - p) : -INFINITY;
+    if (sample > 0) v += p > 0.0 ? sample * log_p : -INFINITY;
+    if (control > 0) v += p < 1.0 ? control * log_q : -INFINITY;
     return v;
 }
 
@@ -45,33 +49,57 @@ double solve_theta(int S, const double *K, const double *S_k, const double *N_k,
     return theta;
 }
 
+// The distinct (sample, control) pairs and, per E-step, what each pair gives: the
+// responsibility of every state and its term of the log-likelihood, formed once per pair.
+struct PairTerms {
+    copyhmm::RatioPairs pairs;
+    std::vector<double> resp, loglik;
+    std::vector<char> entered;
+};
+
 // The expected totals of one E-step under p and weight: resp_k, the windows' summed
 // responsibilities of state k; S_k and N_k, their sample counts and totals weighted by them.
 // loglik receives the mixture's log-likelihood (binomial kernels without their coefficients).
-// Returns the number of windows that entered.
+// Returns the number of windows that entered. Each pair's values are formed once and the
+// windows' sums taken in window order.
 int expected_totals(int n, const int *sample, const int *control, int S, const double *p,
                     const double *weight, double *post, double *resp_k, double *S_k,
-                    double *N_k, double &loglik) {
+                    double *N_k, double &loglik, PairTerms &terms) {
+    const copyhmm::RatioPairs &pairs = terms.pairs;
+    const std::size_t D = pairs.s.size();
+    std::vector<double> log_weight(S), log_p(S), log_q(S);
+    for (int k = 0; k < S; ++k) {
+        log_weight[k] = weight[k] > 0.0 ? std::log(weight[k]) : 0.0;
+        log_p[k] = p[k] > 0.0 ? std::log(p[k]) : 0.0;
+        log_q[k] = p[k] < 1.0 ? std::log(1.0 - p[k]) : 0.0;
+    }
+    for (std::size_t i = 0; i < D; ++i) {
+        const int s = pairs.s[i], c = pairs.c[i];
+        double top = -INFINITY;
+        for (int k = 0; k < S; ++k) {
+            post[k] = weight[k] > 0.0 ? log_weight[k] + log_kernel(s, c, p[k], log_p[k], log_q[k])
+                                      : -INFINITY;
+            if (post[k] > top) top = post[k];
+        }
+        terms.entered[i] = top != -INFINITY;
+        if (!terms.entered[i]) continue;
+        double total = 0.0;
+        for (int k = 0; k < S; ++k) total += post[k] = std::exp(post[k] - top);
+        terms.loglik[i] = top + std::log(total);
+        for (int k = 0; k < S; ++k) terms.resp[i * S + k] = post[k] / total;
+    }
     for (int k = 0; k < S; ++k) resp_k[k] = S_k[k] = N_k[k] = 0.0;
     loglik = 0.0;
     int used = 0;
-    for (int i = 0; i < n; ++i) {
-        double top = -INFINITY;
+    for (int t = 0; t < n; ++t) {
+        const std::size_t i = static_cast<std::size_t>(pairs.of_window[t]);
+        if (!terms.entered[i]) continue;
+        loglik += terms.loglik[i];
         for (int k = 0; k < S; ++k) {
-            post[k] = weight[k] > 0.0
-                          ? std::log(weight[k]) + log_kernel(sample[i], control[i], p[k])
-                          : -INFINITY;
-            if (post[k] > top) top = post[k];
-        }
-        if (top == -INFINITY) continue;
-        double total = 0.0;
-        for (int k = 0; k < S; ++k) total += post[k] = std::exp(post[k] - top);
-        loglik += top + std::log(total);
-        for (int k = 0; k < S; ++k) {
-            const double resp = post[k] / total;
+            const double resp = terms.resp[i * S + k];
             resp_k[k] += resp;
-            S_k[k] += resp * sample[i];
-            N_k[k] += resp * (sample[i] + control[i]);
+            S_k[k] += resp * sample[t];
+            N_k[k] += resp * (sample[t] + control[t]);
         }
         ++used;
     }
@@ -90,13 +118,13 @@ struct Mixture {
 // Expectation-maximisation from theta = ln c0 with half the weight on the normal state; returns
 // the fitted theta and leaves the fitted weights and log-likelihood in m.
 double fit_mixture(int n, const int *sample, const int *control, int S, const double *K,
-                   double theta, Mixture &m) {
+                   double theta, Mixture &m, PairTerms &terms) {
     for (int k = 0; k < S; ++k) m.weight[k] = k == 1 ? 0.5 : 0.5 / (S - 1);
     m.loglik = -INFINITY;
     for (int round = 0; round < kMaxRounds; ++round) {
         for (int k = 0; k < S; ++k) m.p[k] = success(theta, K[k]);
         const int used = expected_totals(n, sample, control, S, m.p, m.weight, m.post, m.resp_k,
-                                         m.S_k, m.N_k, m.loglik);
+                                         m.S_k, m.N_k, m.loglik, terms);
         if (used == 0) break;
         for (int k = 0; k < S; ++k) m.weight[k] = m.resp_k[k] / used;
         const double next = solve_theta(S, K, m.S_k, m.N_k, theta);
@@ -130,9 +158,13 @@ extern "C" void copyhmm_estimate_c0_states(int *n_obs, int *sample, int *control
     const double peak = std::log(c0[0]);
     double best_theta = peak, best_loglik = -INFINITY;
     bool best_normal = false;
+    PairTerms terms{copyhmm::ratio_pairs(static_cast<std::size_t>(n), sample, control), {}, {}, {}};
+    terms.resp.resize(terms.pairs.s.size() * static_cast<std::size_t>(S));
+    terms.loglik.resize(terms.pairs.s.size());
+    terms.entered.resize(terms.pairs.s.size());
     for (int k = 0; k < S; ++k) {
         if (!(K_vec[k] > 0.0)) continue;
-        const double theta = fit_mixture(n, sample, control, S, K_vec, peak - std::log(K_vec[k]), m);
+        const double theta = fit_mixture(n, sample, control, S, K_vec, peak - std::log(K_vec[k]), m, terms);
         const bool normal = commonest(S, m.weight) == 1;
         if ((normal && !best_normal) || (normal == best_normal && m.loglik > best_loglik)) {
             best_theta = theta;

@@ -47,7 +47,7 @@ ChromosomeFit fit_specified(const FitSettings &s, const ChromosomeJob &job,
 
 // The ratio model's fit; its trace, when one is asked for, appended to trace_path.
 ChromosomeFit fit_ratio(const FitSettings &s, const ChromosomeJob &job,
-                        const std::string &trace_path) {
+                        const std::string &trace_path, int threads) {
     std::FILE *trace = nullptr;
     if (trace_path != "/dev/null") {
         trace = std::fopen(trace_path.c_str(), "a");
@@ -59,7 +59,7 @@ ChromosomeFit fit_ratio(const FitSettings &s, const ChromosomeJob &job,
     levels.deletion_level = s.deletion_level;
     RatioChromosomeFit r = fit_ratio_chromosome(
         static_cast<int>(job.sample.size()), job.sample.data(), job.control.data(),
-        job.pos.data(), s.K, levels, s.r, s.p_mat, s.weights, trace);
+        job.pos.data(), s.K, levels, s.r, s.p_mat, s.weights, trace, threads);
     if (trace && std::fclose(trace) != 0)
         throw std::runtime_error("cannot write trace log '" + trace_path + "'");
     ChromosomeFit fit;
@@ -75,10 +75,10 @@ ChromosomeFit fit_ratio(const FitSettings &s, const ChromosomeJob &job,
 }  // namespace
 
 ChromosomeFit fit_job(const FitSettings &fit, const ChromosomeJob &job,
-                      const std::string &trace_path) {
+                      const std::string &trace_path, int threads) {
     if (job.sample.empty()) throw std::runtime_error("the job holds no windows");
     if (fit.model == Model::specified) return fit_specified(fit, job, trace_path);
-    return fit_ratio(fit, job, trace_path);
+    return fit_ratio(fit, job, trace_path, threads);
 }
 
 }  // namespace copyhmm

@@ -97,9 +97,11 @@ struct ChromosomeFit {
 };
 
 // One job's fit, its trace appended to trace_path ("/dev/null" for none). Throws
-// std::runtime_error when the fit refuses the job.
+// std::runtime_error when the fit refuses the job. threads: how many threads the ratio model's
+// fit may use, the same results whatever it is; more than 1 only where the library's console
+// may be written from any thread (not inside R).
 ChromosomeFit fit_job(const FitSettings &fit, const ChromosomeJob &job,
-                      const std::string &trace_path);
+                      const std::string &trace_path, int threads = 1);
 
 struct Segment {
     std::size_t chrom;        // index into the table's chromosomes

@@ -1,17 +1,23 @@
 // One chromosome's fit of the ratio model: the library's passes, posteriors and transition fits
 // over the ratio model's emission table, behind a dummy first observation (see ratio_model.h).
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "copyhmm.h"
+#include "core/buffer.h"
 #include "core/eln_ops.h"
 #include "core/owned.h"
+#include "fit/decay_rate_objective.h"
 #include "fit/fits.h"
 #include "fit/golden_section.h"
+#include "fit/search_ranges.h"
 #include "hmm/forward_backward.h"
 #include "hmm/gap_table.h"
 #include "hmm/posterior.h"
 #include "hmm/transition_logs.h"
 #include "hmm/transition_table.h"
+#include "segment/parallel_for.h"
 #include "segment/ratio_model.h"
 #include "segment/ratio_viterbi.h"
 
@@ -43,28 +49,54 @@ private:
     eln_value even_;
 };
 
-// The working set of one fit: T = n + 1 observations, the dummy first.
+// The working set of one fit: T = n + 1 observations, the dummy first. The pairwise posteriors
+// are kept only as probabilities (pair_posteriors forms them gap by gap); the transition
+// matrices of every gap only when the table holds no logarithms of distinct gaps. threads: how
+// many threads the passes and the row refits may use; the results do not depend on it.
 struct Work {
-    int n, S, T;
+    int n, S, T, threads;
     chmm::Owned<eln_value **, free_dstrmatrix> emis, f, b, post;
-    chmm::Owned<eln_value ***, free_dstrarray> pair;
     chmm::Owned<double ***, free_darray> P_klt, trans;
     chmm::Owned<double **, free_dmatrix> p_mat, p_new;
-    Work(int n_, int S_)
-        : n(n_), S(S_), T(n_ + 1),
+    Work(int n_, int S_, bool per_gap_matrices, int threads_)
+        : n(n_), S(S_), T(n_ + 1), threads(threads_),
           emis(dstrmatrix(T, S)), f(dstrmatrix(T, S)), b(dstrmatrix(T, S)), post(dstrmatrix(T, S)),
-          pair(dstrarray(S, S, T - 1)), P_klt(darray(S, S, T - 1)),
-          trans(darray(S, S, n_ > 1 ? n_ - 1 : 1)), p_mat(dmatrix(S, S)), p_new(dmatrix(S, S)) {}
+          P_klt(darray(S, S, T - 1)),
+          trans(darray(S, S, per_gap_matrices && n_ > 1 ? n_ - 1 : 1)), p_mat(dmatrix(S, S)),
+          p_new(dmatrix(S, S)) {}
     Work(const Work &) = delete;
     Work &operator=(const Work &) = delete;
 };
 
+// The pairwise posteriors of gaps first .. last - 1 as probabilities into P_klt.
+template <class Logs>
+void pair_probabilities(Work &w, const Logs &logs, int first, int last) {
+    const int S = w.S;
+    chmm::Buffer<eln_value> term(static_cast<std::int64_t>(S) * S), tail(S);
+    eln_value *cells = term.data();
+    double ***P_klt = w.P_klt;
+    chmm::pair_posteriors_by_gap(
+        last + 1, S, first, w.f, w.b, logs, w.emis, tail.data(),
+        [cells, S](int, int j, int k) -> eln_value & { return cells[j * S + k]; },
+        [P_klt](int t, int j, int k, eln_value value) { P_klt[t][j][k] = chmm::eexp(value); });
+}
+
+// The forward and the backward pass side by side, then the posteriors, the pairwise ones in
+// blocks of gaps; each gap's values are formed as on one thread.
 template <class Logs>
 void run_passes(Work &w, const Logs &logs) {
-    chmm::forward_pass(w.T, w.S, w.emis, logs, w.f);
-    chmm::backward_pass(w.T, w.S, w.emis, logs, w.b);
+    parallel_for(2, w.threads, [&w, &logs](int i) {
+        if (i == 0) chmm::forward_pass(w.T, w.S, w.emis, logs, w.f);
+        else chmm::backward_pass(w.T, w.S, w.emis, logs, w.b);
+    });
     chmm::state_posteriors(w.T, w.S, w.f, w.b, w.post);
-    chmm::pair_posteriors(w.T, w.S, w.f, w.b, logs, w.emis, w.pair);
+    // Gap 0 leaves the dummy observation: its posteriors are never read.
+    const int gaps = w.T - 2, blocks = w.threads > 1 ? 4 * w.threads : 1;
+    parallel_for(blocks, w.threads, [&w, &logs, gaps, blocks](int i) {
+        const auto first = 1 + static_cast<int>(static_cast<std::int64_t>(gaps) * i / blocks);
+        const auto last = 1 + static_cast<int>(static_cast<std::int64_t>(gaps) * (i + 1) / blocks);
+        pair_probabilities(w, logs, first, last);
+    });
 }
 
 // Emission rows 1 .. n from the pairs' table; row 0 (the dummy) is never read.
@@ -134,14 +166,39 @@ double negated_expected(double log_v, void *context) {
 // moves divided by the fitted normaliser, diagonal 0.
 void refit_rows(Work &w, const chmm::GapTable &gaps, double r, const std::vector<double> &weights) {
     double ***real = w.P_klt + 1;
-    for (int k = 0; k < w.S; ++k) {
+    parallel_for(w.S, w.threads, [&w, &gaps, r, &weights, real](int k) {
         const double x = chmm::fit_rate_row(w.S, gaps, k, r, real, weights[k]);
         for (int l = 0; l < w.S; ++l) {
             double sum = 0.0;
             for (int t = 0; t + 1 < w.n; ++t) sum = sum + real[t][k][l];
             w.p_new[k][l] = l == k ? 0.0 : sum / x;
         }
-    }
+    });
+}
+
+// The decay-rate objective's candidates shared out among threads, each with its own objective
+// (an objective's tables are its own): candidate n is evaluated alone, which forms the same
+// sum as it gets in a batch.
+struct SharedDecayObjective {
+    std::vector<std::unique_ptr<chmm::DecayRateObjective>> part;
+};
+
+void shared_decay_values(const double *r, void *context, double *v) {
+    auto *o = static_cast<SharedDecayObjective *>(context);
+    const int parts = static_cast<int>(o->part.size());
+    parallel_for(parts, parts, [o, r, v, parts](int g) {
+        for (int n = g; n < chmm::kSearchBatch; n += parts) o->part[g]->values<1>(&r[n], &v[n]);
+    });
+}
+
+// The refit of r, as chmm::fit_decay_rate makes it, over w.threads threads.
+double refit_decay_rate(Work &w, const chmm::GapTable &gaps) {
+    if (w.threads <= 1) return chmm::fit_decay_rate(w.S, gaps, w.p_new, w.P_klt + 1);
+    SharedDecayObjective o;
+    for (int g = 0; g < std::min(w.threads, chmm::kSearchBatch); ++g)
+        o.part.push_back(std::make_unique<chmm::DecayRateObjective>(w.S, gaps, w.p_new, w.P_klt + 1));
+    return chmm::golden_section_min_batched(0.0, chmm::kDecayRateMax, shared_decay_values, &o,
+                                            "too many iterations in finding r, cannot converge!");
 }
 
 }  // namespace
@@ -150,7 +207,8 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
                                         const std::int32_t *control, const double *pos,
                                         const std::vector<double> &K, const RatioLevels &levels,
                                         double r_start, const std::vector<double> &p_mat_start,
-                                        const std::vector<double> &weights, std::FILE *trace) {
+                                        const std::vector<double> &weights, std::FILE *trace,
+                                        int threads) {
     RatioChromosomeFit out;
     const int S = static_cast<int>(K.size());
     out.dispersion = levels.dispersion;
@@ -160,11 +218,11 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
 
     const RatioPairs pairs = ratio_pairs(static_cast<std::size_t>(n), sample, control);
     const std::vector<double> level = ratio_levels_of(K, levels.purity, levels.deletion_level);
-    Work w(n, S);
-    for (int k = 0; k < S; ++k)
-        for (int l = 0; l < S; ++l) w.p_mat[k][l] = p_mat_start[static_cast<std::size_t>(k + l * S)];
     const chmm::GapTable gaps(n, pos);
     chmm::TransitionTable table(gaps, S);
+    Work w(n, S, !table.has_logs(), threads);
+    for (int k = 0; k < S; ++k)
+        for (int l = 0; l < S; ++l) w.p_mat[k][l] = p_mat_start[static_cast<std::size_t>(k + l * S)];
 
     double r = r_start, v = levels.dispersion;
     std::vector<double> log_f;
@@ -176,11 +234,8 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
         ratio_log_emission(pairs, level, levels.c0, v, log_f);
         fill_emission(w, pairs, log_f);
         const double loglik = inference(w, table, r);
-        for (int t = 0; t < w.T - 1; ++t)
-            for (int j = 0; j < S; ++j)
-                for (int k = 0; k < S; ++k) w.P_klt[t][j][k] = chmm::eexp(w.pair[t][j][k]);
         refit_rows(w, gaps, r, weights);
-        const double r_new = chmm::fit_decay_rate(S, gaps, w.p_new, w.P_klt + 1);
+        const double r_new = refit_decay_rate(w, gaps);
         // Once a round has left v in place (to RATIO_FIT_TOLERANCE in ln v), it is not searched again.
         double log_v = std::log(v);
         if (!v_settled) {

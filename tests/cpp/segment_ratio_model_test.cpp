@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -65,13 +68,14 @@ RatioLevels levels_of(const Genome &g, std::optional<double> c0 = std::nullopt,
                                           copyhmm::ratio_model_multipliers(), c0, purity);
 }
 
-copyhmm::RatioChromosomeFit fit_of(const Genome &g, const RatioLevels &levels) {
+copyhmm::RatioChromosomeFit fit_of(const Genome &g, const RatioLevels &levels,
+                                   std::FILE *trace = nullptr, int threads = 1) {
     const std::vector<double> K = copyhmm::ratio_model_multipliers();
     const int S = static_cast<int>(K.size());
     std::vector<double> p_mat(S * S, 0.2 / (S - 1)), weights(S, 0.0);
     for (int k = 0; k < S; ++k) p_mat[k + k * S] = 0;
     return copyhmm::fit_ratio_chromosome(static_cast<int>(g.sample.size()), g.sample.data(), g.control.data(),
-                                         g.pos.data(), K, levels, 0.5, p_mat, weights, nullptr);
+                                         g.pos.data(), K, levels, 0.5, p_mat, weights, trace, threads);
 }
 
 double called_K(const copyhmm::RatioChromosomeFit &fit, std::size_t t) {
@@ -261,3 +265,43 @@ TEST(RatioChromosomeFit, SingleOutlierWindowIsNoSegment) {
 }
 
 }  // namespace
+
+// The fit and its trace, bit for bit, whatever the number of threads: on evenly spaced windows
+// (transition logs per distinct gap) and on irregular ones (a matrix per gap).
+TEST(RatioChromosomeFit, ThreadsChangeNoBit) {
+    Simulation sim;
+    sim.depth = 40;
+    sim.dispersion = 0.02;
+    Genome g = simulate(layout(6, 300, {{80, 0.5}, {60, 2.0}, {40, 0.0}}), sim);
+    for (const bool irregular : {false, true}) {
+        if (irregular)
+            for (std::size_t t = 1; t < g.pos.size(); ++t) g.pos[t] = g.pos[t - 1] + 0.05 * static_cast<double>(1 + t % 97);
+        const RatioLevels lv = levels_of(g);
+        std::string first_trace;
+        copyhmm::RatioChromosomeFit first;
+        for (const int threads : {1, 2, 5}) {
+            std::FILE *trace = std::tmpfile();
+            ASSERT_NE(trace, nullptr);
+            const copyhmm::RatioChromosomeFit fit = fit_of(g, lv, trace, threads);
+            std::string text(static_cast<std::size_t>(std::ftell(trace)), '\0');
+            std::rewind(trace);
+            ASSERT_EQ(std::fread(&text[0], 1, text.size(), trace), text.size());
+            std::fclose(trace);
+            if (threads == 1) {
+                first = fit;
+                first_trace = text;
+                EXPECT_GT(first.n_iter, 1);
+                continue;
+            }
+            SCOPED_TRACE(std::string(irregular ? "irregular" : "even") + " windows, " + std::to_string(threads) + " threads");
+            EXPECT_EQ(fit.state, first.state);
+            EXPECT_EQ(fit.n_iter, first.n_iter);
+            for (const auto &pair : {std::make_pair(fit.r, first.r), std::make_pair(fit.dispersion, first.dispersion),
+                                     std::make_pair(fit.log_likelihood, first.log_likelihood)})
+                EXPECT_EQ(std::memcmp(&pair.first, &pair.second, sizeof(double)), 0);
+            ASSERT_EQ(fit.p_mat.size(), first.p_mat.size());
+            EXPECT_EQ(std::memcmp(fit.p_mat.data(), first.p_mat.data(), fit.p_mat.size() * sizeof(double)), 0);
+            EXPECT_EQ(text, first_trace);
+        }
+    }
+}

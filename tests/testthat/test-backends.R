@@ -36,3 +36,30 @@ test_that("SnowParam workers find the package where this session loaded it from"
                                   stderr = TRUE, env = "R_LIBS="))
   expect_identical(trimws(utils::tail(out, 1)), "40 40", info = paste(out, collapse = "\n"))
 })
+
+test_that("many small contigs, batched over workers, give the serial run's tables and trace", {
+  skip_on_os("windows")
+  sizes <- c(chrA = 400, stats::setNames(rep(5, 80), sprintf("contig%02d", 1:80)), chrB = 150)
+  genome <- simulate_genome(sizes, seed = 7)
+  fit <- function(...) {
+    comparable(segment_counts(genome, model = "ratio", progress = FALSE,
+                              log_file = tempfile(fileext = ".log"), ...))
+  }
+  serial <- fit()
+  expect_identical(fit(cores = 3L), serial)
+  skip_if_not_installed("BiocParallel")
+  expect_identical(fit(BPPARAM = BiocParallel::SnowParam(workers = 2L)), serial)
+})
+
+test_that("jobs are batched each once, largest first, into at most the batches asked for", {
+  jobs <- lapply(c(3, 500, 0, 7, 7, 200, 1), function(n) list(sample = integer(n)))
+  for (n in c(1L, 2L, 4L, 20L)) {
+    batches <- copyhmm:::job_batches(jobs, n)
+    expect_lte(length(batches), min(n, length(jobs)))
+    expect_setequal(unlist(batches), seq_along(jobs))
+    expect_length(unlist(batches), length(jobs))
+    expect_true(2L %in% batches[[1]], label = sprintf("largest job in the first of %d", n))
+  }
+  # Costs 103 600 100 107 107 300 101 (windows + 100), placed largest first on the lightest.
+  expect_identical(copyhmm:::job_batches(jobs, 3L), list(2L, c(6L, 7L), c(1L, 3L, 4L, 5L)))
+})

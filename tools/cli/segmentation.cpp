@@ -24,6 +24,22 @@ std::string seconds_since(std::chrono::steady_clock::time_point t0) {
     return text;
 }
 
+// "3 of 23 chromosomes, 41% of the windows, about 12 s left": the time left estimated from the
+// windows fitted so far.
+std::string remaining(std::chrono::steady_clock::time_point t0, std::size_t jobs_done,
+                      std::size_t jobs, std::size_t windows_done, std::size_t windows) {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double share = windows > 0 ? static_cast<double>(windows_done) / windows : 1.0;
+    char text[128];
+    if (jobs_done < jobs && share > 0)
+        std::snprintf(text, sizeof text, "%zu of %zu chromosomes, %.0f%% of the windows, about %.0f s left",
+                      jobs_done, jobs, 100 * share, elapsed * (1 - share) / share);
+    else
+        std::snprintf(text, sizeof text, "%zu of %zu chromosomes", jobs_done, jobs);
+    return text;
+}
+
 // The option of the program that gives each setting of the pipeline.
 std::string option_of(const std::string &setting) {
     return setting == "states" ? "--states" : "--" + setting;
@@ -64,7 +80,14 @@ std::vector<copyhmm::ChromosomeFit> fit_all(const copyhmm::WindowTable &table,
         return p.jobs[a].window.size() > p.jobs[b].window.size();
     });
     std::vector<copyhmm::ChromosomeFit> fits(p.jobs.size());
-    std::atomic<std::size_t> next{0};
+    const std::size_t n_threads =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), order.size());
+    // Threads beyond one per job go into each job's fit.
+    const int per_job = std::max(1, std::max(threads, 1) / static_cast<int>(std::max<std::size_t>(n_threads, 1)));
+    std::size_t total_windows = 0;
+    for (const copyhmm::ChromosomeJob &job : p.jobs) total_windows += job.window.size();
+    std::atomic<std::size_t> next{0}, done_jobs{0}, done_windows{0};
+    const auto started = std::chrono::steady_clock::now();
     std::exception_ptr failure;
     std::mutex failure_mutex;
     auto work = [&]() {
@@ -73,13 +96,17 @@ std::vector<copyhmm::ChromosomeFit> fit_all(const copyhmm::WindowTable &table,
             const std::string &name = table.chrom_names[job.chrom];
             try {
                 const auto t0 = std::chrono::steady_clock::now();
-                fits[order[i]] = copyhmm::fit_job(p.fit, job, trace_paths[job.chrom]);
+                fits[order[i]] = copyhmm::fit_job(p.fit, job, trace_paths[job.chrom], per_job);
+                const std::size_t jobs_done = ++done_jobs;
+                const std::size_t windows_done = done_windows += job.window.size();
                 const std::size_t n_windows =
                     table.chrom_first[job.chrom + 1] - table.chrom_first[job.chrom];
                 progress.note(name + ": " + std::to_string(n_windows) + " windows, " +
                               std::to_string(job.window.size()) + " with reads, " +
                               std::to_string(fits[order[i]].n_iter) + " iterations, " +
-                              seconds_since(t0));
+                              seconds_since(t0) + "; " +
+                              remaining(started, jobs_done, p.jobs.size(), windows_done,
+                                        total_windows));
             } catch (const std::exception &e) {
                 const bool memory = dynamic_cast<const std::bad_alloc *>(&e) != nullptr;
                 const std::lock_guard<std::mutex> lock(failure_mutex);
@@ -93,8 +120,6 @@ std::vector<copyhmm::ChromosomeFit> fit_all(const copyhmm::WindowTable &table,
             }
         }
     };
-    const std::size_t n_threads =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), order.size());
     {
         const LibraryConsole console(!progress.quiet());
         std::vector<std::thread> pool;
