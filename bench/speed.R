@@ -2,8 +2,8 @@
 # segment() on the same simulated tables, side by side in one run. Every measurement is a child
 # process under GNU time: wall time and peak resident memory.
 #
-# The program's runs on one chromosome with 4 threads spread its fit over them (the ratio
-# model; the results are the same bits).
+# On one chromosome, the program's run with 4 threads spreads the ratio model's fit over them
+# (the same result bits as with 1).
 #
 #   Rscript bench/speed.R [program=build/tools/cli/copyhmm] [contigs=20000] [rows=all]
 #                         [r=TRUE]
