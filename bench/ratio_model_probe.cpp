@@ -212,7 +212,7 @@ int main(int argc, char **argv) {
     const auto t2 = std::chrono::steady_clock::now();
     const double levels_s = std::chrono::duration<double>(t1 - t0).count();
     const double fit_s = std::chrono::duration<double>(t2 - t1).count();
-    const std::string name = table_path.substr(table_path.find_last_of('/') + 1) + (specified ? " spec" : " ratio");
+    const std::string name = table_path.substr(table_path.find_last_of('/') + 1) + (specified ? " specified" : " ratio");
     std::printf("%-22s right %.4f  bp recall %.3f precision %.3f  segments %4ld/%4ld  c0 %.4f/%s  purity %.3f/%s  "
                 "dispersion %.4g  s %.2f+%.2f (%.1f us/window levels)\n",
                 name.c_str(), t.has_truth ? static_cast<double>(right) / n : NAN,
