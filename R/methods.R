@@ -60,10 +60,18 @@ print.summary.copyhmm_segmentation <- function(x, ...) {
 }
 
 # Colours by copy ratio: losses blue, normal grey, gains from orange to dark red.
+# A colour per state: losses in blues (deeper for fewer copies), normal grey, gains from orange
+# to dark red in order of their copy ratio, whatever the order of the states.
 state_colours <- function(K) {
-  ifelse(K < 1, grDevices::rgb(0.16, 0.38, 0.75), ifelse(K == 1, "grey55",
-    grDevices::colorRampPalette(c("#e08214", "#b2182b", "#67001f"))(max(1L, sum(K > 1)))[
-      cumsum(K > 1)]))
+  ranked <- function(palette, v) {
+    grDevices::colorRampPalette(palette)(max(2L, length(v)))[rank(v, ties.method = "first")]
+  }
+  colours <- rep("grey55", length(K))
+  loss <- K < 1
+  gain <- K > 1
+  colours[loss] <- ranked(c("#053061", "#4393c3"), K[loss])
+  colours[gain] <- ranked(c("#f1a340", "#d7301f", "#7f0000"), K[gain])
+  colours
 }
 
 #' @export
@@ -87,7 +95,11 @@ plot.copyhmm_segmentation <- function(x, ylim = NULL, main = NULL, ...) {
   graphics::segments(at(s$chrom, s$loc.start), s$seg.mean, at(s$chrom, s$loc.end), s$seg.mean,
                      lwd = 2.5, col = "black")
   graphics::axis(1, at = offset + lengths / 2, labels = chroms, tick = FALSE, cex.axis = 0.8)
-  graphics::legend("topright", legend = sprintf("state %d (x%g)", seq_along(x$K) - 1L, x$K),
-                   col = colours, pch = 20, bty = "n", cex = 0.75, horiz = TRUE)
+  shown <- sort(unique(w$state)) + 1L
+  shown <- shown[order(x$K[shown])]
+  graphics::legend("topright", legend = sprintf("copy ratio %g (%d copies)", x$K[shown],
+                                                x$copy_numbers[shown]),
+                   col = colours[shown], pch = 20, bg = "white", box.col = "grey80",
+                   cex = 0.75, horiz = TRUE)
   invisible(x)
 }
