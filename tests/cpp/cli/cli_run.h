@@ -9,6 +9,12 @@
 
 namespace cli_test {
 
+// The SAM header of the small BAM files of the count tests: chr1 of 250 bases, chr2 of 95.
+inline const char *const kTwoReferenceHeader =
+    "@HD\tVN:1.6\tSO:coordinate\n"
+    "@SQ\tSN:chr1\tLN:250\n"
+    "@SQ\tSN:chr2\tLN:95\n";
+
 // A fresh directory, removed with its contents when the object goes.
 class ScratchDir {
 public:

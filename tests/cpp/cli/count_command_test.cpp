@@ -23,10 +23,7 @@ using cli_test::run_copyhmm;
 using cli_test::ScratchDir;
 using cli_test::write_file;
 
-const char *const kHeader =
-    "@HD\tVN:1.6\tSO:coordinate\n"
-    "@SQ\tSN:chr1\tLN:250\n"
-    "@SQ\tSN:chr2\tLN:95\n";
+const char *const kHeader = cli_test::kTwoReferenceHeader;
 
 // Positions are SAM's, 1-based; the comments give the 0-based leftmost aligned base. With
 // --bin-size 100 the windows are chr1 [0,100) [100,200) [200,250) and chr2 [0,95).

@@ -17,10 +17,7 @@ using cli_test::run_copyhmm;
 using cli_test::ScratchDir;
 using cli_test::write_file;
 
-const char *const kHeader =
-    "@HD\tVN:1.6\tSO:coordinate\n"
-    "@SQ\tSN:chr1\tLN:250\n"
-    "@SQ\tSN:chr2\tLN:95\n";
+const char *const kHeader = cli_test::kTwoReferenceHeader;
 
 const char *const kTumourReads =
     "t1\t0\tchr1\t10\t60\t10M\t*\t0\t0\tACGTACGTAC\t*\n"
