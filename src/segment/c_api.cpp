@@ -120,6 +120,20 @@ FitSettings fit_settings(const char *model, int S, const double *K, const double
     return s;
 }
 
+// The same values back into the caller's vectors, in the layout fit_settings reads.
+void store_fit_settings(const FitSettings &s, double *levels, double *start, double *p_mat,
+                        double *weights) {
+    levels[0] = s.c0;
+    levels[1] = s.purity;
+    levels[2] = s.dispersion;
+    levels[3] = s.deletion_level;
+    start[0] = s.alpha;
+    start[1] = s.beta;
+    start[2] = s.r;
+    for (std::size_t i = 0; i < s.p_mat.size(); ++i) p_mat[i] = s.p_mat[i];
+    for (std::size_t k = 0; k < s.weights.size(); ++k) weights[k] = s.weights[k];
+}
+
 // The segmentation of a table whose windows carry their states (-1 for a dropped window).
 Segmentation segmentation_of(const WindowTable &t, const int *state, const char *model, int S,
                          const double *K, const double *levels) {
@@ -218,16 +232,7 @@ void copyhmm_plan(int *n, int *chrom, double *start, double *end, int *sample, i
         if (!std::isnan(weights[0])) s.weights.assign(weights, weights + S);
         const GenomePlan plan =
             plan_genome(coded_table(n[0], chrom, start, end, sample, control), s);
-        const FitSettings &f = plan.fit;
-        levels[0] = f.c0;
-        levels[1] = f.purity;
-        levels[2] = f.dispersion;
-        levels[3] = f.deletion_level;
-        start_values[0] = f.alpha;
-        start_values[1] = f.beta;
-        start_values[2] = f.r;
-        for (std::size_t i = 0; i < f.p_mat.size(); ++i) p_mat[i] = f.p_mat[i];
-        for (int k = 0; k < S; ++k) weights[k] = f.weights[k];
+        store_fit_settings(plan.fit, levels, start_values, p_mat, weights);
         estimated[0] = plan.c0_estimated;
         estimated[1] = plan.purity_estimated;
         unit[0] = plan.unit;
