@@ -222,7 +222,7 @@ TEST(SegmentCommand, ExhaustedMemoryIsReportedAndLeavesNothingBehind) {
     write_file(dir.file("out.segments.seg"), "an earlier run\n");
     const auto before = dir.listing();
     const auto r = run_copyhmm(dir, {"segment", "big.tsv", "-o", "out", "--trace-log", "t.log"},
-                               "ulimit -v 250000 && ");
+                               "ulimit -v 80000 && ");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("copyhmm segment: out of memory segmenting chromosome chr1 (300000 "
                          "windows)\n"),
