@@ -27,8 +27,19 @@ segment_cohort <- function(x, ..., ids = NULL, log_dir = tempfile("copyhmm-cohor
   })
   jobs <- lapply(seq_along(x), function(i) list(x = x[[i]], id = ids[i], settings = settings))
   if (progress) message(sprintf("copyhmm: segmenting %s", counted(length(jobs), "sample")))
-  results <- if (is.null(BPPARAM)) lapply(jobs, cohort_job)
-             else BiocParallel::bplapply(jobs, in_worker("cohort_job"), BPPARAM = BPPARAM)
+  report_sample <- sample_reporter(ids, progress)
+  if (is.null(BPPARAM)) {
+    results <- lapply(seq_along(jobs), function(i) {
+      r <- cohort_job(jobs[[i]])
+      report_sample(i, r)
+      r
+    })
+  } else {
+    # A backend hands the results back only once all are done; BiocParallel's own progress bar
+    # (progressbar = TRUE in the backend) shows them finishing.
+    results <- BiocParallel::bplapply(jobs, in_worker("cohort_job"), BPPARAM = BPPARAM)
+    for (i in seq_along(results)) report_sample(i, results[[i]], live = FALSE)
+  }
   samples <- lapply(seq_along(results), function(i) {
     r <- results[[i]]
     if (!is.null(r$error)) fail("copyhmm: sample '%s': %s", ids[i], r$error)
@@ -63,6 +74,7 @@ cohort_ids <- function(x, ids) {
 # Runs in a worker: one sample, its failure returned as text so that the caller can name the
 # sample, and its warnings collected rather than lost in the worker's log.
 cohort_job <- function(job) {
+  started <- proc.time()[["elapsed"]]
   log_file <- tempfile("copyhmm-sample-", fileext = ".log")
   on.exit(unlink(log_file))
   warnings <- character(0)
@@ -74,7 +86,8 @@ cohort_job <- function(job) {
       invokeRestart("muffleWarning")
     }), error = function(e) conditionMessage(e))
   if (is.character(fit)) return(list(error = fit))
-  list(fit = fit, trace = readBin(log_file, "raw", file.size(log_file)), warnings = warnings)
+  list(fit = fit, trace = readBin(log_file, "raw", file.size(log_file)), warnings = warnings,
+       seconds = proc.time()[["elapsed"]] - started)
 }
 
 #' @export

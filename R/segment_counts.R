@@ -14,6 +14,7 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
   check_progress(progress)
   check_backend(cores, BPPARAM)
   check_log_file(log_file)
+  if (progress) report_start(windows, settings)
   plan <- native_plan(coded_windows(windows), settings)
 
   jobs <- chromosome_jobs(windows, plan)
@@ -86,23 +87,28 @@ in_worker <- function(name) {
 
 # Parallel backends get the jobs in batches (job_batches), one worker task per batch, so that a
 # genome of many small contigs costs a few tasks rather than one per contig; the fits come back
-# in the jobs' order whatever ran them.
+# in the jobs' order whatever ran them. Serial and forked runs report each fit as it finishes;
+# a BiocParallel backend or a socket cluster reports them once all are done.
 run_jobs <- function(jobs, cores, BPPARAM, progress) {
+  report_fits <- fit_reporter(jobs, progress)
   if (is.null(BPPARAM) && cores <= 1L) {
     return(lapply(jobs, function(job) {
       fit <- fit_job(job)
-      if (progress) report(fit)
+      report_fits(list(fit))
       fit
     }))
   }
   workers <- if (!is.null(BPPARAM)) BiocParallel::bpnworkers(BPPARAM) else cores
   batches <- job_batches(jobs, 4L * workers)
   tasks <- lapply(batches, function(b) jobs[b])
+  live <- is.null(BPPARAM) && .Platform$OS.type != "windows"
   if (!is.null(BPPARAM)) {
     done <- tryCatch(BiocParallel::bplapply(tasks, in_worker("fit_jobs"), BPPARAM = BPPARAM),
                      error = function(e) stop(conditionMessage(e), call. = FALSE))
-  } else if (.Platform$OS.type != "windows") {
-    done <- parallel::mclapply(tasks, fit_jobs, mc.cores = cores, mc.preschedule = FALSE)
+  } else if (live) {
+    done <- run_forked(tasks, cores, fit_jobs, function(i, fits) {
+      if (is.list(fits) && !inherits(fits, "try-error")) report_fits(fits)
+    })
   } else {
     cluster <- parallel::makePSOCKcluster(cores)
     on.exit(parallel::stopCluster(cluster))
@@ -119,7 +125,7 @@ run_jobs <- function(jobs, cores, BPPARAM, progress) {
   fits <- vector("list", length(jobs))
   for (i in seq_along(batches)) fits[batches[[i]]] <- done[[i]]
   names(fits) <- names(jobs)
-  if (progress) for (f in fits) report(f)
+  if (!live) report_fits(fits, live = FALSE)
   fits
 }
 
@@ -150,21 +156,6 @@ counted <- function(n, what) sprintf("%s %s%s", whole(n), what, if (n == 1) "" e
 
 # A count with thousands separated, never in scientific notation.
 whole <- function(n) formatC(n, format = "d", big.mark = ",")
-
-report_plan <- function(windows, plan) {
-  message(sprintf(
-    "copyhmm: %s on %s (%s without reads dropped), model %s, c0 %.4g%s, purity %.4g%s",
-    counted(nrow(windows), "window"), counted(length(unique(windows$chrom)), "chromosome"),
-    whole(sum(!plan$informative)), plan$model, plan$c0,
-    if (plan$c0_estimated) " (estimated)" else "", plan$purity,
-    if (plan$purity_estimated) " (estimated)" else ""))
-}
-
-report <- function(fit) {
-  message(sprintf("copyhmm: %s: %s, %s with reads, %s outer iterations, %.1f s", fit$chrom,
-                  counted(fit$n_windows, "window"), whole(length(fit$state)), format(fit$n_iter),
-                  fit$seconds))
-}
 
 # The chromosomes' trace logs appended to log_file in genomic order, whatever ran them.
 collect_logs <- function(fits, log_file) {

@@ -36,7 +36,11 @@ segment_cohort(x, ..., ids = NULL, log_dir = tempfile("copyhmm-cohort-"),
   \item{BPPARAM}{a BiocParallel backend, or \code{NULL} to run the samples one after another.
     With a backend whose workers run elsewhere, table paths must be readable there; they are
     made absolute first.}
-  \item{progress}{report the number of samples.}
+  \item{progress}{report the number of samples, then each finished sample (its windows,
+    segments and seconds, or that it failed) with how many are done and, run serially, the time
+    left estimated from the samples finished so far. With a \code{BPPARAM} backend the lines come
+    once all samples are done, without a time left; \code{progressbar = TRUE} in the backend
+    shows \pkg{BiocParallel}'s bar meanwhile.}
   \item{i}{the samples to keep.}
 }
 \value{A list of class \code{copyhmm_cohort}, one \code{copyhmm_segmentation} per sample named

@@ -53,7 +53,10 @@ segment_counts(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
   \item{cores}{number of chromosomes fitted at once with the \pkg{parallel} package.}
   \item{BPPARAM}{a \pkg{BiocParallel} backend (for instance \code{MulticoreParam()},
     \code{SnowParam()} or a batch scheduler's); takes precedence over \code{cores}.}
-  \item{progress}{report each chromosome's fit with \code{message()}.}
+  \item{progress}{report the run with \code{message()}: when the windows are read and the
+    plan starts (naming what it estimates), the plan's levels, then each chromosome's fit with
+    how many chromosomes are done, their share of the windows with reads and the time left,
+    estimated from the windows fitted per second so far (see \sQuote{Progress}).}
 }
 \details{
 Every default is one of the library's rules, shared with the command-line tool; they and their
@@ -65,6 +68,17 @@ Every argument is checked before any chromosome is fitted; a problem stops with 
 names the argument (or, for the windows, the window and column, and for a file its line), and
 nothing is written. The library judges the values; the messages are its own, the same as the
 command-line program's.
+}
+\section{Progress}{
+With \code{progress = TRUE} a line per chromosome ends like
+\samp{3 of 23 chromosomes, 41\% of the windows, about 12 s left}, as the command-line
+program's notes do; the time left is given while chromosomes remain and some windows are
+fitted. Serially and with \code{cores} (forked processes, each running a batch of
+chromosomes) the lines come as the fits finish, in the order they finish. With a
+\code{BPPARAM} backend (or \code{cores} on Windows) the results come back only once all are
+done, and so do the lines, in genomic order and without a time left; a backend made with
+\code{progressbar = TRUE} shows \pkg{BiocParallel}'s own bar meanwhile. Progress never
+changes the results.
 }
 \section{Window tables}{
 A data frame, the five vectors and a table file take the same rules, applied by the library's
