@@ -82,17 +82,25 @@
  * below could not always refuse (4 of 39 simulated genomes); the higher states serve the
  * chromosome fits (focal amplifications: windows right 0.9995 against 0.9979 without them).
  *
- * First window. The library's chain starts in state 1 at its observation 0, whose emission does
- * not count. The fit puts a dummy observation before the chromosome's first window, from which
- * every state is entered with equal probability, so the first window gets the state its data
- * and its neighbours support; the dummy gap enters no transition fit.
+ * First window. Every state is equally likely at the chromosome's first window, so that it
+ * gets the state its data and its neighbours support.
  *
- * Fit of one chromosome. Expectation-maximisation with the library's forward and backward
- * passes, posteriors and transition fits over the ratio model's emission table: each round
- * refits every state's leaving rates and the decay rate r by the library's searches, then v by
- * golden-section search over ln v on the expected log-likelihood of the emissions, summed over
- * the chromosome's distinct (s, c) pairs (until a round leaves ln v within RATIO_FIT_TOLERANCE
- * of where it was). It stops when no rate moves by more than
+ * Fit of one chromosome. Expectation-maximisation over the chain of the library's transition
+ * model (across a gap d the chain leaves j for k with probability p_jk (1 - exp(-r d))). The
+ * forward and backward passes run in probabilities normalised at every window, not in
+ * extended logarithms: the outlier part keeps every emission within 0.01 / (N + 1) of the
+ * window's largest and every transition row sums to 1, so no normaliser can underflow, and a
+ * step is products and sums with one logarithm per window (about 8 times faster; on the
+ * benchmarks of bench/speed.R the calls are the same as with the extended logarithms, segment
+ * for segment). The expected moves, stays and changes are summed as they are formed, per
+ * distinct gap length, so that no per-window matrix is kept. Each round refits every state's
+ * leaving rates and the decay rate r by golden-section searches on the expected
+ * log-likelihood of the transitions over the same brackets as the library's searches, one term
+ * per distinct gap, then v by golden-section search over ln v on the expected log-likelihood of
+ * the emissions, summed over the chromosome's distinct (s, c) pairs (until a round leaves ln v
+ * within RATIO_FIT_TOLERANCE of where it was). Windows are taken in blocks of a fixed size
+ * whose sums are added in block order, so the results do not depend on the number of threads.
+ * It stops when no rate moves by more than
  * RATIO_FIT_TOLERANCE, nor r, nor ln v; or when a round gains less than RATIO_FIT_GAIN in
  * log-likelihood (on evenly spaced windows only the product of r's change probability and the
  * leaving rates is seen, and the two drift along a ridge of equal likelihood); or after
