@@ -175,12 +175,12 @@ test_that("writers refuse what they cannot write, naming the argument or the pat
 
 test_that("exhausted memory in the library is an R error, and the session goes on", {
   skip_on_os("windows")
-  # A chromosome whose working set cannot fit, and a smaller one that fits in the same room only
-  # if the failed call gave back what it had taken.
+  # A chromosome whose working set under the specified model cannot fit, and a smaller one that
+  # fits in the same room only if the failed call gave back what it had taken.
   setup <- c(
     "windows <- function(n) data.frame(chrom = 'chr1', start = (seq_len(n) - 1) * 1000,",
     "  end = seq_len(n) * 1000, sample = rep(c(40L, 60L), length.out = n), control = 50L)",
-    "big <- windows(1000000)",
+    "big <- windows(400000)",
     "small <- windows(20000)",
     "vm_kb <- function() as.numeric(sub('\\\\D+(\\\\d+).*', '\\\\1',",
     "  grep('^VmSize', readLines('/proc/self/status'), value = TRUE)))")
@@ -188,15 +188,14 @@ test_that("exhausted memory in the library is an R error, and the session goes o
   expect_identical(measured$status, 0L)
   limited <- run_child_r(c(setup,
     "failures <- vapply(1:3, function(i) tryCatch({",
-    "  segment_counts(big, progress = FALSE); ''",
+    "  segment_counts(big, model = 'specified', progress = FALSE); ''",
     "}, error = conditionMessage), '')",
     "fit <- segment_counts(small, progress = FALSE)",
     "result <- list(failures = failures, windows = nrow(fit$windows))"),
     memory_kb = measured$result + 150 * 1024)
   expect_identical(limited$status, 0L, info = paste(limited$stderr, collapse = "\n"))
-  # The library's allocator names itself; other allocations say "out of memory".
   expect_match(limited$result$failures, paste0(
-    "^copyhmm: the fit of chromosome chr1 failed: (out of memory|",
-    "core/alloc[.]cpp, line [0-9]+, [a-z]+\\(\\):unable to allocate [0-9]+ bytes)$"))
+    "^copyhmm: the fit of chromosome chr1 failed: ",
+    "core/alloc[.]cpp, line [0-9]+, [a-z]+\\(\\):unable to allocate [0-9]+ bytes$"))
   expect_identical(limited$result$windows, 20000L)
 })
