@@ -266,16 +266,18 @@ TEST(RatioChromosomeFit, SingleOutlierWindowIsNoSegment) {
 
 }  // namespace
 
-// The fit and its trace, bit for bit, whatever the number of threads: on evenly spaced windows
-// (transition logs per distinct gap) and on irregular ones (a matrix per gap).
+// The fit and its trace, bit for bit, whatever the number of threads, over more windows than
+// one block of the expectations: on evenly spaced windows (a transition matrix per distinct
+// gap) and on irregular ones (too many distinct gaps for a table: a matrix formed per gap).
 TEST(RatioChromosomeFit, ThreadsChangeNoBit) {
     Simulation sim;
     sim.depth = 40;
     sim.dispersion = 0.02;
-    Genome g = simulate(layout(6, 300, {{80, 0.5}, {60, 2.0}, {40, 0.0}}), sim);
+    Genome g = simulate(layout(20, 400, {{80, 0.5}, {60, 2.0}, {40, 0.0}}), sim);
+    ASSERT_GT(g.pos.size(), 2u * 4096);
     for (const bool irregular : {false, true}) {
         if (irregular)
-            for (std::size_t t = 1; t < g.pos.size(); ++t) g.pos[t] = g.pos[t - 1] + 0.05 * static_cast<double>(1 + t % 97);
+            for (std::size_t t = 1; t < g.pos.size(); ++t) g.pos[t] = g.pos[t - 1] + 0.05 * static_cast<double>(1 + t % 1997);
         const RatioLevels lv = levels_of(g);
         std::string first_trace;
         copyhmm::RatioChromosomeFit first;
