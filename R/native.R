@@ -10,6 +10,8 @@ max_states <- 32L
 
 # The text in a buffer up to its first 0 byte.
 buffer_text <- function(buf) {
+  # Most buffers come back empty: answered without scanning the whole buffer.
+  if (length(buf) == 0L || buf[1L] == as.raw(0L)) return("")
   end <- match(as.raw(0), buf, nomatch = length(buf) + 1L)
   rawToChar(buf[seq_len(end - 1L)])
 }

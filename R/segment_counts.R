@@ -34,9 +34,12 @@ chromosome_jobs <- function(windows, plan) {
   settings <- plan[c("model", "K", "c0", "purity", "dispersion", "deletion_level", "alpha", "beta",
                      "r", "p_mat", "weights")]
   chroms <- unique(windows$chrom)
+  # The windows of each chromosome, found in one pass rather than one per chromosome.
+  of_chrom <- split(seq_along(code), factor(code, levels = seq_along(chroms)))
   jobs <- lapply(seq_along(chroms), function(c) {
-    used <- code == c & plan$informative
-    list(chrom = chroms[c], n_windows = sum(code == c), sample = windows$sample[used],
+    rows <- of_chrom[[c]]
+    used <- rows[plan$informative[rows]]
+    list(chrom = chroms[c], n_windows = length(rows), sample = windows$sample[used],
          control = windows$control[used], pos = plan$pos[used], settings = settings)
   })
   stats::setNames(jobs, chroms)
