@@ -55,6 +55,21 @@ copyhmm::GenomePlan plan(const copyhmm::WindowTable &table, const copyhmm::Setti
     }
 }
 
+// Before the plan, which reads the whole genome: what was read and what the plan estimates.
+void note_start(const copyhmm::WindowTable &table, const copyhmm::Settings &settings,
+                Progress &progress) {
+    std::vector<std::string> estimated;
+    if (!settings.c0) estimated.push_back("c0");
+    if (!settings.purity && settings.model == copyhmm::Model::ratio) estimated.push_back("purity");
+    std::string text = std::to_string(table.size()) + " windows on " +
+                       std::to_string(table.chrom_names.size()) +
+                       (table.chrom_names.size() == 1 ? " chromosome" : " chromosomes") +
+                       " read; planning the fits";
+    for (std::size_t i = 0; i < estimated.size(); ++i)
+        text += (i == 0 ? ", estimating " : " and ") + estimated[i];
+    progress.note(text);
+}
+
 void note_plan(const copyhmm::WindowTable &table, const copyhmm::GenomePlan &p,
                Progress &progress) {
     char levels[160];
@@ -137,6 +152,7 @@ copyhmm::Segmentation segment_genome(const copyhmm::WindowTable &table,
                                      const copyhmm::Settings &settings, int threads,
                                      const std::vector<std::string> &trace_paths,
                                      Progress &progress) {
+    note_start(table, settings, progress);
     copyhmm::GenomePlan p = plan(table, settings);
     note_plan(table, p, progress);
     std::vector<copyhmm::ChromosomeFit> fits = fit_all(table, p, threads, trace_paths, progress);

@@ -119,8 +119,12 @@ TEST(SegmentCommand, DropsWindowsWithBothCountsZeroAndGivesThemNoState) {
     write_file(dir.file("t.tsv"), table);
     const auto r = run_copyhmm(dir, {"segment", "t.tsv", "-o", "out"});
     ASSERT_EQ(r.status, 0) << r.err;
-    // The progress notes count the chromosome's windows and those fitted, and the library's
-    // own "done. " stays out of them.
+    // The progress notes start before the plan, count the chromosome's windows and those
+    // fitted, and the library's own "done. " stays out of them.
+    EXPECT_EQ(r.err.find("copyhmm segment: 40 windows on 1 chromosome read; planning the fits, "
+                         "estimating c0 and purity\ncopyhmm segment: 40 windows on 1 chromosome, "),
+              0u)
+        << r.err;
     EXPECT_NE(r.err.find("copyhmm segment: chr7: 40 windows, 38 with reads, "), std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("done."), std::string::npos) << r.err;
