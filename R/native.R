@@ -128,12 +128,12 @@ plan_levels <- function(plan) c(plan$c0, plan$purity, plan$dispersion, plan$dele
 plan_start_values <- function(plan) c(plan$alpha, plan$beta, plan$r)
 
 # One chromosome's fit of its informative windows, its trace appended to trace_path.
-native_fit_job <- function(plan, sample, control, pos, trace_path) {
+native_fit_job <- function(plan, sample, control, pos, trace_path, threads = 1L) {
   n <- length(sample)
   res <- .C("copyhmm_fit_job", as.character(plan$model), length(plan$K), as.double(plan$K),
             as.double(plan_levels(plan)), as.double(plan_start_values(plan)),
             as.double(plan$p_mat), as.double(plan$weights), n, as.integer(sample),
-            as.integer(control), as.double(pos), as.character(trace_path), state = integer(n),
+            as.integer(control), as.double(pos), as.character(trace_path), as.integer(threads), state = integer(n),
             n_iter = integer(1), at_cap = integer(1), fitted = double(5),
             error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)

@@ -58,7 +58,8 @@ fit_job <- function(job) {
   trace_path <- tempfile("copyhmm-chrom-", fileext = ".log")
   on.exit(unlink(trace_path))
   console <- utils::capture.output(
-    res <- tryCatch(native_fit_job(job$settings, job$sample, job$control, job$pos, trace_path),
+    res <- tryCatch(native_fit_job(job$settings, job$sample, job$control, job$pos, trace_path,
+                                   if (is.null(job$threads)) 1L else job$threads),
                     error = function(e) {
                       stop(sprintf("copyhmm: the fit of chromosome %s failed: %s", job$chrom,
                                    conditionMessage(e)), call. = FALSE)
@@ -104,6 +105,12 @@ run_jobs <- function(jobs, cores, BPPARAM, progress) {
   workers <- if (!is.null(BPPARAM)) BiocParallel::bpnworkers(BPPARAM) else cores
   batches <- job_batches(jobs, 4L * workers)
   tasks <- lapply(batches, function(b) jobs[b])
+  if (is.null(BPPARAM)) {
+    # Cores beyond one per task go to the fits of the tasks' chromosomes (a genome of fewer
+    # chromosomes than cores); a backend's workers are left one thread each.
+    threads <- max(1L, as.integer(cores) %/% length(tasks))
+    tasks <- lapply(tasks, function(task) lapply(task, function(job) c(job, list(threads = threads))))
+  }
   live <- is.null(BPPARAM) && .Platform$OS.type != "windows"
   if (!is.null(BPPARAM)) {
     done <- tryCatch(BiocParallel::bplapply(tasks, in_worker("fit_jobs"), BPPARAM = BPPARAM),

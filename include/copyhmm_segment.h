@@ -339,13 +339,14 @@ COPYHMM_API void copyhmm_plan(int *n, int *chrom, double *start, double *end, in
                               double *levels, double *start_values, double *p_mat,
                               double *weights, int *estimated, double *unit, int *informative,
                               double *pos, unsigned char *error, unsigned char *error_setting);
-/* One chromosome's fit of n windows, its trace appended to trace_path[0]: the states, n_iter,
- * at_cap and fitted[0..4] = alpha, beta, r, dispersion, alpha_beta_diff. */
+/* One chromosome's fit of n windows, its trace appended to trace_path[0], on up to threads[0]
+ * threads (the same results whatever it is; only the calling thread writes to the console):
+ * the states, n_iter, at_cap and fitted[0..4] = alpha, beta, r, dispersion, alpha_beta_diff. */
 COPYHMM_API void copyhmm_fit_job(char **model, int *n_states, double *K, double *levels,
                                  double *start_values, double *p_mat, double *weights, int *n,
                                  int *sample, int *control, double *pos, char **trace_path,
-                                 int *state, int *n_iter, int *at_cap, double *fitted,
-                                 unsigned char *error);
+                                 int *threads, int *state, int *n_iter, int *at_cap,
+                                 double *fitted, unsigned char *error);
 /* The windows' log2 ratios, copy ratios and copy numbers (NaN and -1 for a dropped window,
  * state -1), each state's copy number (n_states elements) and the segments: 1-based first and last window, fitted windows, state, mean log2
  * ratio; every segment vector holds n elements. */

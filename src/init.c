@@ -60,9 +60,9 @@ static R_NativePrimitiveArgType model_states_types[4] = {STRSXP, INTSXP, REALSXP
 static R_NativePrimitiveArgType plan_types[19] = {
     INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, STRSXP,  INTSXP, REALSXP, REALSXP,
     REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, INTSXP, REALSXP, RAWSXP, RAWSXP};
-static R_NativePrimitiveArgType fit_job_types[17] = {
+static R_NativePrimitiveArgType fit_job_types[18] = {
     STRSXP, INTSXP, REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, INTSXP,
-    INTSXP, REALSXP, STRSXP, INTSXP,  INTSXP,  INTSXP,  REALSXP, RAWSXP};
+    INTSXP, REALSXP, STRSXP, INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, RAWSXP};
 static R_NativePrimitiveArgType collect_types[22] = {
     INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, STRSXP, INTSXP, REALSXP, REALSXP,
     REALSXP, REALSXP, INTSXP,  INTSXP,  INTSXP, INTSXP, INTSXP, INTSXP, INTSXP, REALSXP, RAWSXP};
@@ -95,7 +95,7 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_table_check", (DL_FUNC)&copyhmm_table_check, 13, table_check_types},
     {"copyhmm_model_states", (DL_FUNC)&copyhmm_model_states, 4, model_states_types},
     {"copyhmm_plan", (DL_FUNC)&copyhmm_plan, 19, plan_types},
-    {"copyhmm_fit_job", (DL_FUNC)&copyhmm_fit_job, 17, fit_job_types},
+    {"copyhmm_fit_job", (DL_FUNC)&copyhmm_fit_job, 18, fit_job_types},
     {"copyhmm_collect", (DL_FUNC)&copyhmm_collect, 22, collect_types},
     {"copyhmm_write", (DL_FUNC)&copyhmm_write, 20, write_types},
     {"copyhmm_check_id", (DL_FUNC)&copyhmm_check_id, 3, check_id_types},

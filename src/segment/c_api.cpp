@@ -247,8 +247,8 @@ void copyhmm_plan(int *n, int *chrom, double *start, double *end, int *sample, i
 
 void copyhmm_fit_job(char **model, int *n_states, double *K, double *levels,
                      double *start_values, double *p_mat, double *weights, int *n, int *sample,
-                     int *control, double *pos, char **trace_path, int *state, int *n_iter,
-                     int *at_cap, double *fitted, unsigned char *error) {
+                     int *control, double *pos, char **trace_path, int *threads, int *state,
+                     int *n_iter, int *at_cap, double *fitted, unsigned char *error) {
     guarded(error, nullptr, [&] {
         const FitSettings s =
             fit_settings(model[0], n_states[0], K, levels, start_values, p_mat, weights);
@@ -256,7 +256,7 @@ void copyhmm_fit_job(char **model, int *n_states, double *K, double *levels,
         job.sample.assign(sample, sample + n[0]);
         job.control.assign(control, control + n[0]);
         job.pos.assign(pos, pos + n[0]);
-        const ChromosomeFit fit = fit_job(s, job, trace_path[0]);
+        const ChromosomeFit fit = fit_job(s, job, trace_path[0], threads[0]);
         for (int i = 0; i < n[0]; ++i) state[i] = fit.state[i];
         n_iter[0] = fit.n_iter;
         at_cap[0] = fit.at_cap;

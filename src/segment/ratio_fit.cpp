@@ -5,7 +5,6 @@
 
 #include "fit/golden_section.h"
 #include "hmm/gap_table.h"
-#include "segment/parallel_for.h"
 #include "segment/ratio_chain.h"
 #include "segment/ratio_model.h"
 
@@ -30,14 +29,16 @@ double negated_expected(double log_v, void *context) {
     return -sum;
 }
 
-// Every row of the rates refitted, [k * S + l], diagonal 0; the rows are independent searches.
+// Every row of the rates refitted, [k * S + l], diagonal 0. The searches run on the caller's
+// thread, the only one that may write their warnings to the library's console; with a term per
+// distinct gap they cost little.
 std::vector<double> refit_rows(const RatioExpectations &e, const chmm::GapTable &gaps, int S, double r,
-                               const std::vector<double> &weights, int threads) {
+                               const std::vector<double> &weights) {
     std::vector<double> p(static_cast<std::size_t>(S) * S);
-    parallel_for(S, threads, [&](int k) {
+    for (int k = 0; k < S; ++k) {
         const std::vector<double> row = refit_ratio_row(e, gaps, S, k, r, weights[k]);
         for (int l = 0; l < S; ++l) p[static_cast<std::size_t>(k) * S + l] = row[l];
-    });
+    }
     return p;
 }
 
@@ -77,7 +78,7 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
         chain.set_transitions(p_mat, r);
         const RatioExpectations e = chain.expectations();
         const double loglik = e.log_likelihood;
-        const std::vector<double> p_new = refit_rows(e, gaps, S, r, weights, threads);
+        const std::vector<double> p_new = refit_rows(e, gaps, S, r, weights);
         const double r_new = refit_ratio_decay(e, gaps, S, p_new);
         // Once a round has left v in place (to RATIO_FIT_TOLERANCE in ln v), it is not searched again.
         double log_v = std::log(v);

@@ -59,8 +59,8 @@ struct RatioChromosomeFit {
 // One chromosome: n informative windows in order; pos as the library's model gets them (see
 // copyhmm_positions), non-decreasing; starting r, p_mat (S x S, column by column, diagonal 0)
 // and weights as copyhmm_default_transitions gives. trace may be null; else a line per round
-// and a last line are written. threads: how many threads the fit may use (the results do not
-// depend on it); more than 1 only where the library's console may be written from any thread.
+// and a last line are written. threads: how many threads the passes may use (the results do
+// not depend on it); only the caller's thread writes to the library's console.
 RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
                                         const std::int32_t *control, const double *pos,
                                         const std::vector<double> &K, const RatioLevels &levels,

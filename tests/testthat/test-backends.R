@@ -51,6 +51,17 @@ test_that("many small contigs, batched over workers, give the serial run's table
   expect_identical(fit(BPPARAM = BiocParallel::SnowParam(workers = 2L)), serial)
 })
 
+test_that("one long chromosome given the cores as threads gives the serial run's tables and trace", {
+  skip_on_os("windows")
+  # More windows than one block of the ratio model's expectations, so the threads share them.
+  genome <- simulate_genome(c(chr1 = 9000), depth = 40, size = 30, seed = 11)
+  fit <- function(...) {
+    comparable(segment_counts(genome, model = "ratio", progress = FALSE,
+                              log_file = tempfile(fileext = ".log"), ...))
+  }
+  expect_identical(fit(cores = 4L), fit())
+})
+
 test_that("jobs are batched each once, largest first, into at most the batches asked for", {
   jobs <- lapply(c(3, 500, 0, 7, 7, 200, 1), function(n) list(sample = integer(n)))
   for (n in c(1L, 2L, 4L, 20L)) {
