@@ -65,8 +65,9 @@ extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double 
     log.caller_rates(w.p_mat, S);
     log.multipliers(K_vec, S);
     log.c0(in.c0);
-    chmm::fill_emission(model.emission, in.alpha, in.beta, w.eln_emis_prob_mat);
-    log.start_emission_matrix(w.eln_emis_prob_mat, T, S);
+    model.set_emission(in.alpha, in.beta);
+    chmm::write_emission_excerpt(model, w);
+    log.start_emission_matrix(w.emis_first, T, S);
 
     const chmm::ScheduleResult result = chmm::run_schedule(in, model, w, states_guess, log);
     n_iter[0] = result.n_iter;

@@ -9,8 +9,18 @@
 
 namespace {
 
+template <class Objective>
 void decay_objective(const double *r, void *context, double *f) {
-    static_cast<chmm::DecayRateObjective *>(context)->values<chmm::kSearchBatch>(r, f);
+    static_cast<Objective *>(context)->template values<chmm::kSearchBatch>(r, f);
+}
+
+template <class Pairs>
+double fit_decay(int n_states, const chmm::GapTable &gaps, double **p_mat, const Pairs &P_klt) {
+    using Objective = chmm::DecayRateObjectiveOf<Pairs>;
+    Objective objective(n_states, gaps, p_mat, P_klt);
+    return chmm::golden_section_min_batched(0.0, chmm::kDecayRateMax, decay_objective<Objective>,
+                                            &objective,
+                                            "too many iterations in finding r, cannot converge!");
 }
 
 }  // namespace
@@ -18,9 +28,12 @@ void decay_objective(const double *r, void *context, double *f) {
 namespace chmm {
 
 double fit_decay_rate(int n_states, const GapTable &gaps, double **p_mat, double ***P_klt) {
-    DecayRateObjective objective(n_states, gaps, p_mat, P_klt);
-    return golden_section_min_batched(0.0, kDecayRateMax, decay_objective, &objective,
-                              "too many iterations in finding r, cannot converge!");
+    return fit_decay(n_states, gaps, p_mat, P_klt);
+}
+
+double fit_decay_rate(int n_states, const GapTable &gaps, double **p_mat,
+                      const FlatMatrices<const double> &P_klt) {
+    return fit_decay(n_states, gaps, p_mat, P_klt);
 }
 
 }  // namespace chmm

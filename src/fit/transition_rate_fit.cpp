@@ -20,8 +20,11 @@ void row_objective(const double *x, void *context, double *f) {
 
 namespace chmm {
 
-double fit_rate_row(int n_states, const GapTable &gaps, int k, double r, double ***P_klt,
-                    double p_weight) {
+namespace {
+
+template <class Pairs>
+double fit_row(int n_states, const GapTable &gaps, int k, double r, const Pairs &P_klt,
+               double p_weight) {
     RateRowObjective objective(n_states, gaps, k, r, P_klt, p_weight);
     const double lo = lower_end(objective.total());
     double hi = ((1.0 + p_weight) * 100000) + lo;
@@ -29,6 +32,18 @@ double fit_rate_row(int n_states, const GapTable &gaps, int k, double r, double 
     if (k == 1) hi = hi + 10000000000.0;
     return golden_section_min_batched(lo, hi, row_objective, &objective,
                               "too many iterations in finding p's, cannot converge!");
+}
+
+}  // namespace
+
+double fit_rate_row(int n_states, const GapTable &gaps, int k, double r, double ***P_klt,
+                    double p_weight) {
+    return fit_row(n_states, gaps, k, r, P_klt, p_weight);
+}
+
+double fit_rate_row(int n_states, const GapTable &gaps, int k, double r,
+                    const FlatMatrices<const double> &P_klt, double p_weight) {
+    return fit_row(n_states, gaps, k, r, P_klt, p_weight);
 }
 
 }  // namespace chmm
