@@ -17,6 +17,9 @@ struct CallInputs {
     double alpha, beta, c0, r;
     int *sample_vec, *control_vec;
     double *pos_vec, *K_vec, *p_weight_vec;
+    // How many threads the passes and the searches may use; results and trace log do not
+    // depend on it. Output to the console and the trace log stays on the calling thread.
+    int threads = 1;
 };
 
 // What the call derives once from its inputs: the data-only terms of the emission model, the

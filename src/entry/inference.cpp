@@ -3,6 +3,7 @@
 #include "core/buffer.h"
 #include "core/eln_ops.h"
 #include "core/flat_alloc.h"
+#include "core/parallel_for.h"
 #include "entry/call_state.h"
 #include "hmm/forward_backward.h"
 #include "hmm/posterior.h"
@@ -71,25 +72,41 @@ void write_emission_excerpt(const CallModel &m, WorkingSet &w) {
 
 namespace {
 
-// The forward and backward passes, then the pairwise posteriors, each gap's formed in scratch
-// and stored as probabilities; the entry has checked S >= 2 and T >= 1.
+// The pairwise posteriors of gaps first .. last - 1, each gap's formed in scratch of its own and
+// stored as probabilities.
+template <class Logs>
+void pair_probabilities(const CallModel &m, WorkingSet &w, const Logs &logs, int first, int last) {
+    const int S = w.S;
+    Buffer<eln_value> term(static_cast<int64_t>(S) * S), tail(S);
+    eln_value *cells = term.data();
+    double *P_klt = w.P_klt;
+    pair_posteriors_by_gap(
+        last + 1, S, first, w.elnf_mat(), w.elnb_mat(), logs, m.emission_matrix(), tail.data(),
+        [cells, S](int, int j, int k) -> eln_value & { return cells[j * S + k]; },
+        [P_klt, S](int t, int j, int k, eln_value value) {
+            P_klt[(static_cast<int64_t>(t) * S + j) * S + k] = chmm::eexp(value);
+        });
+}
+
+// The forward and backward passes side by side, then the pairwise posteriors in blocks of gaps;
+// every value is formed as on one thread. The entry has checked S >= 2 and T >= 1.
 template <class Logs>
 void run_passes(const CallInputs &in, const CallModel &m, WorkingSet &w, const Logs &logs) {
     const int S = in.S;
     const int T = in.T;
     const EmissionMatrix emis = m.emission_matrix();
-    const FlatRows<eln_value> f = w.elnf_mat(), b = w.elnb_mat();
-    forward_pass(T, S, emis, logs, f);
-    backward_pass(T, S, emis, logs, b);
-    Buffer<eln_value> term(static_cast<int64_t>(S) * S), tail(S);
-    eln_value *cells = term.data();
-    double *P_klt = w.P_klt;
-    pair_posteriors_by_gap(
-        T, S, 0, f, b, logs, emis, tail.data(),
-        [cells, S](int, int j, int k) -> eln_value & { return cells[j * S + k]; },
-        [P_klt, S](int t, int j, int k, eln_value value) {
-            P_klt[(static_cast<int64_t>(t) * S + j) * S + k] = chmm::eexp(value);
-        });
+    parallel_for(2, in.threads, [&](int i) {
+        if (i == 0)
+            forward_pass(T, S, emis, logs, w.elnf_mat());
+        else
+            backward_pass(T, S, emis, logs, w.elnb_mat());
+    });
+    const int gaps = T - 1, blocks = in.threads > 1 ? 4 * in.threads : 1;
+    parallel_for(blocks, in.threads, [&](int i) {
+        const auto first = static_cast<int>(static_cast<int64_t>(gaps) * i / blocks);
+        const auto last = static_cast<int>(static_cast<int64_t>(gaps) * (i + 1) / blocks);
+        pair_probabilities(m, w, logs, first, last);
+    });
 }
 
 }  // namespace
@@ -121,13 +138,18 @@ void inference_pass(const CallInputs &in, CallModel &m, WorkingSet &w, double r_
 
 void decode_states(const CallInputs &in, WorkingSet &w, int *states_guess) {
     const int S = in.S;
-    Buffer<eln_value> post(S);
-    for (int t = 0; t < in.T; ++t) {
-        const int64_t row = static_cast<int64_t>(t) * S;
-        state_posterior_row(S, &w.elnf[row], &w.elnb[row], post.data());
-        for (int l = 0; l < S; ++l) w.P_k[row + l] = chmm::eexp(post[l]);
-        states_guess[t] = max_which(&w.P_k[row], S);
-    }
+    const int blocks = in.threads > 1 ? 4 * in.threads : 1;
+    parallel_for(blocks, in.threads, [&](int i) {
+        const auto first = static_cast<int>(static_cast<int64_t>(in.T) * i / blocks);
+        const auto last = static_cast<int>(static_cast<int64_t>(in.T) * (i + 1) / blocks);
+        Buffer<eln_value> post(S);
+        for (int t = first; t < last; ++t) {
+            const int64_t row = static_cast<int64_t>(t) * S;
+            state_posterior_row(S, &w.elnf[row], &w.elnb[row], post.data());
+            for (int l = 0; l < S; ++l) w.P_k[row + l] = chmm::eexp(post[l]);
+            states_guess[t] = max_which(&w.P_k[row], S);
+        }
+    });
 }
 
 }  // namespace chmm

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "core/buffer.h"
+#include "core/console.h"
+#include "core/parallel_for.h"
 #include "entry/call_state.h"
 #include "entry/limits.h"
 #include "fit/fits.h"
@@ -85,11 +87,23 @@ void refit_rows(const CallInputs &in, const CallModel &m, WorkingSet &w, double 
     for (int t = 0; t < in.T - 1; ++t)
         for (int k = 0; k < S; ++k)
             for (int l = 0; l < S; ++l) sums[cell(k, l)] = sums[cell(k, l)] + P_klt[t][k][l];
-    // Each row's record follows its refit, so that a call ended by exhausted memory leaves the
-    // rows it has refitted in the trace log.
+    // On one thread each row's record follows its refit, so that a call ended by exhausted
+    // memory leaves the rows it has refitted in the trace log. On more the rows are refitted side
+    // by side, each search silent, and their warnings and records follow in row order: the same
+    // console output and trace log.
+    Buffer<char> capped(S);
+    if (in.threads > 1)
+        parallel_for(S, in.threads, [&](int k) {
+            bool at_cap = false;
+            w.x_vec[k] = fit_rate_row_unprinted(S, m.gaps, k, r_sub, P_klt, in.p_weight_vec[k], &at_cap);
+            capped[k] = at_cap;
+        });
     log.expected_moves_start();
     for (int k = 0; k < S; ++k) {
-        w.x_vec[k] = fit_rate_row(S, m.gaps, k, r_sub, P_klt, in.p_weight_vec[k]);
+        if (in.threads <= 1)
+            w.x_vec[k] = fit_rate_row(S, m.gaps, k, r_sub, P_klt, in.p_weight_vec[k]);
+        else if (capped[k])
+            console_print(kRateRowCapWarning);
         for (int l = 0; l < S; ++l) w.p_mat_new[k][l] = sums[cell(k, l)] / w.x_vec[k];
         w.p_mat_new[k][k] = 0;
         log.expected_moves_row(&sums[cell(k, 0)], S);
@@ -118,7 +132,7 @@ SubIterationResult sub_iteration(const CallInputs &in, CallModel &m, WorkingSet 
     const int S = in.S;
     inference_pass(in, m, w, r_sub, log);
     refit_rows(in, m, w, r_sub, log);
-    const double r_star = fit_decay_rate(S, m.gaps, w.p_mat_new, w.pairs());
+    const double r_star = fit_decay_rate(S, m.gaps, w.p_mat_new, w.pairs(), in.threads);
     const double eps_p_r_pi =
         larger(largest_difference(w.p_mat_star, w.p_mat_new, w.p_mat_diff, S), std::fabs(r_star - r_sub));
     copy_matrix(w.p_mat_new, w.p_mat_star, S);

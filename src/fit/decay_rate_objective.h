@@ -92,9 +92,8 @@ public:
         for (int n = 0; n < N; ++n) out[n] = -s[n];
     }
 
-private:
     // How many lanes' tables fit in as many entries as there are transitions, at most kLanes;
-    // 0 when not one does.
+    // 0 when not one does, and the logarithms are formed per transition.
     static int table_lanes(const GapTable &gaps, int S) {
         const int64_t one = static_cast<int64_t>(gaps.n_distinct()) * S * S;
         if (one == 0 || one > gaps.n_transitions()) return 0;
@@ -102,6 +101,7 @@ private:
         return fit < kLanes ? static_cast<int>(fit) : kLanes;
     }
 
+private:
     // One pass over the transitions for the M lanes r[0..M-1] (M at most N) into s[0..M-1].
     template <int M>
     void tabulated_pass(int m, const double *r, double *s) {
