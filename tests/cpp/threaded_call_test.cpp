@@ -57,19 +57,22 @@ TEST(ThreadedCall, ThreadsChangeNoBit) {
     const struct {
         const char *name;
         chmm_test::CallInputs in;
+        bool long_series;  // several sub-iterations, more windows than blocks of them
     } cases[] = {
         // One gap length: the per-gap transition table, a table lane per candidate.
-        {"even gaps", chmm_test::synthetic_series(3, 1200, 3)},
+        {"even gaps", chmm_test::synthetic_series(3, 1200, 3), true},
         // Twenty lengths: the decay-rate tables in lane groups.
-        {"twenty gap lengths", with_gaps(chmm_test::synthetic_series(3, 1000, 4), 20)},
+        {"twenty gap lengths", with_gaps(chmm_test::synthetic_series(3, 1000, 4), 20), true},
         // No gap repeats: transition and rate-row logarithms formed per transition.
-        {"distinct gaps", with_gaps(chmm_test::synthetic_series(4, 700, 5), 0)},
+        {"distinct gaps", with_gaps(chmm_test::synthetic_series(4, 700, 5), 0), true},
+        // Fewer windows than threads: most blocks of windows and of gaps are empty.
+        {"three windows", chmm_test::synthetic_series(2, 3, 6), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const Fitted one = fit_on(c.in, 1);
         EXPECT_GE(one.fit.n_iter, 1);
-        EXPECT_NE(one.trace.find("Sub-iteration is 2"), std::string::npos);
+        if (c.long_series) EXPECT_NE(one.trace.find("Sub-iteration is 2"), std::string::npos);
         for (const int threads : {2, 5}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
             const Fitted many = fit_on(c.in, threads);
