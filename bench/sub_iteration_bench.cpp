@@ -36,7 +36,7 @@ struct Prepared {
         const int S = data.S;
         for (int k = 0; k < S; ++k)
             for (int l = 0; l < S; ++l) w.p_mat_star[k][l] = data.p_mat[k + l * S];
-        chmm::fill_emission(model.emission, in.alpha, in.beta, w.eln_emis_mat);
+        model.set_emission(in.alpha, in.beta);
         r = chmm::sub_iteration(in, model, w, r, log).r_star;
     }
 };

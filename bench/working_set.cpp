@@ -1,15 +1,25 @@
 // Prints the peak resident memory, in KiB, of a process that holds a case's inputs as
-// copyhmm_run_case does and the entry's working set for it: the yardstick for the peak memory
-// of a whole call.
+// copyhmm_run_case does and the entry's per-call model and working set for it, every element
+// written: the yardstick for the peak memory of a whole call.
 //
 //   copyhmm_working_set CASE
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "case_file.h"
 #include "entry/call_state.h"
+
+namespace {
+
+template <typename V>
+void fill(V *v, int64_t n, V value) {
+    for (int64_t i = 0; i < n; ++i) v[i] = value;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     if (argc != 2) {
@@ -19,21 +29,21 @@ int main(int argc, char **argv) {
     case_file::Case c;
     if (!case_file::read(argv[1], c)) return 1;
     std::vector<int> states(c.T, -1);
+    const chmm::CallInputs in{c.S,           c.T,           c.alpha,      c.beta,
+                              c.c0,          c.r,           c.sample.data(), c.control.data(),
+                              c.pos.data(),  c.K.data(),    c.weights.data()};
     chmm::WorkingSet w(c.S, c.T);
-    // Every row is written, as the call writes it.
-    for (int t = 0; t < c.T; ++t) {
-        for (int k = 0; k < c.S; ++k) {
-            w.elnf_mat[t][k] = w.elnb_mat[t][k] = w.elnP_k[t][k] = eln_value{0.0, 0};
-            w.eln_emis_mat[t][k] = w.eln_emis_prob_mat[t][k] = eln_value{0.0, 0};
-            w.P_k[t][k] = 0.0;
-            if (t + 1 < c.T) {
-                for (int l = 0; l < c.S; ++l) {
-                    w.trans_mat[t][k][l] = w.P_klt[t][k][l] = 0.0;
-                    w.elnP_klt[t][k][l] = eln_value{0.0, 0};
-                }
-            }
-        }
-    }
+    chmm::CallModel model(in);
+    const int64_t TS = static_cast<int64_t>(c.T) * c.S;
+    const eln_value zero{0.0, 0};
+    fill(w.elnf, TS, zero);
+    fill(w.elnb, TS, zero);
+    fill(w.P_k, TS, 0.0);
+    fill(w.P_klt, (TS - c.S) * c.S, 0.0);
+    fill(w.trans_first, static_cast<int64_t>(w.trans_rows) * c.S * c.S, 0.0);
+    fill(w.elnP_k_first, static_cast<int64_t>(w.rows) * c.S, zero);
+    fill(w.emis_first, static_cast<int64_t>(w.rows) * c.S, zero);
+    model.set_emission(c.alpha, c.beta);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%ld\n", usage.ru_maxrss);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything from scratch and runs every test:
 # the C++ suite (Release, with valgrind's memcheck, then AddressSanitizer +
-# UndefinedBehaviorSanitizer), the concurrency test under ThreadSanitizer, each fuzz target for
+# UndefinedBehaviorSanitizer), the concurrency tests under ThreadSanitizer, each fuzz target for
 # 30 seconds, R CMD check of the package's source tarball, and the R suite through the package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,10 +29,10 @@ cmake -S . -B "$work/build-asan" -DCMAKE_BUILD_TYPE=Debug -DCOPYHMM_SANITIZE=ON 
 cmake --build "$work/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$work/build-asan" --output-on-failure -j "$jobs"
 
-echo "== concurrent whole calls under ThreadSanitizer"
+echo "== concurrent whole calls and a call on threads under ThreadSanitizer"
 cmake -S . -B "$work/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOPYHMM_SANITIZE_THREAD=ON -DCOPYHMM_BUILD_BENCH=OFF
-cmake --build "$work/build-tsan" -j "$jobs" --target concurrent_calls_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$work/build-tsan" --output-on-failure -R '^ConcurrentCalls'
+cmake --build "$work/build-tsan" -j "$jobs" --target concurrent_calls_tests threaded_call_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$work/build-tsan" --output-on-failure -R '^(ConcurrentCalls|ThreadedCall)\.'
 
 echo "== fuzz targets (libFuzzer, AddressSanitizer, UBSan), 30 s each"
 cmake -S . -B "$work/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "copyhmm.h"
+#include "core/flat_alloc.h"
 #include "core/out_of_memory.h"
 
 namespace {
@@ -119,3 +120,10 @@ eln_value ***dstrarray(int rows, int cols, int count) {
 void free_dstrarray(eln_value ***a) { free_matrix_array(a, free_dstrmatrix); }
 
 }
+
+namespace chmm {
+
+double *flat_dvector(uint64_t n) { return flat_vector<double>(n, __LINE__, "dvector"); }
+eln_value *flat_dstrvector(uint64_t n) { return flat_vector<eln_value>(n, __LINE__, "dstrvector"); }
+
+}  // namespace chmm

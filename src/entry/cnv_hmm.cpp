@@ -1,10 +1,12 @@
-// CNV_HMM_func_1: the library's entry point, called by R's .C with 22 pointers.
+// CNV_HMM_func_1: the library's entry point, called by R's .C with 22 pointers; the same call
+// on threads for the segmentation layer.
 #include <cstddef>
 #include <cstdio>
 #include <optional>
 
 #include "core/console.h"
 #include "entry/call_state.h"
+#include "entry/cnv_hmm.h"
 
 namespace {
 
@@ -36,15 +38,16 @@ bool valid_call(const int *n_states, const int *n_obs, char **log_file, int *n_i
 
 }  // namespace
 
-extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double *beta,
-                               int *sample_vec, int *control_vec, void *, void *,
-                               double *pos_vec, double *K_vec, double *c0, int *states_guess,
-                               void *, double *r, double *p_mat, double *p_weight_vec,
-                               int *n_iter, double *alpha_beta_diff, double *alpha_out,
-                               double *beta_out, double *r_out, char **log_file) {
+namespace chmm {
+
+void whole_call(int *n_states, int *n_obs, double *alpha, double *beta, int *sample_vec,
+                int *control_vec, double *pos_vec, double *K_vec, double *c0, int *states_guess,
+                double *r, double *p_mat, double *p_weight_vec, int *n_iter,
+                double *alpha_beta_diff, double *alpha_out, double *beta_out, double *r_out,
+                char **log_file, int threads) {
     if (!valid_call(n_states, n_obs, log_file, n_iter)) return;
-    const chmm::CallInputs in{*n_states,  *n_obs,      *alpha,  *beta, *c0, *r,
-                              sample_vec, control_vec, pos_vec, K_vec, p_weight_vec};
+    const chmm::CallInputs in{*n_states,  *n_obs,      *alpha,  *beta, *c0,         *r,
+                              sample_vec, control_vec, pos_vec, K_vec, p_weight_vec, threads};
     const int S = in.S;
     const int T = in.T;
     // The working set is allocated before the trace log is opened and released before it is
@@ -65,8 +68,9 @@ extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double 
     log.caller_rates(w.p_mat, S);
     log.multipliers(K_vec, S);
     log.c0(in.c0);
-    chmm::fill_emission(model.emission, in.alpha, in.beta, w.eln_emis_prob_mat);
-    log.start_emission_matrix(w.eln_emis_prob_mat, T, S);
+    model.set_emission(in.alpha, in.beta);
+    chmm::write_emission_excerpt(model, w);
+    log.start_emission_matrix(w.emis_first, T, S);
 
     const chmm::ScheduleResult result = chmm::run_schedule(in, model, w, states_guess, log);
     n_iter[0] = result.n_iter;
@@ -76,4 +80,17 @@ extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double 
     r_out[0] = result.r;
     chmm::console_print("done. \n");
     working.reset();
+}
+
+}  // namespace chmm
+
+extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double *beta,
+                               int *sample_vec, int *control_vec, void *, void *,
+                               double *pos_vec, double *K_vec, double *c0, int *states_guess,
+                               void *, double *r, double *p_mat, double *p_weight_vec,
+                               int *n_iter, double *alpha_beta_diff, double *alpha_out,
+                               double *beta_out, double *r_out, char **log_file) {
+    chmm::whole_call(n_states, n_obs, alpha, beta, sample_vec, control_vec, pos_vec, K_vec, c0,
+                     states_guess, r, p_mat, p_weight_vec, n_iter, alpha_beta_diff, alpha_out,
+                     beta_out, r_out, log_file, 1);
 }

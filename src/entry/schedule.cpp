@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "core/buffer.h"
+#include "core/console.h"
+#include "core/parallel_for.h"
 #include "entry/call_state.h"
 #include "entry/limits.h"
 #include "fit/fits.h"
@@ -66,8 +68,10 @@ EmissionParams initial_rounds(const CallModel &m, TraceLog &log, double alpha, d
 
 EmissionParams emission_refit(const CallModel &m, WorkingSet &w, double alpha, double beta) {
     return alternate_rounds(
-        alpha, beta, kTolerance, [&](double b) { return fit_weighted_alpha(m.emission, b, w.P_k); },
-        [&](double a) { return fit_weighted_beta(m.emission, a, w.P_k); }, [](double, double) {});
+        alpha, beta, kTolerance,
+        [&](double b) { return fit_weighted_alpha(m.emission, b, w.state_probabilities()); },
+        [&](double a) { return fit_weighted_beta(m.emission, a, w.state_probabilities()); },
+        [](double, double) {});
 }
 
 // Refits every row of the rates into p_mat_new, writing the undivided row sums. Each sum runs
@@ -77,16 +81,29 @@ void refit_rows(const CallInputs &in, const CallModel &m, WorkingSet &w, double 
     const int S = in.S;
     // Cell (k, l) of the sums, indexed in 64 bits: S * S leaves int from S = 46341 on.
     const auto cell = [S](int k, int l) { return static_cast<int64_t>(k) * S + l; };
+    const FlatMatrices<const double> P_klt = w.pairs();
     Buffer<double> sums(cell(S, 0));
     for (int64_t c = 0; c < cell(S, 0); ++c) sums[c] = 0.0;
     for (int t = 0; t < in.T - 1; ++t)
         for (int k = 0; k < S; ++k)
-            for (int l = 0; l < S; ++l) sums[cell(k, l)] = sums[cell(k, l)] + w.P_klt[t][k][l];
-    // Each row's record follows its refit, so that a call ended by exhausted memory leaves the
-    // rows it has refitted in the trace log.
+            for (int l = 0; l < S; ++l) sums[cell(k, l)] = sums[cell(k, l)] + P_klt[t][k][l];
+    // On one thread each row's record follows its refit, so that a call ended by exhausted
+    // memory leaves the rows it has refitted in the trace log. On more the rows are refitted side
+    // by side, each search silent, and their warnings and records follow in row order: the same
+    // console output and trace log.
+    Buffer<char> capped(S);
+    if (in.threads > 1)
+        parallel_for(S, in.threads, [&](int k) {
+            bool at_cap = false;
+            w.x_vec[k] = fit_rate_row_unprinted(S, m.gaps, k, r_sub, P_klt, in.p_weight_vec[k], &at_cap);
+            capped[k] = at_cap;
+        });
     log.expected_moves_start();
     for (int k = 0; k < S; ++k) {
-        w.x_vec[k] = fit_rate_row(S, m.gaps, k, r_sub, w.P_klt, in.p_weight_vec[k]);
+        if (in.threads <= 1)
+            w.x_vec[k] = fit_rate_row(S, m.gaps, k, r_sub, P_klt, in.p_weight_vec[k]);
+        else if (capped[k])
+            console_print(kRateRowCapWarning);
         for (int l = 0; l < S; ++l) w.p_mat_new[k][l] = sums[cell(k, l)] / w.x_vec[k];
         w.p_mat_new[k][k] = 0;
         log.expected_moves_row(&sums[cell(k, 0)], S);
@@ -115,7 +132,7 @@ SubIterationResult sub_iteration(const CallInputs &in, CallModel &m, WorkingSet 
     const int S = in.S;
     inference_pass(in, m, w, r_sub, log);
     refit_rows(in, m, w, r_sub, log);
-    const double r_star = fit_decay_rate(S, m.gaps, w.p_mat_new, w.P_klt);
+    const double r_star = fit_decay_rate(S, m.gaps, w.p_mat_new, w.pairs(), in.threads);
     const double eps_p_r_pi =
         larger(largest_difference(w.p_mat_star, w.p_mat_new, w.p_mat_diff, S), std::fabs(r_star - r_sub));
     copy_matrix(w.p_mat_new, w.p_mat_star, S);
@@ -136,8 +153,9 @@ ScheduleResult run_schedule(const CallInputs &in, CallModel &m, WorkingSet &w,
     while (true) {
         ++n;
         log.iteration_start(n);
-        fill_emission(m.emission, alpha, beta, w.eln_emis_mat);
-        log.emission_matrix(w.eln_emis_mat, in.T, S);
+        m.set_emission(alpha, beta);
+        write_emission_excerpt(m, w);
+        log.emission_matrix(w.emis_first, in.T, S);
         copy_matrix(w.p_mat, w.p_mat_star, S);
         log.iteration_rates(w.p_mat_star, S);
 

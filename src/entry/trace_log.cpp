@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "core/console.h"
 
 namespace chmm {
-
-namespace {
-constexpr int kExcerptRows = 30;
-}
 
 TraceLog::TraceLog(const char *path) : file_(std::fopen(path, "a")) {
     if (file_ == nullptr) {
@@ -52,7 +49,7 @@ void TraceLog::multipliers(const double *K_vec, int S) {
 
 void TraceLog::c0(double c0) { value("c0 is: %f \n", c0); }
 
-void TraceLog::start_emission_matrix(eln_value **m, int T, int S) {
+void TraceLog::start_emission_matrix(const eln_value *m, int T, int S) {
     eln_excerpts("eln_emis_prob_mat", m, T, S);
 }
 
@@ -68,7 +65,7 @@ void TraceLog::starting_values(double alpha, double beta) {
 
 void TraceLog::iteration_start(int n) { value("Iteration %d \n", n); }
 
-void TraceLog::emission_matrix(eln_value **m, int T, int S) { eln_excerpts("eln_emis_mat", m, T, S); }
+void TraceLog::emission_matrix(const eln_value *m, int T, int S) { eln_excerpts("eln_emis_mat", m, T, S); }
 
 void TraceLog::iteration_rates(double **p_mat_star, int S) {
     text("p_mat_star is: \n");
@@ -78,21 +75,23 @@ void TraceLog::iteration_rates(double **p_mat_star, int S) {
 void TraceLog::sub_iteration_start(int j) { value("Sub-iteration is %d \n", j); }
 
 // Matrices 0 to min(T - 1, 30) - 1, one line each, row by row, then an empty line.
-void TraceLog::transition_matrices(double ***trans_mat, int T, int S) {
+void TraceLog::transition_matrices(const double *trans_mat, int T, int S) {
     text("trans_mat is: \n");
     const int rows = std::min(T - 1, kExcerptRows);
+    const int64_t cells = static_cast<int64_t>(S) * S;
     for (int t = 0; t < rows; ++t) {
-        matrix(trans_mat[t], S, "%f ", "");
+        if (file_ != nullptr)
+            for (int64_t c = 0; c < cells; ++c) std::fprintf(file_, "%f ", trans_mat[t * cells + c]);
         text("\n");
     }
     text("\n");
 }
 
-void TraceLog::forward(eln_value **elnf_mat, int T, int S) { eln_excerpts("elnf_mat", elnf_mat, T, S); }
+void TraceLog::forward(const eln_value *elnf_mat, int T, int S) { eln_excerpts("elnf_mat", elnf_mat, T, S); }
 
-void TraceLog::backward(eln_value **elnb_mat, int T, int S) { eln_excerpts("elnb_mat", elnb_mat, T, S); }
+void TraceLog::backward(const eln_value *elnb_mat, int T, int S) { eln_excerpts("elnb_mat", elnb_mat, T, S); }
 
-void TraceLog::state_posteriors(eln_value **elnP_k, int T, int S) {
+void TraceLog::state_posteriors(const eln_value *elnP_k, int T, int S) {
     eln_excerpts("elnP_k", elnP_k, T, S);
 }
 
@@ -153,18 +152,18 @@ void TraceLog::count_excerpt(const int *v, int n) {
     std::fputs("\n", file_);
 }
 
-void TraceLog::eln_excerpts(const char *name, eln_value **m, int T, int S) {
+void TraceLog::eln_excerpts(const char *name, const eln_value *m, int T, int S) {
     if (file_ == nullptr) return;
     const int rows = std::min(T, kExcerptRows);
     std::fprintf(file_, "%s logind is: \n", name);
     for (int t = 0; t < rows; ++t) {
-        for (int k = 0; k < S; ++k) std::fprintf(file_, "%d ", m[t][k].logind);
+        for (int k = 0; k < S; ++k) std::fprintf(file_, "%d ", m[static_cast<int64_t>(t) * S + k].logind);
         std::fputs("\n", file_);
     }
     std::fputs("\n", file_);
     std::fprintf(file_, "%s numval is: \n", name);
     for (int t = 0; t < rows; ++t) {
-        for (int k = 0; k < S; ++k) std::fprintf(file_, "%f ", m[t][k].numval);
+        for (int k = 0; k < S; ++k) std::fprintf(file_, "%f ", m[static_cast<int64_t>(t) * S + k].numval);
         std::fputs("\n", file_);
     }
     std::fputs("\n", file_);

@@ -13,6 +13,10 @@ namespace chmm {
 
 class TraceLog {
 public:
+    // The rows of a matrix record; matrices are passed as flat blocks of their first rows, row
+    // t of an S-column matrix at t S.
+    static constexpr int kExcerptRows = 30;
+
     // Opens path for appending; on failure reports it on standard error and writes nothing.
     explicit TraceLog(const char *path);
     ~TraceLog();
@@ -28,7 +32,7 @@ public:
     void multipliers(const double *K_vec, int S);
     void c0(double c0);
     // The emission matrix under the caller's alpha and beta.
-    void start_emission_matrix(eln_value **m, int T, int S);
+    void start_emission_matrix(const eln_value *m, int T, int S);
 
     // ---- The initial emission rounds.
     void initial_round(double alpha, double beta);
@@ -37,16 +41,17 @@ public:
     // ---- An outer iteration.
     void iteration_start(int n);
     // The emission matrix under the iteration's alpha and beta.
-    void emission_matrix(eln_value **m, int T, int S);
+    void emission_matrix(const eln_value *m, int T, int S);
     // The rates the sub-iterations start from, one per line.
     void iteration_rates(double **p_mat_star, int S);
 
     // ---- A sub-iteration.
     void sub_iteration_start(int j);
-    void transition_matrices(double ***trans_mat, int T, int S);
-    void forward(eln_value **elnf_mat, int T, int S);
-    void backward(eln_value **elnb_mat, int T, int S);
-    void state_posteriors(eln_value **elnP_k, int T, int S);
+    // Matrix t at t S S.
+    void transition_matrices(const double *trans_mat, int T, int S);
+    void forward(const eln_value *elnf_mat, int T, int S);
+    void backward(const eln_value *elnb_mat, int T, int S);
+    void state_posteriors(const eln_value *elnP_k, int T, int S);
     // The expected moves from k to l summed over the transitions: a heading, then row k of S
     // entries for each k in turn.
     void expected_moves_start();
@@ -68,7 +73,7 @@ private:
     void count_excerpt(const int *v, int n);
     // "<name> logind is: " and "<name> numval is: " records: rows 0 to min(T, 30) - 1 of the
     // field, each followed by an empty line.
-    void eln_excerpts(const char *name, eln_value **m, int T, int S);
+    void eln_excerpts(const char *name, const eln_value *m, int T, int S);
     // Every entry of an S x S matrix in format, row 0 first, each line ending with line_end.
     void matrix(double **m, int S, const char *format, const char *line_end);
 

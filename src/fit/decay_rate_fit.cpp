@@ -1,16 +1,27 @@
 // Refit of the decay rate r over [0, 1] with the transition rates held
 // (fit/decay_rate_objective.h).
+#include <optional>
+
 #include "copyhmm.h"
 #include "fit/decay_rate_objective.h"
 #include "fit/fits.h"
 #include "fit/golden_section.h"
+#include "fit/shared_lanes.h"
 #include "fit/search_ranges.h"
 #include "hmm/gap_table.h"
 
 namespace {
 
-void decay_objective(const double *r, void *context, double *f) {
-    static_cast<chmm::DecayRateObjective *>(context)->values<chmm::kSearchBatch>(r, f);
+template <class Pairs>
+double fit_decay(int n_states, const chmm::GapTable &gaps, double **p_mat, const Pairs &P_klt,
+                 int threads) {
+    using Objective = chmm::DecayRateObjectiveOf<Pairs>;
+    const int parts = Objective::table_lanes(gaps, n_states) > 0 ? 1 : threads;
+    chmm::SharedLanes<Objective> lanes(parts, [&](std::optional<Objective> &part) {
+        part.emplace(n_states, gaps, p_mat, P_klt);
+    });
+    return lanes.minimise(0.0, chmm::kDecayRateMax,
+                          "too many iterations in finding r, cannot converge!");
 }
 
 }  // namespace
@@ -18,9 +29,12 @@ void decay_objective(const double *r, void *context, double *f) {
 namespace chmm {
 
 double fit_decay_rate(int n_states, const GapTable &gaps, double **p_mat, double ***P_klt) {
-    DecayRateObjective objective(n_states, gaps, p_mat, P_klt);
-    return golden_section_min_batched(0.0, kDecayRateMax, decay_objective, &objective,
-                              "too many iterations in finding r, cannot converge!");
+    return fit_decay(n_states, gaps, p_mat, P_klt, 1);
+}
+
+double fit_decay_rate(int n_states, const GapTable &gaps, double **p_mat,
+                      const FlatMatrices<const double> &P_klt, int threads) {
+    return fit_decay(n_states, gaps, p_mat, P_klt, threads);
 }
 
 }  // namespace chmm

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/buffer.h"
+#include "core/flat_rows.h"
 #include "fit/golden_section.h"
 #include "hmm/gap_table.h"
 #include "hmm/transition_model.h"
@@ -34,24 +35,30 @@ inline double weighted(const LogProbability &p, double weight) {
 // also in builds that do not unroll by themselves (R builds with -O2).
 
 // The objective over one series: -sum over the transitions t, then k, then l of
-// ln trans[t][k][l] * P_klt[t][k][l]. When gaps repeat, an evaluation builds the matrix of every
-// distinct gap and takes the logarithms of its entries once; otherwise it builds each
-// transition's matrix in turn. N candidates are evaluated together, each with its own sum.
-class DecayRateObjective {
+// ln trans[t][k][l] * P_klt[t][k][l]. An evaluation builds the matrix of every distinct gap and
+// takes the logarithms of its entries once when a table of them for at least one lane holds no
+// more entries than there are transitions; the lanes are then taken in as few passes over the
+// transitions as tables of that size allow. Otherwise it builds each transition's matrix in
+// turn. N candidates are evaluated together, each with its own sum, formed alike in every case.
+// Pairs is the layout of the posteriors: a three-index array (double ***) or a flat block
+// (FlatMatrices<const double>).
+template <class Pairs>
+class DecayRateObjectiveOf {
 public:
     static constexpr int kLanes = kSearchBatch;
 
-    DecayRateObjective(int S, const GapTable &gaps, double **p_mat, double ***P_klt)
+    DecayRateObjectiveOf(int S, const GapTable &gaps, double **p_mat, const Pairs &P_klt)
         : S_(S),
           gaps_(gaps),
           p_mat_(p_mat),
           P_klt_(P_klt),
           row_sum_(S),
-          logs_(gaps.repeats() ? kLanes * cells() : 0) {
+          table_lanes_(table_lanes(gaps, S)),
+          logs_(table_lanes_ * cells()) {
         rate_row_sums(p_mat, S, row_sum_.data());
     }
-    DecayRateObjective(const DecayRateObjective &) = delete;
-    DecayRateObjective &operator=(const DecayRateObjective &) = delete;
+    DecayRateObjectiveOf(const DecayRateObjectiveOf &) = delete;
+    DecayRateObjectiveOf &operator=(const DecayRateObjectiveOf &) = delete;
 
     // The objective at r[0], ..., r[N - 1] into out.
     template <int N>
@@ -60,18 +67,9 @@ public:
         double s[N];
         #pragma GCC unroll 8
         for (int n = 0; n < N; ++n) s[n] = 0.0;
-        if (gaps_.repeats()) {
-            for (int n = 0; n < N; ++n) tabulate(r[n], &logs_[n * cells()]);
-            for (int t = 0; t < gaps_.n_transitions(); ++t) {
-                const int64_t block = static_cast<int64_t>(gaps_.of(t)) * S_ * S_;
-                for (int k = 0; k < S_; ++k) {
-                    const double *w = P_klt_[t][k];
-                    for (int l = 0; l < S_; ++l)
-                        #pragma GCC unroll 8
-                        for (int n = 0; n < N; ++n)
-                            s[n] = s[n] + weighted(logs_[n * cells() + block + static_cast<int64_t>(k) * S_ + l], w[l]);
-                }
-            }
+        if (table_lanes_ > 0) {
+            for (int n = 0; n < N; n += table_lanes_)
+                tabulated_pass<N>(N - n < table_lanes_ ? N - n : table_lanes_, &r[n], &s[n]);
         } else {
             for (int t = 0; t < gaps_.n_transitions(); ++t) {
                 double q[N];
@@ -94,6 +92,41 @@ public:
         for (int n = 0; n < N; ++n) out[n] = -s[n];
     }
 
+    // How many lanes' tables fit in as many entries as there are transitions, at most kLanes;
+    // 0 when not one does, and the logarithms are formed per transition.
+    static int table_lanes(const GapTable &gaps, int S) {
+        const int64_t one = static_cast<int64_t>(gaps.n_distinct()) * S * S;
+        if (one == 0 || one > gaps.n_transitions()) return 0;
+        const int64_t fit = gaps.n_transitions() / one;
+        return fit < kLanes ? static_cast<int>(fit) : kLanes;
+    }
+
+private:
+    // One pass over the transitions for the M lanes r[0..M-1] (M at most N) into s[0..M-1].
+    template <int M>
+    void tabulated_pass(int m, const double *r, double *s) {
+        if (m < M) {
+            if constexpr (M > 1) tabulated_pass<M - 1>(m, r, s);
+            return;
+        }
+        for (int n = 0; n < M; ++n) tabulate(r[n], &logs_[n * cells()]);
+        double sum[M];
+        #pragma GCC unroll 8
+        for (int n = 0; n < M; ++n) sum[n] = s[n];
+        for (int t = 0; t < gaps_.n_transitions(); ++t) {
+            const int64_t block = static_cast<int64_t>(gaps_.of(t)) * S_ * S_;
+            for (int k = 0; k < S_; ++k) {
+                const double *w = P_klt_[t][k];
+                for (int l = 0; l < S_; ++l)
+                    #pragma GCC unroll 8
+                    for (int n = 0; n < M; ++n)
+                        sum[n] = sum[n] + weighted(logs_[n * cells() + block + static_cast<int64_t>(k) * S_ + l], w[l]);
+            }
+        }
+        #pragma GCC unroll 8
+        for (int n = 0; n < M; ++n) s[n] = sum[n];
+    }
+
 private:
     int64_t cells() const { return static_cast<int64_t>(gaps_.n_distinct()) * S_ * S_; }
 
@@ -110,10 +143,13 @@ private:
     int S_;
     const GapTable &gaps_;
     double **p_mat_;
-    double ***P_klt_;
+    Pairs P_klt_;
     Buffer<double> row_sum_;
+    int table_lanes_;
     Buffer<LogProbability> logs_;
 };
+
+using DecayRateObjective = DecayRateObjectiveOf<double ***>;
 
 }  // namespace chmm
 

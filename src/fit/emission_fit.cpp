@@ -31,13 +31,14 @@ struct ColumnSearch {
 };
 
 // Each state weighted by its posterior.
+template <class Rows>
 struct WeightedSearch {
     const EmissionData &data;
     EmissionTerms terms;
     double held;
-    double **P_k;
+    const Rows &P_k;
 
-    WeightedSearch(const EmissionData &d, double h, double **p)
+    WeightedSearch(const EmissionData &d, double h, const Rows &p)
         : data(d), terms(d, kBatch), held(h), P_k(p) {}
     void values(const double *alpha, const double *beta, double *f) {
         chmm::weighted_values<kBatch>(data, terms, alpha, beta, P_k, f);
@@ -78,14 +79,36 @@ double fit_column_beta(const EmissionData &data, int col, double alpha) {
     return run<Searched::beta>(search, "too many iterations in finding likhood_beta, cannot converge!");
 }
 
-double fit_weighted_alpha(const EmissionData &data, double beta, double **P_k) {
-    WeightedSearch search(data, beta, P_k);
+namespace {
+
+template <class Rows>
+double weighted_alpha(const EmissionData &data, double beta, const Rows &P_k) {
+    WeightedSearch<Rows> search(data, beta, P_k);
     return run<Searched::alpha>(search, "too many iterations in finding alpha, cannot converge!");
 }
 
-double fit_weighted_beta(const EmissionData &data, double alpha, double **P_k) {
-    WeightedSearch search(data, alpha, P_k);
+template <class Rows>
+double weighted_beta(const EmissionData &data, double alpha, const Rows &P_k) {
+    WeightedSearch<Rows> search(data, alpha, P_k);
     return run<Searched::beta>(search, "too many iterations in finding beta, cannot converge!");
+}
+
+}  // namespace
+
+double fit_weighted_alpha(const EmissionData &data, double beta, double **P_k) {
+    return weighted_alpha(data, beta, P_k);
+}
+
+double fit_weighted_alpha(const EmissionData &data, double beta, const FlatRows<const double> &P_k) {
+    return weighted_alpha(data, beta, P_k);
+}
+
+double fit_weighted_beta(const EmissionData &data, double alpha, double **P_k) {
+    return weighted_beta(data, alpha, P_k);
+}
+
+double fit_weighted_beta(const EmissionData &data, double alpha, const FlatRows<const double> &P_k) {
+    return weighted_beta(data, alpha, P_k);
 }
 
 }  // namespace chmm

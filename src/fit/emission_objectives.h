@@ -36,10 +36,11 @@ void column_values(const EmissionData &data, EmissionTerms &terms, int col, cons
     for (int n = 0; n < N; ++n) out[n] = -s[n];
 }
 
-// terms must have at least N lanes.
-template <int N>
+// terms must have at least N lanes; P_k is read as P_k[t][l] (a row-pointer matrix or a
+// core/flat_rows.h view).
+template <int N, class Rows>
 void weighted_values(const EmissionData &data, EmissionTerms &terms, const double *alpha,
-                     const double *beta, double **P_k, double *out) {
+                     const double *beta, const Rows &P_k, double *out) {
     double s[N];
     #pragma GCC unroll 8
     for (int n = 0; n < N; ++n) s[n] = 0.0;

@@ -15,11 +15,15 @@ struct Bracket {
     int iterations;
 };
 
-// The loop test, then the cap test with its warning: whether another iteration is made.
-bool goes_on(const Bracket &s, const char *warning) {
+// The loop test, then the cap test with its warning (printed, or marked in *capped):
+// whether another iteration is made.
+bool goes_on(const Bracket &s, const char *warning, bool *capped = nullptr) {
     if (!(s.step >= kTolerance)) return false;
     if (s.iterations > kIterationCap) {
-        console_print(warning);
+        if (capped != nullptr)
+            *capped = true;
+        else
+            console_print(warning);
         return false;
     }
     return true;
@@ -53,11 +57,13 @@ double golden_section_min(double lo, double hi, objective_fn f, void *context,
     return s.candidate;
 }
 
-double golden_section_min_batched(double lo, double hi, batch_objective_fn f, void *context,
-                                  const char *warning) {
+namespace {
+
+double batched_search(double lo, double hi, batch_objective_fn f, void *context,
+                      const char *warning, bool *capped) {
     Bracket s{lo, hi, (hi - lo) * kStepFactor, lo, 0};
     double x[kSearchBatch], v[kSearchBatch];
-    while (goes_on(s, warning)) {
+    while (goes_on(s, warning, capped)) {
         const double a = s.hi - s.step;
         const double b = s.lo + s.step;
         // The next iteration's points, formed as it would form them, after it keeps [a, hi]
@@ -73,10 +79,23 @@ double golden_section_min_batched(double lo, double hi, batch_objective_fn f, vo
         f(x, context, v);
         const int next = v[0] > v[1] ? 2 : 4;
         advance(s, a, b, v[0], v[1]);
-        if (!goes_on(s, warning)) break;
+        if (!goes_on(s, warning, capped)) break;
         advance(s, x[next], x[next + 1], v[next], v[next + 1]);
     }
     return s.candidate;
+}
+
+}  // namespace
+
+double golden_section_min_batched(double lo, double hi, batch_objective_fn f, void *context,
+                                  const char *warning) {
+    return batched_search(lo, hi, f, context, warning, nullptr);
+}
+
+double golden_section_min_batched_unprinted(double lo, double hi, batch_objective_fn f,
+                                            void *context, bool *capped) {
+    *capped = false;
+    return batched_search(lo, hi, f, context, nullptr, capped);
 }
 
 }  // namespace chmm

@@ -28,6 +28,11 @@ using batch_objective_fn = void (*)(const double *x, void *context, double *v);
 double golden_section_min_batched(double lo, double hi, batch_objective_fn f, void *context,
                                   const char *warning);
 
+// golden_section_min_batched without the warning, for a search off the calling thread: *capped
+// is set to whether the search stopped at the cap, where that one prints its warning.
+double golden_section_min_batched_unprinted(double lo, double hi, batch_objective_fn f,
+                                            void *context, bool *capped);
+
 }  // namespace chmm
 
 #endif

@@ -10,6 +10,7 @@
 #include "copyhmm.h"
 #include "core/buffer.h"
 #include "core/eln_ops.h"
+#include "core/flat_rows.h"
 #include "fit/golden_section.h"
 #include "hmm/gap_table.h"
 #include "hmm/transition_model.h"
@@ -37,30 +38,27 @@ double expected_moves(int S, int gaps, int k, Weight weight, double *moves) {
 // The objective of row k over one series. What does not depend on x is computed once: the
 // posteriors of the row, N_kl, N_k and the change probability q of every distinct gap. An
 // evaluation forms the move probabilities pi(l) = (q N_kl) / x, the stay 1 - sum pi, and their
-// logarithms once per distinct gap, then sums P_klt[t][k][l] ln pi_t(l) over every transition.
-// N candidates are evaluated together, each with its own lane of the table and its own sums.
+// logarithms, then sums P_klt[t][k][l] ln pi_t(l) over every transition. When gaps repeat the
+// logarithms are formed once per distinct gap into a table; otherwise once per transition, as a
+// table would hold about as many rows as there are transitions. N candidates are evaluated
+// together, each with its own lane of the logarithms and its own sums.
 class RateRowObjective {
 public:
     static constexpr int kLanes = kSearchBatch;
 
+    // The posteriors from a three-index array: row k of each transition is copied once.
     RateRowObjective(int S, const GapTable &gaps, int k, double r, double ***P_klt,
                      double p_weight)
-        : S_(S),
-          k_(k),
-          gaps_(gaps),
-          p_weight_(p_weight),
-          moves_(S),
-          weights_(static_cast<int64_t>(gaps.n_transitions()) * S),
-          q_(gaps.n_distinct()),
-          log_prob_(kLanes * cells()),
-          prob_(S) {
+        : RateRowObjective(S, gaps, k, p_weight, static_cast<int64_t>(gaps.n_transitions()) * S) {
         for (int t = 0; t < gaps.n_transitions(); ++t)
             for (int l = 0; l < S; ++l) weights_[static_cast<int64_t>(t) * S + l] = P_klt[t][k][l];
-        total_ = expected_moves(S, gaps.n_transitions(), k, [this, S](int t, int l) {
-            return weights_[static_cast<int64_t>(t) * S + l];
-        }, moves_.data());
-        for (int g = 0; g < gaps.n_distinct(); ++g)
-            q_[g] = change_probability(gaps.length(g), r);
+        prepare(weights_.data(), S, r);
+    }
+    // The posteriors from one flat block, read in place.
+    RateRowObjective(int S, const GapTable &gaps, int k, double r,
+                     const FlatMatrices<const double> &P_klt, double p_weight)
+        : RateRowObjective(S, gaps, k, p_weight, 0) {
+        prepare(gaps.n_transitions() > 0 ? P_klt[0][k] : nullptr, static_cast<int64_t>(S) * S, r);
     }
     RateRowObjective(const RateRowObjective &) = delete;
     RateRowObjective &operator=(const RateRowObjective &) = delete;
@@ -73,13 +71,23 @@ public:
     void values(const double *x, double *out) {
         static_assert(N <= kLanes, "one table per lane");
         const int S = S_;
-        for (int n = 0; n < N; ++n) tabulate(x[n], n, N);
+        const bool table = gaps_.repeats();
+        if (table)
+            for (int n = 0; n < N; ++n)
+                for (int g = 0; g < gaps_.n_distinct(); ++g)
+                    tabulate(g, x[n], n, N, &log_prob_[static_cast<int64_t>(g) * S * N]);
         double s[N];
         #pragma GCC unroll 8
         for (int n = 0; n < N; ++n) s[n] = 0.0;
         for (int t = 0; t < gaps_.n_transitions(); ++t) {
-            const double *w = &weights_[static_cast<int64_t>(t) * S];
-            const double *log_p = &log_prob_[static_cast<int64_t>(gaps_.of(t)) * S * N];
+            const double *w = &weights_of_[static_cast<int64_t>(t) * stride_];
+            const double *log_p;
+            if (table) {
+                log_p = &log_prob_[static_cast<int64_t>(gaps_.of(t)) * S * N];
+            } else {
+                for (int n = 0; n < N; ++n) tabulate(gaps_.of(t), x[n], n, N, log_prob_.data());
+                log_p = log_prob_.data();
+            }
             double g[N];
             #pragma GCC unroll 8
             for (int n = 0; n < N; ++n) g[n] = 0.0;
@@ -95,29 +103,50 @@ public:
     }
 
 private:
+    RateRowObjective(int S, const GapTable &gaps, int k, double p_weight, int64_t copied)
+        : S_(S),
+          k_(k),
+          gaps_(gaps),
+          p_weight_(p_weight),
+          moves_(S),
+          weights_(copied),
+          q_(gaps.n_distinct()),
+          log_prob_(kLanes * (gaps.repeats() ? cells() : S)),
+          prob_(S) {}
+
+    // Row k of transition t at weights[t stride + l].
+    void prepare(const double *weights, int64_t stride, double r) {
+        weights_of_ = weights;
+        stride_ = stride;
+        total_ = expected_moves(S_, gaps_.n_transitions(), k_, [this](int t, int l) {
+            return weights_of_[static_cast<int64_t>(t) * stride_ + l];
+        }, moves_.data());
+        for (int g = 0; g < gaps_.n_distinct(); ++g)
+            q_[g] = change_probability(gaps_.length(g), r);
+    }
+
     int64_t cells() const { return static_cast<int64_t>(gaps_.n_distinct()) * S_; }
 
-    // ln pi(l) of every distinct gap under x, a log-zero probability counted as 0, into the
-    // given lane of the table, whose lanes lie side by side for each gap and l.
-    void tabulate(double x, int lane, int lanes) {
+    // ln pi(l) of distinct gap g under x, a log-zero probability counted as 0, into the given
+    // lane of row, whose lanes lie side by side for each l.
+    void tabulate(int g, double x, int lane, int lanes, double *row) {
         const int S = S_;
         double *prob = prob_.data();
-        for (int g = 0; g < gaps_.n_distinct(); ++g) {
-            for (int l = 0; l < S; ++l) prob[l] = (l == k_) ? 0.0 : (q_[g] * moves_[l]) / x;
-            double leave = 0.0;
-            for (int l = 0; l < S; ++l) leave = leave + prob[l];
-            prob[k_] = 1.0 - leave;
-            double *row = &log_prob_[static_cast<int64_t>(g) * S * lanes];
-            for (int l = 0; l < S; ++l) {
-                const eln_value e = chmm::eln(prob[l]);
-                row[l * lanes + lane] = e.logind == 1 ? 0.0 : e.numval;
-            }
+        for (int l = 0; l < S; ++l) prob[l] = (l == k_) ? 0.0 : (q_[g] * moves_[l]) / x;
+        double leave = 0.0;
+        for (int l = 0; l < S; ++l) leave = leave + prob[l];
+        prob[k_] = 1.0 - leave;
+        for (int l = 0; l < S; ++l) {
+            const eln_value e = chmm::eln(prob[l]);
+            row[l * lanes + lane] = e.logind == 1 ? 0.0 : e.numval;
         }
     }
 
     int S_, k_;
     const GapTable &gaps_;
-    double p_weight_, total_;
+    double p_weight_, total_ = 0.0;
+    const double *weights_of_ = nullptr;
+    int64_t stride_ = 0;
     Buffer<double> moves_, weights_, q_, log_prob_, prob_;
 };
 

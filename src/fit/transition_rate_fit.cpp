@@ -20,15 +20,38 @@ void row_objective(const double *x, void *context, double *f) {
 
 namespace chmm {
 
-double fit_rate_row(int n_states, const GapTable &gaps, int k, double r, double ***P_klt,
-                    double p_weight) {
+namespace {
+
+// With capped null the search prints its warning, else marks it in *capped.
+template <class Pairs>
+double fit_row(int n_states, const GapTable &gaps, int k, double r, const Pairs &P_klt,
+               double p_weight, bool *capped) {
     RateRowObjective objective(n_states, gaps, k, r, P_klt, p_weight);
     const double lo = lower_end(objective.total());
     double hi = ((1.0 + p_weight) * 100000) + lo;
     // State 1 starts the chain and carries the first emission fit: its row gets a wider bracket.
     if (k == 1) hi = hi + 10000000000.0;
-    return golden_section_min_batched(lo, hi, row_objective, &objective,
-                              "too many iterations in finding p's, cannot converge!");
+    if (capped != nullptr)
+        return golden_section_min_batched_unprinted(lo, hi, row_objective, &objective, capped);
+    return golden_section_min_batched(lo, hi, row_objective, &objective, kRateRowCapWarning);
+}
+
+}  // namespace
+
+double fit_rate_row(int n_states, const GapTable &gaps, int k, double r, double ***P_klt,
+                    double p_weight) {
+    return fit_row(n_states, gaps, k, r, P_klt, p_weight, nullptr);
+}
+
+double fit_rate_row(int n_states, const GapTable &gaps, int k, double r,
+                    const FlatMatrices<const double> &P_klt, double p_weight) {
+    return fit_row(n_states, gaps, k, r, P_klt, p_weight, nullptr);
+}
+
+double fit_rate_row_unprinted(int n_states, const GapTable &gaps, int k, double r,
+                              const FlatMatrices<const double> &P_klt, double p_weight,
+                              bool *capped) {
+    return fit_row(n_states, gaps, k, r, P_klt, p_weight, capped);
 }
 
 }  // namespace chmm

@@ -85,6 +85,24 @@ private:
     Buffer<double> q_;
 };
 
+// The emission matrix of one lane of terms, read as m[t][k] and formed on every read: the
+// entries fill_emission writes, without a T x S copy.
+class EmissionMatrix {
+public:
+    struct Row {
+        const EmissionTerms *terms;
+        int t, lane;
+        eln_value operator[](int k) const { return terms->entry(t, k, lane); }
+    };
+
+    explicit EmissionMatrix(const EmissionTerms &terms, int lane = 0) : terms_(terms), lane_(lane) {}
+    Row operator[](int t) const { return Row{&terms_, t, lane_}; }
+
+private:
+    const EmissionTerms &terms_;
+    int lane_;
+};
+
 // Every entry of the T x S emission matrix under (alpha, beta) into out.
 void fill_emission(const EmissionData &data, double alpha, double beta, eln_value **out);
 

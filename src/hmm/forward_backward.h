@@ -1,7 +1,9 @@
 // Forward and backward recursions in extended-logarithm arithmetic, over any source of
 // transition logarithms (hmm/transition_logs.h). The chain starts in state 1 with certainty,
 // and the emission of observation 0 does not enter the forward values. Every accumulator
-// starts at log-zero and takes its terms in ascending state order.
+// starts at log-zero and takes its terms in ascending state order. The emission matrix and the
+// forward and backward matrices may be row-pointer matrices or any view read as m[t][k]
+// (core/flat_rows.h, hmm/emission_model.h's EmissionMatrix).
 #ifndef COPYHMM_HMM_FORWARD_BACKWARD_H
 #define COPYHMM_HMM_FORWARD_BACKWARD_H
 
@@ -11,9 +13,9 @@
 namespace chmm {
 
 // Needs n_states >= 2 and n_obs >= 1.
-template <class Logs>
-void forward_pass(int n_obs, int n_states, eln_value **eln_emis_mat, const Logs &logs,
-                  eln_value **elnf_mat) {
+template <class Emis, class Logs, class Rows>
+void forward_pass(int n_obs, int n_states, const Emis &eln_emis_mat, const Logs &logs,
+                  const Rows &elnf_mat) {
     const int S = n_states;
     for (int j = 0; j < S; ++j) elnf_mat[0][j] = chmm::log_zero();
     elnf_mat[0][1] = chmm::log_one();
@@ -28,9 +30,9 @@ void forward_pass(int n_obs, int n_states, eln_value **eln_emis_mat, const Logs 
 }
 
 // Needs n_obs >= 1.
-template <class Logs>
-void backward_pass(int n_obs, int n_states, eln_value **eln_emis_mat, const Logs &logs,
-                   eln_value **elnb_mat) {
+template <class Emis, class Logs, class Rows>
+void backward_pass(int n_obs, int n_states, const Emis &eln_emis_mat, const Logs &logs,
+                   const Rows &elnb_mat) {
     const int S = n_states;
     for (int j = 0; j < S; ++j) elnb_mat[n_obs - 1][j] = chmm::log_one();
     for (int t = n_obs - 2; t >= 0; --t) {

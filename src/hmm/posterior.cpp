@@ -6,14 +6,7 @@ namespace chmm {
 
 void state_posteriors(int n_obs, int n_states, eln_value **elnf_mat, eln_value **elnb_mat,
                       eln_value **elnP_k) {
-    for (int t = 0; t < n_obs; ++t) {
-        eln_value acc = chmm::log_zero();
-        for (int k = 0; k < n_states; ++k) {
-            elnP_k[t][k] = chmm::elnproduct(elnf_mat[t][k], elnb_mat[t][k]);
-            acc = chmm::elnsum(acc, elnP_k[t][k]);
-        }
-        for (int k = 0; k < n_states; ++k) elnP_k[t][k] = chmm::normalised(elnP_k[t][k], acc);
-    }
+    for (int t = 0; t < n_obs; ++t) state_posterior_row(n_states, elnf_mat[t], elnb_mat[t], elnP_k[t]);
 }
 
 }  // namespace chmm

@@ -16,15 +16,27 @@ inline eln_value normalised(eln_value entry, eln_value sum) {
     return eln_value{entry.numval - sum.numval, 0};
 }
 
+// The state posteriors of one observation from its forward and backward rows.
+inline void state_posterior_row(int n_states, const eln_value *f, const eln_value *b,
+                                eln_value *out) {
+    eln_value acc = chmm::log_zero();
+    for (int k = 0; k < n_states; ++k) {
+        out[k] = chmm::elnproduct(f[k], b[k]);
+        acc = chmm::elnsum(acc, out[k]);
+    }
+    for (int k = 0; k < n_states; ++k) out[k] = chmm::normalised(out[k], acc);
+}
+
 void state_posteriors(int n_obs, int n_states, eln_value **elnf_mat, eln_value **elnb_mat,
                       eln_value **elnP_k);
 
 // The pairwise posteriors of gaps first .. n_obs - 2, one gap after another: the S*S unnormalised
 // terms of gap t go to term(j, k) (storage reused from gap to gap is enough), and store(t, j, k,
-// value) receives each normalised posterior. tail holds S values of scratch.
-template <class Logs, class Term, class Store>
-void pair_posteriors_by_gap(int n_obs, int n_states, int first, eln_value **elnf_mat,
-                            eln_value **elnb_mat, const Logs &logs, eln_value **eln_emis_mat,
+// value) receives each normalised posterior. tail holds S values of scratch. The matrices are
+// read as m[t][k], in any layout of hmm/forward_backward.h.
+template <class Rows, class Logs, class Emis, class Term, class Store>
+void pair_posteriors_by_gap(int n_obs, int n_states, int first, const Rows &elnf_mat,
+                            const Rows &elnb_mat, const Logs &logs, const Emis &eln_emis_mat,
                             eln_value *tail, Term term, Store store) {
     const int S = n_states;
     for (int t = first; t + 1 < n_obs; ++t) {

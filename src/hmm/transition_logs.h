@@ -1,6 +1,7 @@
 // Where the forward, backward and pairwise passes find the logarithm of a transition
 // probability: at(t) gives an accessor whose (j, k) is chmm::eln(trans_mat[t][j][k]), either taken
-// from trans_mat on every read or looked up in a TransitionTable.
+// from trans_mat on every read, formed from a TransitionTable's change probabilities on every
+// read, or looked up in the table's logarithms.
 #ifndef COPYHMM_HMM_TRANSITION_LOGS_H
 #define COPYHMM_HMM_TRANSITION_LOGS_H
 
@@ -22,6 +23,21 @@ public:
 
 private:
     double ***trans_mat_;
+};
+
+class LogsOfEntries {
+public:
+    struct Gap {
+        const TransitionTable *table;
+        int t;
+        eln_value operator()(int j, int k) const { return chmm::eln(table->entry(t, j, k)); }
+    };
+
+    explicit LogsOfEntries(const TransitionTable &table) : table_(table) {}
+    Gap at(int t) const { return Gap{&table_, t}; }
+
+private:
+    const TransitionTable &table_;
 };
 
 class LogsOfTable {

@@ -32,4 +32,15 @@ void TransitionTable::write(double ***trans_mat) const {
         fill_transition_matrix(p_mat_, row_sum_.data(), q_[gaps_.of(t)], S_, trans_mat[t]);
 }
 
+void TransitionTable::write_first(int count, double *m) const {
+    for (int t = 0; t < count; ++t)
+        for (int j = 0; j < S_; ++j)
+            for (int k = 0; k < S_; ++k)
+                m[(static_cast<int64_t>(t) * S_ + j) * S_ + k] = entry(t, j, k);
+}
+
+double TransitionTable::entry(int t, int j, int k) const {
+    return transition_entry(p_mat_, row_sum_.data(), q_[gaps_.of(t)], j, k);
+}
+
 }  // namespace chmm

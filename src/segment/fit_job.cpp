@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "copyhmm.h"
+#include "entry/cnv_hmm.h"
 #include "entry/limits.h"
 #include "segment/pipeline.h"
 #include "segment/ratio_model.h"
@@ -22,7 +23,7 @@ namespace {
 // state the data of its neighbourhood support (a lone first window is treated as the outliers
 // elsewhere are: not a segment of its own).
 ChromosomeFit fit_specified(const FitSettings &s, const ChromosomeJob &job,
-                            const std::string &trace_path) {
+                            const std::string &trace_path, int threads) {
     int S = static_cast<int>(s.K.size());
     int n = static_cast<int>(job.sample.size());
     std::vector<int> sample(job.sample.begin(), job.sample.end());
@@ -34,11 +35,9 @@ ChromosomeFit fit_specified(const FitSettings &s, const ChromosomeJob &job,
     char *log_file = path.data();
     ChromosomeFit fit;
     fit.state.assign(job.sample.size(), -1);
-    int unused = 0;
-    CNV_HMM_func_1(&S, &n, &alpha, &beta, sample.data(), control.data(), &unused, &unused,
-                   pos.data(), K.data(), &c0, fit.state.data(), &unused, &r, p_mat.data(),
-                   weights.data(), &fit.n_iter, &fit.alpha_beta_diff, &fit.alpha, &fit.beta,
-                   &fit.r, &log_file);
+    chmm::whole_call(&S, &n, &alpha, &beta, sample.data(), control.data(), pos.data(), K.data(),
+                     &c0, fit.state.data(), &r, p_mat.data(), weights.data(), &fit.n_iter,
+                     &fit.alpha_beta_diff, &fit.alpha, &fit.beta, &fit.r, &log_file, threads);
     if (fit.n_iter <= 0) throw std::runtime_error("the library refused the fit");
     fit.at_cap = fit.n_iter >= chmm::kScheduleCap;
     if (n >= 2) fit.state[0] = fit.state[1];
@@ -77,7 +76,7 @@ ChromosomeFit fit_ratio(const FitSettings &s, const ChromosomeJob &job,
 ChromosomeFit fit_job(const FitSettings &fit, const ChromosomeJob &job,
                       const std::string &trace_path, int threads) {
     if (job.sample.empty()) throw std::runtime_error("the job holds no windows");
-    if (fit.model == Model::specified) return fit_specified(fit, job, trace_path);
+    if (fit.model == Model::specified) return fit_specified(fit, job, trace_path, threads);
     return fit_ratio(fit, job, trace_path, threads);
 }
 

@@ -97,9 +97,10 @@ struct ChromosomeFit {
 };
 
 // One job's fit, its trace appended to trace_path ("/dev/null" for none). Throws
-// std::runtime_error when the fit refuses the job. threads: how many threads the ratio model's
-// fit may use, the same results whatever it is; more than 1 only where the library's console
-// may be written from any thread (not inside R).
+// std::runtime_error when the fit refuses the job. threads: how many threads the fit may use
+// (either model), the same results and trace log whatever it is; more than 1 only where the
+// library's console may be written from any thread (not inside R): the ratio model's searches
+// may warn from any of its threads.
 ChromosomeFit fit_job(const FitSettings &fit, const ChromosomeJob &job,
                       const std::string &trace_path, int threads = 1);
 

@@ -27,10 +27,10 @@ uint64_t address_space_in_use() {
     return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-// S = 6 and T = 500000 need about 1.1 GiB of working set; the child may map 256 MiB more than
-// it has when the call starts.
+// S = 6 and T = 1000000 need about 500 MiB of working set, allocated before anything else of
+// the call; the child may map 256 MiB more than it has when the call starts.
 constexpr int kS = 6;
-constexpr int kT = 500000;
+constexpr int kT = 1000000;
 constexpr uint64_t kHeadroom = 256ull << 20;
 
 TEST(MemoryExhaustion, WholeCallExitsWithStatus1AndTheAllocatorsLineAlone) {
