@@ -55,11 +55,13 @@ test_that("one long chromosome given the cores as threads gives the serial run's
   skip_on_os("windows")
   # More windows than one block of the ratio model's expectations, so the threads share them.
   genome <- simulate_genome(c(chr1 = 9000), depth = 40, size = 30, seed = 11)
-  fit <- function(...) {
-    comparable(segment_counts(genome, model = "ratio", progress = FALSE,
-                              log_file = tempfile(fileext = ".log"), ...))
+  for (model in c("ratio", "specified")) {
+    fit <- function(...) {
+      comparable(segment_counts(genome, model = model, progress = FALSE,
+                                log_file = tempfile(fileext = ".log"), ...))
+    }
+    expect_identical(fit(cores = 4L), fit(), label = model)
   }
-  expect_identical(fit(cores = 4L), fit())
 })
 
 test_that("jobs are batched each once, largest first, into at most the batches asked for", {
