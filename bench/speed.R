@@ -2,7 +2,7 @@
 # segment() on the same simulated tables, side by side in one run. Every measurement is a child
 # process under GNU time: wall time and peak resident memory.
 #
-# On one chromosome, the program's run with 4 threads spreads the ratio model's fit over them
+# On one chromosome, the program's runs with 4 threads spread the fit of either model over them
 # (the same result bits as with 1).
 #
 #   Rscript bench/speed.R [program=build/tools/cli/copyhmm] [contigs=20000] [rows=all]
@@ -107,6 +107,7 @@ if ("depth100" %in% rows) {
   add(w, "copyhmm program, ratio", program_run(t, 1))
   add(w, "copyhmm program, ratio, 4 threads", program_run(t, 4))
   add(w, "copyhmm program, specified", program_run(t, 1, "specified"))
+  add(w, "copyhmm program, specified, 4 threads", program_run(t, 4, "specified"))
 }
 if ("depth50" %in% rows) {
   w <- "the same, depth 50, NB size 30"
@@ -115,6 +116,7 @@ if ("depth50" %in% rows) {
   add(w, "copyhmm program, ratio", program_run(t, 1))
   add(w, "copyhmm program, ratio, 4 threads", program_run(t, 4))
   add(w, "copyhmm program, specified", program_run(t, 1, "specified"))
+  add(w, "copyhmm program, specified, 4 threads", program_run(t, 4, "specified"))
 }
 if ("genome" %in% rows) {
   w <- "300,000 windows on 23 chromosomes"

@@ -52,10 +52,12 @@ default_multipliers(n_states = 4L)
     expect it, the deletion last; higher amplifications are called 10 copies. The genome-wide
     ladder is read on the states up to 3 times normal (with 8 and 10 copies among them a ladder
     of half the step could win), the higher ones serve the chromosome fits.}
-  \item{Ratio model: first window and fit}{a dummy observation before each chromosome's first
-    window enters every state with equal probability, so the first window gets the state its
-    data support. Each chromosome is fitted by expectation-maximisation with the library's
-    passes and transition searches, then \eqn{v} by golden-section search; it stops when the
+  \item{Ratio model: first window and fit}{every state is equally likely at each chromosome's
+    first window, so it gets the state its data support. Each chromosome is fitted by
+    expectation-maximisation over the library's transition model, its passes in probabilities
+    normalised at every window and its expected moves summed per distinct gap length (the same
+    results on any number of threads), the rates and \code{r} by golden-section searches over
+    the library's brackets, then \eqn{v} by golden-section search; it stops when the
     rates, \code{r} and \eqn{\ln v} move by at most 0.01, or a round gains less than 0.1 in
     log-likelihood, or after 30 rounds (\code{at_cap}). The states are the most probable path
     (Viterbi): on noisy counts the state of largest posterior window by window calls short
