@@ -99,24 +99,20 @@ add <- function(work_name, tool, m) {
   message(sprintf("%-40s %-34s %8.2f s %8.1f MiB", work_name, tool, m[["seconds"]], m[["MiB"]]))
 }
 
-if ("depth100" %in% rows || "depth50" %in% rows) one <- c(chr1 = 100000)
-if ("depth100" %in% rows) {
-  w <- "one chromosome, 100,000 windows, depth 100"
-  t <- write_table("depth100", one, depth = 100, seed = 1)
+# One chromosome of 100,000 windows: DNAcopy, then both models on 1 and on 4 threads.
+one_chromosome <- function(w, name, ...) {
+  t <- write_table(name, c(chr1 = 100000), ...)
   add(w, "DNAcopy segment()", dnacopy_run(t))
-  add(w, "copyhmm program, ratio", program_run(t, 1))
-  add(w, "copyhmm program, ratio, 4 threads", program_run(t, 4))
-  add(w, "copyhmm program, specified", program_run(t, 1, "specified"))
-  add(w, "copyhmm program, specified, 4 threads", program_run(t, 4, "specified"))
+  for (model in c("ratio", "specified")) {
+    add(w, paste("copyhmm program,", model), program_run(t, 1, model))
+    add(w, paste0("copyhmm program, ", model, ", 4 threads"), program_run(t, 4, model))
+  }
+}
+if ("depth100" %in% rows) {
+  one_chromosome("one chromosome, 100,000 windows, depth 100", "depth100", depth = 100, seed = 1)
 }
 if ("depth50" %in% rows) {
-  w <- "the same, depth 50, NB size 30"
-  t <- write_table("depth50", one, depth = 50, size = 30, seed = 2)
-  add(w, "DNAcopy segment()", dnacopy_run(t))
-  add(w, "copyhmm program, ratio", program_run(t, 1))
-  add(w, "copyhmm program, ratio, 4 threads", program_run(t, 4))
-  add(w, "copyhmm program, specified", program_run(t, 1, "specified"))
-  add(w, "copyhmm program, specified, 4 threads", program_run(t, 4, "specified"))
+  one_chromosome("the same, depth 50, NB size 30", "depth50", depth = 50, size = 30, seed = 2)
 }
 if ("genome" %in% rows) {
   w <- "300,000 windows on 23 chromosomes"
