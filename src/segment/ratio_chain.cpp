@@ -61,22 +61,27 @@ void RatioChain::set_transitions(const std::vector<double> &p_mat, double r) {
     }
     for (int g = 0; g < gaps_.n_distinct(); ++g) q_[g] = chmm::change_probability(gaps_.length(g), r);
     if (!tabulated_) return;
-    for (int g = 0; g < gaps_.n_distinct(); ++g) {
-        double *m = &matrices_[static_cast<std::size_t>(g) * S * S];
-        for (int j = 0; j < S; ++j)
-            for (int k = 0; k < S; ++k)
-                m[j * S + k] = j == k ? 1.0 - row_sum_[j] * q_[g] : p_mat[static_cast<std::size_t>(j) * S + k] * q_[g];
-    }
+    for (int g = 0; g < gaps_.n_distinct(); ++g) form_matrix(q_[g], &matrices_[static_cast<std::size_t>(g) * S * S]);
+}
+
+void RatioChain::form_matrix(double q, double *m) const {
+    const int S = S_;
+    for (int j = 0; j < S; ++j)
+        for (int k = 0; k < S; ++k)
+            m[j * S + k] = j == k ? 1.0 - row_sum_[j] * q : p_mat_[static_cast<std::size_t>(j) * S + k] * q;
 }
 
 const double *RatioChain::matrix(int t, double *buf) const {
-    const int S = S_, g = gaps_.of(t);
-    if (tabulated_) return &matrices_[static_cast<std::size_t>(g) * S * S];
-    const double q = q_[g];
-    for (int j = 0; j < S; ++j)
-        for (int k = 0; k < S; ++k)
-            buf[j * S + k] = j == k ? 1.0 - row_sum_[j] * q : p_mat_[static_cast<std::size_t>(j) * S + k] * q;
+    const int g = gaps_.of(t);
+    if (tabulated_) return &matrices_[static_cast<std::size_t>(g) * S_ * S_];
+    form_matrix(q_[g], buf);
     return buf;
+}
+
+double RatioChain::summed_log_likelihood() const {
+    double total = 0.0;
+    for (int t = 0; t < n_; ++t) total += log_scale_[t] + top_[pairs_.of_window[t]];
+    return total;
 }
 
 // f_t proportional to P(windows 0 .. t, state at t), summing to 1; log_scale_ keeps ln of
@@ -173,8 +178,7 @@ RatioExpectations RatioChain::expectations() {
         if (i == 0) forward();
         else backward();
     });
-    out.log_likelihood = 0.0;
-    for (int t = 0; t < n_; ++t) out.log_likelihood += log_scale_[t] + top_[pairs_.of_window[t]];
+    out.log_likelihood = summed_log_likelihood();
 
     const int gaps = n_ - 1, blocks = (gaps + kBlockGaps - 1) / kBlockGaps;
     const std::size_t cells = static_cast<std::size_t>(S) * S;
@@ -206,9 +210,7 @@ RatioExpectations RatioChain::expectations() {
 
 double RatioChain::log_likelihood() {
     forward();
-    double total = 0.0;
-    for (int t = 0; t < n_; ++t) total += log_scale_[t] + top_[pairs_.of_window[t]];
-    return total;
+    return summed_log_likelihood();
 }
 
 void RatioChain::most_probable_path(int *path) const {

@@ -56,6 +56,10 @@ private:
     // The transition matrix across gap t (between windows t and t + 1): the table's when
     // every distinct gap has one, else formed into buf.
     const double *matrix(int t, double *buf) const;
+    // The transition matrix across a gap of change probability q, into m (S x S).
+    void form_matrix(double q, double *m) const;
+    // ln of the chromosome's likelihood from the last forward pass.
+    double summed_log_likelihood() const;
     const double *emission(int t) const {
         return &scaled_[static_cast<std::size_t>(pairs_.of_window[t]) * S_];
     }
