@@ -108,7 +108,9 @@ run_jobs <- function(jobs, cores, BPPARAM, progress) {
   if (is.null(BPPARAM)) {
     # Cores beyond one per task go to the fits of the tasks' chromosomes (a genome of fewer
     # chromosomes than cores); a backend's workers are left one thread each.
-    threads <- max(1L, as.integer(cores) %/% length(tasks))
+    fitting <- sum(vapply(tasks, function(task) any(lengths(lapply(task, `[[`, "sample")) > 0L),
+                          logical(1)))
+    threads <- min(max_fit_threads, max(1L, as.integer(cores) %/% max(1L, fitting)))
     tasks <- lapply(tasks, function(task) lapply(task, function(job) c(job, list(threads = threads))))
   }
   live <- is.null(BPPARAM) && .Platform$OS.type != "windows"
@@ -138,6 +140,9 @@ run_jobs <- function(jobs, cores, BPPARAM, progress) {
   if (!live) report_fits(fits, live = FALSE)
   fits
 }
+
+# The most threads one fit takes (the library's bound).
+max_fit_threads <- 256L
 
 # Runs in a worker: the fits of a batch of jobs, in its order.
 fit_jobs <- function(batch) lapply(batch, fit_job)

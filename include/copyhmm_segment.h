@@ -92,8 +92,8 @@
  * window's largest and every transition row sums to 1, so no normaliser can underflow, and a
  * step is products and sums with one logarithm per window (about 8 times faster; on the
  * benchmarks of bench/speed.R the calls are the same as with the extended logarithms, segment
- * for segment). The expected moves, stays and changes are summed as they are formed, per
- * distinct gap length, so that no per-window matrix is kept. Each round refits every state's
+ * for segment). The expected moves, stays and changes are summed per distinct gap length as
+ * they are formed (S + 1 values kept per gap, no matrix). Each round refits every state's
  * leaving rates and the decay rate r by golden-section searches on the expected
  * log-likelihood of the transitions over the same brackets as the library's searches, one term
  * per distinct gap, then v by golden-section search over ln v on the expected log-likelihood of

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <cstdint>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -13,7 +15,8 @@ namespace chmm {
 
 // task(i) for every i in 0 .. n - 1, each once, on at most `threads` threads, the caller's among
 // them; with one thread, in ascending i on the caller's. The first exception a task throws is
-// rethrown once every thread has ended.
+// rethrown once every thread has ended. A thread the system cannot start leaves its share to
+// the threads already running.
 template <class Task>
 void parallel_for(int n, int threads, Task task) {
     const int n_threads = std::max(1, std::min(threads, n));
@@ -36,10 +39,31 @@ void parallel_for(int n, int threads, Task task) {
         }
     };
     std::vector<std::thread> pool;
-    for (int t = 1; t < n_threads; ++t) pool.emplace_back(work);
+    for (int t = 1; t < n_threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
     work();
     for (auto &t : pool) t.join();
     if (failure) std::rethrow_exception(failure);
+}
+
+// task(first, last) over blocks that cover 0 .. n - 1 in order, four per thread but none
+// shorter than kMinBlock items (so a short series starts no idle threads); with one thread,
+// one block on the caller's.
+constexpr int kMinBlock = 1024;
+
+template <class Task>
+void for_blocks(int n, int threads, Task task) {
+    const int64_t wanted = threads > 1 ? 4 * static_cast<int64_t>(threads) : 1;
+    const int blocks = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(wanted, n / kMinBlock)));
+    parallel_for(blocks, threads, [&](int i) {
+        task(static_cast<int>(static_cast<int64_t>(n) * i / blocks),
+             static_cast<int>(static_cast<int64_t>(n) * (i + 1) / blocks));
+    });
 }
 
 }  // namespace chmm

@@ -101,12 +101,7 @@ void run_passes(const CallInputs &in, const CallModel &m, WorkingSet &w, const L
         else
             backward_pass(T, S, emis, logs, w.elnb_mat());
     });
-    const int gaps = T - 1, blocks = in.threads > 1 ? 4 * in.threads : 1;
-    parallel_for(blocks, in.threads, [&](int i) {
-        const auto first = static_cast<int>(static_cast<int64_t>(gaps) * i / blocks);
-        const auto last = static_cast<int>(static_cast<int64_t>(gaps) * (i + 1) / blocks);
-        pair_probabilities(m, w, logs, first, last);
-    });
+    for_blocks(T - 1, in.threads, [&](int first, int last) { pair_probabilities(m, w, logs, first, last); });
 }
 
 }  // namespace
@@ -138,10 +133,7 @@ void inference_pass(const CallInputs &in, CallModel &m, WorkingSet &w, double r_
 
 void decode_states(const CallInputs &in, WorkingSet &w, int *states_guess) {
     const int S = in.S;
-    const int blocks = in.threads > 1 ? 4 * in.threads : 1;
-    parallel_for(blocks, in.threads, [&](int i) {
-        const auto first = static_cast<int>(static_cast<int64_t>(in.T) * i / blocks);
-        const auto last = static_cast<int>(static_cast<int64_t>(in.T) * (i + 1) / blocks);
+    for_blocks(in.T, in.threads, [&](int first, int last) {
         Buffer<eln_value> post(S);
         for (int t = first; t < last; ++t) {
             const int64_t row = static_cast<int64_t>(t) * S;

@@ -12,6 +12,7 @@
 #include "entry/call_state.h"
 #include "entry/limits.h"
 #include "fit/fits.h"
+#include "fit/search_ranges.h"
 
 namespace chmm {
 
@@ -89,8 +90,8 @@ void refit_rows(const CallInputs &in, const CallModel &m, WorkingSet &w, double 
             for (int l = 0; l < S; ++l) sums[cell(k, l)] = sums[cell(k, l)] + P_klt[t][k][l];
     // On one thread each row's record follows its refit, so that a call ended by exhausted
     // memory leaves the rows it has refitted in the trace log. On more the rows are refitted side
-    // by side, each search silent, and their warnings and records follow in row order: the same
-    // console output and trace log.
+    // by side, each search silent, and their warnings and records follow in row order: on
+    // success, the same console output and trace log.
     Buffer<char> capped(S);
     if (in.threads > 1)
         parallel_for(S, in.threads, [&](int k) {

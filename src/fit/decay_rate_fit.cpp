@@ -20,8 +20,7 @@ double fit_decay(int n_states, const chmm::GapTable &gaps, double **p_mat, const
     chmm::SharedLanes<Objective> lanes(parts, [&](std::optional<Objective> &part) {
         part.emplace(n_states, gaps, p_mat, P_klt);
     });
-    return lanes.minimise(0.0, chmm::kDecayRateMax,
-                          "too many iterations in finding r, cannot converge!");
+    return lanes.minimise(0.0, chmm::kDecayRateMax, chmm::kDecayRateCapWarning);
 }
 
 }  // namespace

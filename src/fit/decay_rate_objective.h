@@ -127,7 +127,6 @@ private:
         for (int n = 0; n < M; ++n) s[n] = sum[n];
     }
 
-private:
     int64_t cells() const { return static_cast<int64_t>(gaps_.n_distinct()) * S_ * S_; }
 
     void tabulate(double r, LogProbability *table) const {

@@ -18,10 +18,8 @@ double fit_rate_row(int n_states, const GapTable &gaps, int k, double r, double 
                     double p_weight);
 double fit_rate_row(int n_states, const GapTable &gaps, int k, double r,
                     const FlatMatrices<const double> &P_klt, double p_weight);
-// The warning fit_rate_row prints when its search stops at the cap.
-constexpr const char *kRateRowCapWarning = "too many iterations in finding p's, cannot converge!";
 // fit_rate_row for a refit off the calling thread: it prints nothing, and *capped tells whether
-// it would have printed kRateRowCapWarning.
+// it would have printed kRateRowCapWarning (fit/search_ranges.h).
 double fit_rate_row_unprinted(int n_states, const GapTable &gaps, int k, double r,
                               const FlatMatrices<const double> &P_klt, double p_weight,
                               bool *capped);

@@ -5,12 +5,10 @@
 #include "fit/fits.h"
 #include "fit/golden_section.h"
 #include "fit/rate_row_objective.h"
+#include "fit/search_ranges.h"
 #include "hmm/gap_table.h"
 
 namespace {
-
-// The lower end of the bracket of a row whose expected moves out sum to total.
-double lower_end(double total) { return 1.0000000000000011e-20 * total + total; }
 
 void row_objective(const double *x, void *context, double *f) {
     static_cast<chmm::RateRowObjective *>(context)->values<chmm::kSearchBatch>(x, f);
@@ -27,10 +25,8 @@ template <class Pairs>
 double fit_row(int n_states, const GapTable &gaps, int k, double r, const Pairs &P_klt,
                double p_weight, bool *capped) {
     RateRowObjective objective(n_states, gaps, k, r, P_klt, p_weight);
-    const double lo = lower_end(objective.total());
-    double hi = ((1.0 + p_weight) * 100000) + lo;
-    // State 1 starts the chain and carries the first emission fit: its row gets a wider bracket.
-    if (k == 1) hi = hi + 10000000000.0;
+    const double lo = rate_row_lower_end(objective.total());
+    const double hi = rate_row_upper_end(lo, p_weight, k);
     if (capped != nullptr)
         return golden_section_min_batched_unprinted(lo, hi, row_objective, &objective, capped);
     return golden_section_min_batched(lo, hi, row_objective, &objective, kRateRowCapWarning);
@@ -61,7 +57,7 @@ extern "C" {
 double p_find_llimit_func(int n_states, int n_obs, double *, int k, double, double ***P_klt) {
     chmm::Buffer<double> moves(n_states);
     const int gaps = n_obs > 1 ? n_obs - 1 : 0;
-    return lower_end(chmm::expected_moves(n_states, gaps, k, [P_klt, k](int t, int l) {
+    return chmm::rate_row_lower_end(chmm::expected_moves(n_states, gaps, k, [P_klt, k](int t, int l) {
         return P_klt[t][k][l];
     }, moves.data()));
 }

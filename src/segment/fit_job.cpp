@@ -76,6 +76,8 @@ ChromosomeFit fit_ratio(const FitSettings &s, const ChromosomeJob &job,
 ChromosomeFit fit_job(const FitSettings &fit, const ChromosomeJob &job,
                       const std::string &trace_path, int threads) {
     if (job.sample.empty()) throw std::runtime_error("the job holds no windows");
+    if (threads < 1 || threads > kMaxFitThreads)
+        throw SettingsError("threads", "must be an integer from 1 to " + std::to_string(kMaxFitThreads));
     if (fit.model == Model::specified) return fit_specified(fit, job, trace_path, threads);
     return fit_ratio(fit, job, trace_path, threads);
 }

@@ -96,11 +96,13 @@ struct ChromosomeFit {
     double alpha_beta_diff = 0, alpha = 0, beta = 0, r = 0, dispersion = 0;
 };
 
+// The most threads one fit takes.
+constexpr int kMaxFitThreads = 256;
+
 // One job's fit, its trace appended to trace_path ("/dev/null" for none). Throws
-// std::runtime_error when the fit refuses the job. threads: how many threads the fit may use
-// (either model), the same results and trace log whatever it is; more than 1 only where the
-// library's console may be written from any thread (not inside R): the ratio model's searches
-// may warn from any of its threads.
+// std::runtime_error when the fit refuses the job. threads (1 .. kMaxFitThreads): how many
+// threads the fit may use (either model), the same results and trace log whatever it is; only
+// the calling thread writes to the library's console.
 ChromosomeFit fit_job(const FitSettings &fit, const ChromosomeJob &job,
                       const std::string &trace_path, int threads = 1);
 

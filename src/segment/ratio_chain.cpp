@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "hmm/transition_model.h"
 #include "segment/parallel_for.h"
@@ -53,7 +54,6 @@ void RatioChain::set_emission(const std::vector<double> &log_f) {
 void RatioChain::set_transitions(const std::vector<double> &p_mat, double r) {
     const int S = S_;
     p_mat_ = p_mat;
-    r_ = r;
     for (int j = 0; j < S; ++j) {
         double sigma = 0.0;
         for (int k = 0; k < S; ++k) sigma += p_mat[static_cast<std::size_t>(j) * S + k];

@@ -5,14 +5,13 @@
 // can underflow; the sums are plain products and additions, with one logarithm per window.
 //
 // What the refits read is summed as it is formed: the expected moves between states over all
-// gaps, and the expected stays and changes of every distinct gap length, so that no
-// per-window matrix is kept and an objective costs a term per distinct gap, not per window.
+// gaps, and the expected stays and changes of every distinct gap length (from S + 1 values kept
+// per gap, not a matrix), so that an objective costs a term per distinct gap, not per window.
 // Windows are taken in fixed blocks whose sums are added in block order, so the results do
 // not depend on the number of threads.
 #ifndef COPYHMM_SEGMENT_RATIO_CHAIN_H
 #define COPYHMM_SEGMENT_RATIO_CHAIN_H
 
-#include <cstdint>
 #include <vector>
 
 #include "hmm/gap_table.h"
@@ -73,16 +72,16 @@ private:
     bool tabulated_;
     std::vector<double> log_f_, top_, scaled_;   // per pair: ln f, max ln f, f / e^max
     std::vector<double> p_mat_, row_sum_, q_, matrices_;
-    double r_ = 0;
     std::vector<double> f_, b_, log_scale_;      // per window: S values, and ln of the normaliser
     std::vector<double> stay_, change_;          // per gap, as formed
 };
 
 // The refit of row k of the rates from the expected moves: the move rates N_kl / x with x the
 // normaliser that maximises the expected log-likelihood of the moves from k less the penalty
-// p_weight N_k / x; r as it was when the moves were formed. Returns the row, [l], diagonal 0.
-std::vector<double> refit_ratio_row(const RatioExpectations &e, const chmm::GapTable &gaps, int S,
-                                    int k, double r, double p_weight);
+// p_weight N_k / x; q the change probability of each distinct gap under the r of the moves.
+// Writes the row, row[l], diagonal 0.
+void refit_ratio_row(const RatioExpectations &e, const std::vector<double> &q, int S, int k,
+                     double p_weight, double *row);
 
 // The refit of the decay rate over [0, 1] with the rates p_mat ([j * S + k]) held.
 double refit_ratio_decay(const RatioExpectations &e, const chmm::GapTable &gaps, int S,

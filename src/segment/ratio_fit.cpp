@@ -5,6 +5,7 @@
 
 #include "fit/golden_section.h"
 #include "hmm/gap_table.h"
+#include "hmm/transition_model.h"
 #include "segment/ratio_chain.h"
 #include "segment/ratio_model.h"
 
@@ -34,11 +35,9 @@ double negated_expected(double log_v, void *context) {
 // distinct gap they cost little.
 std::vector<double> refit_rows(const RatioExpectations &e, const chmm::GapTable &gaps, int S, double r,
                                const std::vector<double> &weights) {
-    std::vector<double> p(static_cast<std::size_t>(S) * S);
-    for (int k = 0; k < S; ++k) {
-        const std::vector<double> row = refit_ratio_row(e, gaps, S, k, r, weights[k]);
-        for (int l = 0; l < S; ++l) p[static_cast<std::size_t>(k) * S + l] = row[l];
-    }
+    std::vector<double> q(gaps.n_distinct()), p(static_cast<std::size_t>(S) * S);
+    for (int g = 0; g < gaps.n_distinct(); ++g) q[g] = chmm::change_probability(gaps.length(g), r);
+    for (int k = 0; k < S; ++k) refit_ratio_row(e, q, S, k, weights[k], &p[static_cast<std::size_t>(k) * S]);
     return p;
 }
 

@@ -63,26 +63,22 @@ double decay_objective(double r, void *context) {
 
 }  // namespace
 
-std::vector<double> refit_ratio_row(const RatioExpectations &e, const chmm::GapTable &gaps, int S,
-                                    int k, double r, double p_weight) {
-    std::vector<double> row(S, 0.0);
+void refit_ratio_row(const RatioExpectations &e, const std::vector<double> &q, int S, int k,
+                     double p_weight, double *row) {
     double total = 0.0;
-    for (int l = 0; l < S; ++l)
+    for (int l = 0; l < S; ++l) {
+        row[l] = 0.0;
         if (l != k) total += e.moves[static_cast<std::size_t>(k) * S + l];
-    if (!(total > 0.0)) return row;
-    std::vector<double> q(gaps.n_distinct());
-    for (int g = 0; g < gaps.n_distinct(); ++g) q[g] = chmm::change_probability(gaps.length(g), r);
-    // The bracket starts just above N_k, where the stay probability of the longest gap would
-    // reach 0; state 1, the normal state, gets a wider one.
-    const double lo = 1.0000000000000011e-20 * total + total;
-    double hi = ((1.0 + p_weight) * 100000) + lo;
-    if (k == 1) hi = hi + 10000000000.0;
+    }
+    if (!(total > 0.0)) return;
+    // The library's bracket: from just above N_k, where the stay probability of the longest gap
+    // would reach 0; the normal state's wider.
+    const double lo = chmm::rate_row_lower_end(total);
     RowObjective o{e, S, k, total, p_weight, q};
-    const double x = chmm::golden_section_min(lo, hi, row_objective, &o,
-                                              "too many iterations in finding p's, cannot converge!");
+    const double x = chmm::golden_section_min(lo, chmm::rate_row_upper_end(lo, p_weight, k), row_objective, &o,
+                                              chmm::kRateRowCapWarning);
     for (int l = 0; l < S; ++l)
         if (l != k) row[l] = e.moves[static_cast<std::size_t>(k) * S + l] / x;
-    return row;
 }
 
 double refit_ratio_decay(const RatioExpectations &e, const chmm::GapTable &gaps, int S,
@@ -90,8 +86,7 @@ double refit_ratio_decay(const RatioExpectations &e, const chmm::GapTable &gaps,
     DecayObjective o{e, gaps, S, std::vector<double>(S, 0.0)};
     for (int j = 0; j < S; ++j)
         for (int k = 0; k < S; ++k) o.sigma[j] += p_mat[static_cast<std::size_t>(j) * S + k];
-    return chmm::golden_section_min(0.0, chmm::kDecayRateMax, decay_objective, &o,
-                                    "too many iterations in finding r, cannot converge!");
+    return chmm::golden_section_min(0.0, chmm::kDecayRateMax, decay_objective, &o, chmm::kDecayRateCapWarning);
 }
 
 }  // namespace copyhmm

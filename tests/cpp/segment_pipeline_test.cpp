@@ -127,6 +127,30 @@ TEST(SpecifiedModel, FirstWindowTakesTheStateOfItsNeighbourhood) {
     EXPECT_GT(g.segments[0].n_windows, 1);
 }
 
+// A fit asked for more threads than its windows or than it takes: the few windows fitted as on
+// one thread, an impossible count refused by name.
+TEST(FitJob, ThreadsBeyondTheWorkChangeNothingAndImpossibleCountsAreRefused) {
+    const copyhmm::WindowTable t = two_chromosomes(3, 0);
+    for (const Model model : {Model::ratio, Model::specified}) {
+        copyhmm::Settings s;
+        s.model = model;
+        s.c0 = 1.0;
+        const copyhmm::GenomePlan plan = copyhmm::plan_genome(t, s);
+        const copyhmm::ChromosomeJob &job = plan.jobs[0];
+        EXPECT_EQ(copyhmm::fit_job(plan.fit, job, "/dev/null", copyhmm::kMaxFitThreads).state,
+                  copyhmm::fit_job(plan.fit, job, "/dev/null", 1).state);
+        for (const int threads : {0, copyhmm::kMaxFitThreads + 1, 1 << 29}) {
+            try {
+                copyhmm::fit_job(plan.fit, job, "/dev/null", threads);
+                ADD_FAILURE() << threads << " threads accepted";
+            } catch (const copyhmm::SettingsError &e) {
+                EXPECT_EQ(e.setting(), "threads");
+                EXPECT_STREQ(e.what(), "must be an integer from 1 to 256");
+            }
+        }
+    }
+}
+
 TEST(CollectSegments, SpansDroppedWindowsAndWritesEveryFormat) {
     const copyhmm::WindowTable t = two_chromosomes(60, 30);
     copyhmm::Settings s;

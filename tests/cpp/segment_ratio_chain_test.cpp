@@ -132,11 +132,13 @@ TEST_P(RatioChainTest, ExpectationsAndRefitsMatchTheDirectComputation) {
     for (int t = 0; t + 1 < N; ++t)
         for (int j = 0; j < S; ++j)
             for (int k = 0; k < S; ++k) P_klt[t][j][k] = static_cast<double>(ref.xi[(t * S + j) * S + k]);
-    std::vector<double> p_new(S * S);
+    std::vector<double> p_new(S * S), q;
+    for (int g = 0; g < gaps.n_distinct(); ++g) q.push_back(1.0 - std::exp(gaps.length(g) * -c.r));
     double **p_rows = dmatrix(S, S);
     for (int k = 0; k < S; ++k) {
         const double p_weight = k == 0 ? 0.0 : 2.0;
-        const std::vector<double> row = copyhmm::refit_ratio_row(e, gaps, S, k, c.r, p_weight);
+        std::vector<double> row(S);
+        copyhmm::refit_ratio_row(e, q, S, k, p_weight, row.data());
         const double x_library = chmm::fit_rate_row(S, gaps, k, c.r, P_klt, p_weight);
         const int l = (k + 1) % S;
         EXPECT_NEAR(e.moves[k * S + l] / row[l], x_library, 2e-3) << "row " << k;

@@ -60,7 +60,7 @@ const std::vector<OptionDef> kSegmentOptions = {
     {"quiet", 0, false},
 };
 
-constexpr std::int64_t kMaxThreads = 256;
+constexpr std::int64_t kMaxThreads = copyhmm::kMaxFitThreads;
 
 copyhmm::Model parse_model(const std::string &text) {
     if (const auto m = copyhmm::model_named(text)) return *m;
