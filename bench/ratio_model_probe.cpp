@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "copyhmm_segment.h"
-#include "segment/ratio_model.h"
+#include "models/ratio/ratio_model.h"
 
 namespace {
 

@@ -18,10 +18,10 @@ constexpr double kDepth = 100;
 // A call's inputs and working set after its first sub-iteration: realistic posteriors and rates.
 struct Prepared {
     case_file::Case data;
-    chmm::CallInputs in;
-    chmm::WorkingSet w;
-    chmm::CallModel model;
-    chmm::TraceLog log;
+    copyhmm::CallInputs in;
+    copyhmm::WorkingSet w;
+    copyhmm::CallModel model;
+    copyhmm::TraceLog log;
     double r;
 
     explicit Prepared(int T)
@@ -37,7 +37,7 @@ struct Prepared {
         for (int k = 0; k < S; ++k)
             for (int l = 0; l < S; ++l) w.p_mat_star[k][l] = data.p_mat[k + l * S];
         model.set_emission(in.alpha, in.beta);
-        r = chmm::sub_iteration(in, model, w, r, log).r_star;
+        r = copyhmm::sub_iteration(in, model, w, r, log).r_star;
     }
 };
 
@@ -49,8 +49,8 @@ void set_counters(benchmark::State &state, int T) {
 void BM_Passes(benchmark::State &state) {
     const int T = static_cast<int>(state.range(0));
     Prepared p(T);
-    chmm::inference_pass(p.in, p.model, p.w, p.r, p.log);
-    for (auto _ : state) chmm::posterior_passes(p.in, p.model, p.w);
+    copyhmm::inference_pass(p.in, p.model, p.w, p.r, p.log);
+    for (auto _ : state) copyhmm::posterior_passes(p.in, p.model, p.w);
     set_counters(state, T);
 }
 
@@ -61,7 +61,7 @@ void BM_SubIteration(benchmark::State &state) {
     for (int k = 0; k < kStates; ++k)
         for (int l = 0; l < kStates; ++l) start[k * kStates + l] = p.w.p_mat_star[k][l];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(chmm::sub_iteration(p.in, p.model, p.w, p.r, p.log));
+        benchmark::DoNotOptimize(copyhmm::sub_iteration(p.in, p.model, p.w, p.r, p.log));
         state.PauseTiming();
         for (int k = 0; k < kStates; ++k)
             for (int l = 0; l < kStates; ++l) p.w.p_mat_star[k][l] = start[k * kStates + l];

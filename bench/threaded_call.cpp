@@ -20,7 +20,7 @@ int main(int argc, char **argv) {
     if (!case_file::read(argv[1], c)) return 1;
     case_result::Outputs o(c.T);
     char *log_path = argv[2];
-    chmm::whole_call(&c.S, &c.T, &c.alpha, &c.beta, c.sample.data(), c.control.data(),
+    copyhmm::whole_call(&c.S, &c.T, &c.alpha, &c.beta, c.sample.data(), c.control.data(),
                      c.pos.data(), c.K.data(), &c.c0, o.states.data(), &c.r, c.p_mat.data(),
                      c.weights.data(), &o.n_iter, &o.ab_diff, &o.alpha_out, &o.beta_out,
                      &o.r_out, &log_path, threads);

@@ -29,11 +29,11 @@ int main(int argc, char **argv) {
     case_file::Case c;
     if (!case_file::read(argv[1], c)) return 1;
     std::vector<int> states(c.T, -1);
-    const chmm::CallInputs in{c.S,           c.T,           c.alpha,      c.beta,
+    const copyhmm::CallInputs in{c.S,           c.T,           c.alpha,      c.beta,
                               c.c0,          c.r,           c.sample.data(), c.control.data(),
                               c.pos.data(),  c.K.data(),    c.weights.data()};
-    chmm::WorkingSet w(c.S, c.T);
-    chmm::CallModel model(in);
+    copyhmm::WorkingSet w(c.S, c.T);
+    copyhmm::CallModel model(in);
     const int64_t TS = static_cast<int64_t>(c.T) * c.S;
     const eln_value zero{0.0, 0};
     fill(w.elnf, TS, zero);

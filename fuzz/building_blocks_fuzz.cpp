@@ -15,8 +15,8 @@
 
 namespace {
 
-using chmm_fuzz::FuzzInput;
-using chmm_fuzz::same_bits;
+using copyhmm_fuzz::FuzzInput;
+using copyhmm_fuzz::same_bits;
 
 constexpr int kMaxS = 6;
 constexpr int kMaxT = 64;

@@ -15,7 +15,7 @@
         }                                                                                    \
     } while (0)
 
-namespace chmm_fuzz {
+namespace copyhmm_fuzz {
 
 // Bit-for-bit equality, under which a NaN equals itself.
 template <typename T>
@@ -23,6 +23,6 @@ bool same_bits(const T &a, const T &b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-}  // namespace chmm_fuzz
+}  // namespace copyhmm_fuzz
 
 #endif

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-namespace chmm_fuzz {
+namespace copyhmm_fuzz {
 
 // Bytes taken by one count() and one real().
 constexpr std::size_t kCountBytes = 5;
@@ -103,6 +103,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-}  // namespace chmm_fuzz
+}  // namespace copyhmm_fuzz
 
 #endif

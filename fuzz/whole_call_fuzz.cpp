@@ -21,14 +21,14 @@
 
 namespace {
 
-using chmm_fuzz::FuzzInput;
-using chmm_fuzz::same_bits;
+using copyhmm_fuzz::FuzzInput;
+using copyhmm_fuzz::same_bits;
 
 constexpr int kMaxWindows = 400;
 // A call forms ln n! once for its distinct counts, by a running sum up to the largest: a count
 // of n costs up to n logarithms per call.
 constexpr int32_t kMaxCount = 1 << 20;
-constexpr std::size_t kWindowBytes = 2 * chmm_fuzz::kCountBytes + chmm_fuzz::kRealBytes;
+constexpr std::size_t kWindowBytes = 2 * copyhmm_fuzz::kCountBytes + copyhmm_fuzz::kRealBytes;
 
 using Call = whole_call::Inputs;
 

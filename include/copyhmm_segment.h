@@ -3,7 +3,7 @@
  *
  * Each rule that turns a table of windows (chromosome, start, end, sample count, control count)
  * into fits, and each rule that turns the fitted states back into segments, is written once in
- * src/segment/. The command-line program calls the pipeline (src/segment/pipeline.h) directly;
+ * the segmentation layer (src/table, src/models, src/pipeline, src/output). The command-line program calls the pipeline (src/pipeline/pipeline.h) directly;
  * the R package reaches it through the .C routines at the end of this header, so both apply the
  * same definitions and write the same bytes. Every argument of the routines here is a pointer to
  * the first element of a vector owned by the caller, as R's .C passes it; scalars are vectors of
@@ -14,7 +14,7 @@
  *
  * ---- The pipeline ----
  *
- * Table: one reader and one set of rules for files and R's data frames (src/segment/
+ * Table: one reader and one set of rules for files and R's data frames (src/table/
  *   window_table.h states them): windows of a chromosome together, in order, not overlapping, so
  *   that their midpoints strictly increase; a table that breaks a rule is refused naming the
  *   line (or window) and the column.

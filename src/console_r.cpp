@@ -18,7 +18,7 @@
 #include "core/console.h"
 #include "core/out_of_memory.h"
 
-namespace chmm {
+namespace copyhmm {
 
 void console_print(const char *text) { Rprintf("%s", text); }
 
@@ -26,7 +26,7 @@ void console_error(const char *text) { REprintf("%s", text); }
 
 void out_of_memory(const char *message) { throw AllocationFailure(message); }
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 namespace {
 
@@ -36,7 +36,7 @@ void r_error_on_failure(Call call) {
     char message[256] = "";
     try {
         call();
-    } catch (const chmm::AllocationFailure &e) {
+    } catch (const copyhmm::AllocationFailure &e) {
         std::snprintf(message, sizeof message, "%s", e.what());
     } catch (const std::bad_alloc &) {
         std::snprintf(message, sizeof message, "out of memory");

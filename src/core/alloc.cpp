@@ -78,7 +78,7 @@ void *malloc_or_exit(uint64_t size, const char *file, int line, const char *name
     char message[192];
     std::snprintf(message, sizeof message, "%s, line %d, %s():unable to allocate %" PRIu64 " bytes",
                   file, line, name, size);
-    chmm::out_of_memory(message);
+    copyhmm::out_of_memory(message);
 }
 
 double *dvector(int n) { return flat_vector<double>(count_or_zero(n), __LINE__, "dvector"); }
@@ -121,9 +121,9 @@ void free_dstrarray(eln_value ***a) { free_matrix_array(a, free_dstrmatrix); }
 
 }
 
-namespace chmm {
+namespace copyhmm {
 
 double *flat_dvector(uint64_t n) { return flat_vector<double>(n, __LINE__, "dvector"); }
 eln_value *flat_dstrvector(uint64_t n) { return flat_vector<eln_value>(n, __LINE__, "dstrvector"); }
 
-}  // namespace chmm
+}  // namespace copyhmm

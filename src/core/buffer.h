@@ -9,7 +9,7 @@
 
 #include "copyhmm.h"
 
-namespace chmm {
+namespace copyhmm {
 
 template <typename T>
 class Buffer {
@@ -30,6 +30,6 @@ private:
     T *data_;
 };
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

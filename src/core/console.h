@@ -3,7 +3,7 @@
 #ifndef COPYHMM_CORE_CONSOLE_H
 #define COPYHMM_CORE_CONSOLE_H
 
-namespace chmm {
+namespace copyhmm {
 
 // Writes text as it stands (no line end is added) and flushes it.
 void console_print(const char *text);
@@ -11,6 +11,6 @@ void console_print(const char *text);
 // Writes an error message as it stands to the error stream.
 void console_error(const char *text);
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

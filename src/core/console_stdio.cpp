@@ -2,7 +2,7 @@
 
 #include "core/console.h"
 
-namespace chmm {
+namespace copyhmm {
 
 void console_print(const char *text) {
     std::fputs(text, stdout);
@@ -14,4 +14,4 @@ void console_error(const char *text) {
     std::fflush(stderr);
 }
 
-}  // namespace chmm
+}  // namespace copyhmm

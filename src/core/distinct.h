@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace chmm {
+namespace copyhmm {
 
 template <typename T>
 int compare_ascending(const void *a, const void *b) {
@@ -41,6 +41,6 @@ int64_t index_of(const T *v, int64_t n, T value) {
     return lo;
 }
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

@@ -7,7 +7,7 @@
 
 #include "copyhmm.h"
 
-namespace chmm {
+namespace copyhmm {
 
 inline eln_value log_zero() { return eln_value{0.1, 1}; }
 inline eln_value log_one() { return eln_value{0.0, 0}; }
@@ -71,6 +71,6 @@ inline eln_value elnpower(double x, double p) {
     return elnpower_of_log(x, (p == 0 || x == 0) ? 0.0 : std::log(x), p);
 }
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

@@ -8,11 +8,11 @@
 
 #include "copyhmm.h"
 
-namespace chmm {
+namespace copyhmm {
 
 double *flat_dvector(uint64_t n);
 eln_value *flat_dstrvector(uint64_t n);
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

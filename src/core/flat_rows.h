@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace chmm {
+namespace copyhmm {
 
 // Row i of cols elements starts at data + i cols.
 template <typename V>
@@ -34,6 +34,6 @@ private:
     int64_t rows_, cols_;
 };
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

@@ -27,7 +27,7 @@ void a_multi_b_mat(int rows_a, int inner, int cols_b, double **a, double **b, do
     }
 }
 
-double lgamma(double x) noexcept { return chmm::log_gamma(x); }
+double lgamma(double x) noexcept { return copyhmm::log_gamma(x); }
 
 // The product wraps modulo 2^32 in unsigned arithmetic and is read back as signed.
 int32_t factorial(int n) {
@@ -39,7 +39,7 @@ int32_t factorial(int n) {
     return static_cast<int32_t>(r);
 }
 
-double factsum(int n) { return chmm::log_factorial(n); }
+double factsum(int n) { return copyhmm::log_factorial(n); }
 
 static constexpr double kMaxFloor = -32000.0;
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace chmm {
+namespace copyhmm {
 
 // Stirling's series at a shifted argument x0 >= 7, shifted back with Gamma(x + 1) = x Gamma(x).
 // The constant term is held as 0.9189385246755922, about 8.5e-9 below ln(2 pi) / 2.
@@ -63,6 +63,6 @@ inline double log_sum(int32_t from, int32_t to) { return RunningLogSum(from).to(
 // ln(n!) = ln 2 + ln 3 + ... + ln n; 0.0 for n <= 1.
 inline double log_factorial(int32_t n) { return log_sum(2, n); }
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

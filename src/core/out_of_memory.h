@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <new>
 
-namespace chmm {
+namespace copyhmm {
 
 // An allocation that failed; what() is the allocator's message. Holds the text in place, so
 // that throwing it needs no further memory.
@@ -26,6 +26,6 @@ private:
 // message is "<file>, line <line>, <name>():unable to allocate <size> bytes".
 [[noreturn]] void out_of_memory(const char *message);
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

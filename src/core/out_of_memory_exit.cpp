@@ -5,11 +5,11 @@
 
 #include "core/out_of_memory.h"
 
-namespace chmm {
+namespace copyhmm {
 
 void out_of_memory(const char *message) {
     std::fprintf(stderr, "%s, calling exit()\n", message);
     std::exit(1);
 }
 
-}  // namespace chmm
+}  // namespace copyhmm

@@ -4,7 +4,7 @@
 #ifndef COPYHMM_CORE_OWNED_H
 #define COPYHMM_CORE_OWNED_H
 
-namespace chmm {
+namespace copyhmm {
 
 template <typename P, void (*Release)(P)>
 class Owned {
@@ -20,6 +20,6 @@ private:
     P p_;
 };
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace chmm {
+namespace copyhmm {
 
 // task(i) for every i in 0 .. n - 1, each once, on at most `threads` threads, the caller's among
 // them; with one thread, in ascending i on the caller's. The first exception a task throws is
@@ -66,6 +66,6 @@ void for_blocks(int n, int threads, Task task) {
     });
 }
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

@@ -10,7 +10,7 @@
 #include "hmm/gap_table.h"
 #include "hmm/transition_table.h"
 
-namespace chmm {
+namespace copyhmm {
 
 struct CallInputs {
     int S, T;
@@ -112,6 +112,6 @@ struct ScheduleResult {
 ScheduleResult run_schedule(const CallInputs &in, CallModel &m, WorkingSet &w,
                             int *states_guess, TraceLog &log);
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

@@ -31,14 +31,14 @@ bool valid_call(const int *n_states, const int *n_obs, char **log_file, int *n_i
     if (problem == nullptr) return true;
     char text[160];
     std::snprintf(text, sizeof text, "CNV_HMM_func_1: %s\n", problem);
-    chmm::console_error(text);
+    copyhmm::console_error(text);
     if (n_iter != nullptr) n_iter[0] = 0;
     return false;
 }
 
 }  // namespace
 
-namespace chmm {
+namespace copyhmm {
 
 void whole_call(int *n_states, int *n_obs, double *alpha, double *beta, int *sample_vec,
                 int *control_vec, double *pos_vec, double *K_vec, double *c0, int *states_guess,
@@ -46,17 +46,17 @@ void whole_call(int *n_states, int *n_obs, double *alpha, double *beta, int *sam
                 double *alpha_beta_diff, double *alpha_out, double *beta_out, double *r_out,
                 char **log_file, int threads) {
     if (!valid_call(n_states, n_obs, log_file, n_iter)) return;
-    const chmm::CallInputs in{*n_states,  *n_obs,      *alpha,  *beta, *c0,         *r,
+    const copyhmm::CallInputs in{*n_states,  *n_obs,      *alpha,  *beta, *c0,         *r,
                               sample_vec, control_vec, pos_vec, K_vec, p_weight_vec, threads};
     const int S = in.S;
     const int T = in.T;
     // The working set is allocated before the trace log is opened and released before it is
     // closed.
-    std::optional<chmm::WorkingSet> working;
+    std::optional<copyhmm::WorkingSet> working;
     working.emplace(S, T);
-    chmm::WorkingSet &w = *working;
-    chmm::CallModel model(in);
-    chmm::TraceLog log(log_file[0]);
+    copyhmm::WorkingSet &w = *working;
+    copyhmm::CallModel model(in);
+    copyhmm::TraceLog log(log_file[0]);
 
     log.counts(sample_vec, control_vec, T);
     log.start_parameters(in.alpha, in.beta);
@@ -69,20 +69,20 @@ void whole_call(int *n_states, int *n_obs, double *alpha, double *beta, int *sam
     log.multipliers(K_vec, S);
     log.c0(in.c0);
     model.set_emission(in.alpha, in.beta);
-    chmm::write_emission_excerpt(model, w);
+    copyhmm::write_emission_excerpt(model, w);
     log.start_emission_matrix(w.emis_first, T, S);
 
-    const chmm::ScheduleResult result = chmm::run_schedule(in, model, w, states_guess, log);
+    const copyhmm::ScheduleResult result = copyhmm::run_schedule(in, model, w, states_guess, log);
     n_iter[0] = result.n_iter;
     alpha_beta_diff[0] = result.alpha_beta_diff;
     alpha_out[0] = result.alpha;
     beta_out[0] = result.beta;
     r_out[0] = result.r;
-    chmm::console_print("done. \n");
+    copyhmm::console_print("done. \n");
     working.reset();
 }
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double *beta,
                                int *sample_vec, int *control_vec, void *, void *,
@@ -90,7 +90,7 @@ extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double 
                                void *, double *r, double *p_mat, double *p_weight_vec,
                                int *n_iter, double *alpha_beta_diff, double *alpha_out,
                                double *beta_out, double *r_out, char **log_file) {
-    chmm::whole_call(n_states, n_obs, alpha, beta, sample_vec, control_vec, pos_vec, K_vec, c0,
+    copyhmm::whole_call(n_states, n_obs, alpha, beta, sample_vec, control_vec, pos_vec, K_vec, c0,
                      states_guess, r, p_mat, p_weight_vec, n_iter, alpha_beta_diff, alpha_out,
                      beta_out, r_out, log_file, 1);
 }

@@ -5,7 +5,7 @@
 #ifndef COPYHMM_ENTRY_CNV_HMM_H
 #define COPYHMM_ENTRY_CNV_HMM_H
 
-namespace chmm {
+namespace copyhmm {
 
 void whole_call(int *n_states, int *n_obs, double *alpha, double *beta, int *sample_vec,
                 int *control_vec, double *pos_vec, double *K_vec, double *c0, int *states_guess,
@@ -13,6 +13,6 @@ void whole_call(int *n_states, int *n_obs, double *alpha, double *beta, int *sam
                 double *alpha_beta_diff, double *alpha_out, double *beta_out, double *r_out,
                 char **log_file, int threads);
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

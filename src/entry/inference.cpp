@@ -9,7 +9,7 @@
 #include "hmm/posterior.h"
 #include "hmm/transition_logs.h"
 
-namespace chmm {
+namespace copyhmm {
 
 namespace {
 
@@ -84,7 +84,7 @@ void pair_probabilities(const CallModel &m, WorkingSet &w, const Logs &logs, int
         last + 1, S, first, w.elnf_mat(), w.elnb_mat(), logs, m.emission_matrix(), tail.data(),
         [cells, S](int, int j, int k) -> eln_value & { return cells[j * S + k]; },
         [P_klt, S](int t, int j, int k, eln_value value) {
-            P_klt[(static_cast<int64_t>(t) * S + j) * S + k] = chmm::eexp(value);
+            P_klt[(static_cast<int64_t>(t) * S + j) * S + k] = copyhmm::eexp(value);
         });
 }
 
@@ -138,10 +138,10 @@ void decode_states(const CallInputs &in, WorkingSet &w, int *states_guess) {
         for (int t = first; t < last; ++t) {
             const int64_t row = static_cast<int64_t>(t) * S;
             state_posterior_row(S, &w.elnf[row], &w.elnb[row], post.data());
-            for (int l = 0; l < S; ++l) w.P_k[row + l] = chmm::eexp(post[l]);
+            for (int l = 0; l < S; ++l) w.P_k[row + l] = copyhmm::eexp(post[l]);
             states_guess[t] = max_which(&w.P_k[row], S);
         }
     });
 }
 
-}  // namespace chmm
+}  // namespace copyhmm

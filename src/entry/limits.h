@@ -3,13 +3,13 @@
 #ifndef COPYHMM_ENTRY_LIMITS_H
 #define COPYHMM_ENTRY_LIMITS_H
 
-namespace chmm {
+namespace copyhmm {
 
 // Every loop of the schedule runs at most this many times.
 constexpr int kScheduleCap = 30;
 constexpr double kInitialTolerance = 0.001;
 constexpr double kTolerance = 0.01;
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

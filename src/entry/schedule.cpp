@@ -14,7 +14,7 @@
 #include "fit/fits.h"
 #include "fit/search_ranges.h"
 
-namespace chmm {
+namespace copyhmm {
 
 namespace {
 
@@ -182,4 +182,4 @@ ScheduleResult run_schedule(const CallInputs &in, CallModel &m, WorkingSet &w,
     }
 }
 
-}  // namespace chmm
+}  // namespace copyhmm

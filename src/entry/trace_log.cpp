@@ -7,7 +7,7 @@
 
 #include "core/console.h"
 
-namespace chmm {
+namespace copyhmm {
 
 TraceLog::TraceLog(const char *path) : file_(std::fopen(path, "a")) {
     if (file_ == nullptr) {
@@ -177,4 +177,4 @@ void TraceLog::matrix(double **m, int S, const char *format, const char *line_en
     }
 }
 
-}  // namespace chmm
+}  // namespace copyhmm

@@ -9,7 +9,7 @@
 
 #include "copyhmm.h"
 
-namespace chmm {
+namespace copyhmm {
 
 class TraceLog {
 public:
@@ -80,6 +80,6 @@ private:
     std::FILE *file_;
 };
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

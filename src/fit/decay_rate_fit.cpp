@@ -13,19 +13,19 @@
 namespace {
 
 template <class Pairs>
-double fit_decay(int n_states, const chmm::GapTable &gaps, double **p_mat, const Pairs &P_klt,
+double fit_decay(int n_states, const copyhmm::GapTable &gaps, double **p_mat, const Pairs &P_klt,
                  int threads) {
-    using Objective = chmm::DecayRateObjectiveOf<Pairs>;
+    using Objective = copyhmm::DecayRateObjectiveOf<Pairs>;
     const int parts = Objective::table_lanes(gaps, n_states) > 0 ? 1 : threads;
-    chmm::SharedLanes<Objective> lanes(parts, [&](std::optional<Objective> &part) {
+    copyhmm::SharedLanes<Objective> lanes(parts, [&](std::optional<Objective> &part) {
         part.emplace(n_states, gaps, p_mat, P_klt);
     });
-    return lanes.minimise(0.0, chmm::kDecayRateMax, chmm::kDecayRateCapWarning);
+    return lanes.minimise(0.0, copyhmm::kDecayRateMax, copyhmm::kDecayRateCapWarning);
 }
 
 }  // namespace
 
-namespace chmm {
+namespace copyhmm {
 
 double fit_decay_rate(int n_states, const GapTable &gaps, double **p_mat, double ***P_klt) {
     return fit_decay(n_states, gaps, p_mat, P_klt, 1);
@@ -36,22 +36,22 @@ double fit_decay_rate(int n_states, const GapTable &gaps, double **p_mat,
     return fit_decay(n_states, gaps, p_mat, P_klt, threads);
 }
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 extern "C" {
 
 double r_find_func(int n_states, int n_obs, double r, double **p_mat, double *pos_vec,
                    double ***P_klt) {
-    const chmm::GapTable gaps(n_obs, pos_vec);
-    chmm::DecayRateObjective objective(n_states, gaps, p_mat, P_klt);
+    const copyhmm::GapTable gaps(n_obs, pos_vec);
+    copyhmm::DecayRateObjective objective(n_states, gaps, p_mat, P_klt);
     double value;
     objective.values<1>(&r, &value);
     return value;
 }
 
 double optimize_r(int n_states, int n_obs, double **p_mat, double *pos_vec, double ***P_klt) {
-    const chmm::GapTable gaps(n_obs, pos_vec);
-    return chmm::fit_decay_rate(n_states, gaps, p_mat, P_klt);
+    const copyhmm::GapTable gaps(n_obs, pos_vec);
+    return copyhmm::fit_decay_rate(n_states, gaps, p_mat, P_klt);
 }
 
 }

@@ -14,7 +14,7 @@
 #include "hmm/gap_table.h"
 #include "hmm/transition_model.h"
 
-namespace chmm {
+namespace copyhmm {
 
 // ln p, or a mark that p is 0 and its term counts as 0.
 struct LogProbability {
@@ -150,6 +150,6 @@ private:
 
 using DecayRateObjective = DecayRateObjectiveOf<double ***>;
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

@@ -11,10 +11,10 @@
 
 namespace {
 
-using chmm::EmissionData;
-using chmm::EmissionTerms;
+using copyhmm::EmissionData;
+using copyhmm::EmissionTerms;
 
-constexpr int kBatch = chmm::kSearchBatch;
+constexpr int kBatch = copyhmm::kSearchBatch;
 
 // Every observation in state col.
 struct ColumnSearch {
@@ -26,7 +26,7 @@ struct ColumnSearch {
     ColumnSearch(const EmissionData &d, int c, double h)
         : data(d), terms(d, kBatch), col(c), held(h) {}
     void values(const double *alpha, const double *beta, double *f) {
-        chmm::column_values<kBatch>(data, terms, col, alpha, beta, f);
+        copyhmm::column_values<kBatch>(data, terms, col, alpha, beta, f);
     }
 };
 
@@ -41,7 +41,7 @@ struct WeightedSearch {
     WeightedSearch(const EmissionData &d, double h, const Rows &p)
         : data(d), terms(d, kBatch), held(h), P_k(p) {}
     void values(const double *alpha, const double *beta, double *f) {
-        chmm::weighted_values<kBatch>(data, terms, alpha, beta, P_k, f);
+        copyhmm::weighted_values<kBatch>(data, terms, alpha, beta, P_k, f);
     }
 };
 
@@ -61,13 +61,13 @@ void objective(const double *x, void *context, double *f) {
 
 template <Searched which, class Search>
 double run(Search &search, const char *warning) {
-    const double hi = which == Searched::alpha ? chmm::kAlphaMax : chmm::kBetaMax;
-    return chmm::golden_section_min_batched(0.0, hi, objective<Search, which>, &search, warning);
+    const double hi = which == Searched::alpha ? copyhmm::kAlphaMax : copyhmm::kBetaMax;
+    return copyhmm::golden_section_min_batched(0.0, hi, objective<Search, which>, &search, warning);
 }
 
 }  // namespace
 
-namespace chmm {
+namespace copyhmm {
 
 double fit_column_alpha(const EmissionData &data, int col, double beta) {
     ColumnSearch search(data, col, beta);
@@ -111,7 +111,7 @@ double fit_weighted_beta(const EmissionData &data, double alpha, const FlatRows<
     return weighted_beta(data, alpha, P_k);
 }
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 extern "C" {
 
@@ -120,7 +120,7 @@ double lik_hood_func(int n_obs, int n_states, int col, double alpha, double beta
     const EmissionData data(n_obs, n_states, sample_vec, control_vec, K_vec, c0);
     EmissionTerms terms(data, 1);
     double value;
-    chmm::column_values<1>(data, terms, col, &alpha, &beta, &value);
+    copyhmm::column_values<1>(data, terms, col, &alpha, &beta, &value);
     return value;
 }
 
@@ -129,32 +129,32 @@ double alpha_beta_find_func(int n_states, int n_obs, double alpha, double beta, 
     const EmissionData data(n_obs, n_states, sample_vec, control_vec, K_vec, c0);
     EmissionTerms terms(data, 1);
     double value;
-    chmm::weighted_values<1>(data, terms, &alpha, &beta, P_k, &value);
+    copyhmm::weighted_values<1>(data, terms, &alpha, &beta, P_k, &value);
     return value;
 }
 
 double optimize_lik_hood_alpha(int n_obs, int n_states, int col, double beta, int *sample_vec,
                                int *control_vec, double *K_vec, double c0) {
     const EmissionData data(n_obs, n_states, sample_vec, control_vec, K_vec, c0);
-    return chmm::fit_column_alpha(data, col, beta);
+    return copyhmm::fit_column_alpha(data, col, beta);
 }
 
 double optimize_lik_hood_beta(int n_obs, int n_states, int col, double alpha, int *sample_vec,
                               int *control_vec, double *K_vec, double c0) {
     const EmissionData data(n_obs, n_states, sample_vec, control_vec, K_vec, c0);
-    return chmm::fit_column_beta(data, col, alpha);
+    return copyhmm::fit_column_beta(data, col, alpha);
 }
 
 double optimize_alpha(int n_states, int n_obs, double beta, int *sample_vec, int *control_vec,
                       double *K_vec, double c0, double **P_k) {
     const EmissionData data(n_obs, n_states, sample_vec, control_vec, K_vec, c0);
-    return chmm::fit_weighted_alpha(data, beta, P_k);
+    return copyhmm::fit_weighted_alpha(data, beta, P_k);
 }
 
 double optimize_beta(int n_states, int n_obs, double alpha, int *sample_vec, int *control_vec,
                      double *K_vec, double c0, double **P_k) {
     const EmissionData data(n_obs, n_states, sample_vec, control_vec, K_vec, c0);
-    return chmm::fit_weighted_beta(data, alpha, P_k);
+    return copyhmm::fit_weighted_beta(data, alpha, P_k);
 }
 
 }

@@ -10,7 +10,7 @@
 #include "core/eln_ops.h"
 #include "hmm/emission_model.h"
 
-namespace chmm {
+namespace copyhmm {
 
 // Loops over the lanes are unrolled whole, so that every lane's sum stays in a register
 // also in builds that do not unroll by themselves (R builds with -O2).
@@ -51,7 +51,7 @@ void weighted_values(const EmissionData &data, EmissionTerms &terms, const doubl
                 const double w = P_k[t][l];
                 if (w == 0 || terms.log_zero(t, l)) {
                     // ln 1 for a weight of 0, log-zero for a log-zero entry: in every lane alike.
-                    const eln_value term = chmm::elntimes(terms.entry(t, l, 0), w);
+                    const eln_value term = copyhmm::elntimes(terms.entry(t, l, 0), w);
                     if (term.logind != 1) {
                         #pragma GCC unroll 8
                         for (int n = 0; n < N; ++n) s[n] = s[n] + term.numval;
@@ -70,6 +70,6 @@ void weighted_values(const EmissionData &data, EmissionTerms &terms, const doubl
     for (int n = 0; n < N; ++n) out[n] = -s[n];
 }
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

@@ -8,7 +8,7 @@
 #include "hmm/emission_model.h"
 #include "hmm/gap_table.h"
 
-namespace chmm {
+namespace copyhmm {
 
 // The pairwise posteriors come as a three-index array or as one flat block, the state
 // posteriors as a row-pointer matrix or as one flat block; both layouts give the same result.
@@ -39,6 +39,6 @@ double fit_weighted_alpha(const EmissionData &data, double beta, const FlatRows<
 double fit_weighted_beta(const EmissionData &data, double alpha, double **P_k);
 double fit_weighted_beta(const EmissionData &data, double alpha, const FlatRows<const double> &P_k);
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

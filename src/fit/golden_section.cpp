@@ -2,7 +2,7 @@
 
 #include "core/console.h"
 
-namespace chmm {
+namespace copyhmm {
 
 namespace {
 
@@ -98,4 +98,4 @@ double golden_section_min_batched_unprinted(double lo, double hi, batch_objectiv
     return batched_search(lo, hi, f, context, nullptr, capped);
 }
 
-}  // namespace chmm
+}  // namespace copyhmm

@@ -2,7 +2,7 @@
 #ifndef COPYHMM_FIT_GOLDEN_SECTION_H
 #define COPYHMM_FIT_GOLDEN_SECTION_H
 
-namespace chmm {
+namespace copyhmm {
 
 using objective_fn = double (*)(double x, void *context);
 
@@ -33,6 +33,6 @@ double golden_section_min_batched(double lo, double hi, batch_objective_fn f, vo
 double golden_section_min_batched_unprinted(double lo, double hi, batch_objective_fn f,
                                             void *context, bool *capped);
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

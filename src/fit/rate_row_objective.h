@@ -15,7 +15,7 @@
 #include "hmm/gap_table.h"
 #include "hmm/transition_model.h"
 
-namespace chmm {
+namespace copyhmm {
 
 // N_kl summed over the gaps in ascending t, with N_kk = 0, from the posteriors of row k at
 // weight(t, l); returns N_k, summed in ascending l.
@@ -137,7 +137,7 @@ private:
         for (int l = 0; l < S; ++l) leave = leave + prob[l];
         prob[k_] = 1.0 - leave;
         for (int l = 0; l < S; ++l) {
-            const eln_value e = chmm::eln(prob[l]);
+            const eln_value e = copyhmm::eln(prob[l]);
             row[l * lanes + lane] = e.logind == 1 ? 0.0 : e.numval;
         }
     }
@@ -150,6 +150,6 @@ private:
     Buffer<double> moves_, weights_, q_, log_prob_, prob_;
 };
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

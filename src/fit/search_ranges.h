@@ -2,7 +2,7 @@
 #ifndef COPYHMM_FIT_SEARCH_RANGES_H
 #define COPYHMM_FIT_SEARCH_RANGES_H
 
-namespace chmm {
+namespace copyhmm {
 
 constexpr double kAlphaMax = 150;      // alpha over [0, 150]
 constexpr double kBetaMax = 100;       // beta over [0, 100]
@@ -24,6 +24,6 @@ inline double rate_row_upper_end(double lo, double p_weight, int k) {
 constexpr const char *kRateRowCapWarning = "too many iterations in finding p's, cannot converge!";
 constexpr const char *kDecayRateCapWarning = "too many iterations in finding r, cannot converge!";
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

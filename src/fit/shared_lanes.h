@@ -12,7 +12,7 @@
 #include "core/parallel_for.h"
 #include "fit/golden_section.h"
 
-namespace chmm {
+namespace copyhmm {
 
 template <class Objective>
 class SharedLanes {
@@ -56,6 +56,6 @@ private:
     std::optional<Objective> parts_[kSearchBatch];
 };
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

@@ -11,12 +11,12 @@
 namespace {
 
 void row_objective(const double *x, void *context, double *f) {
-    static_cast<chmm::RateRowObjective *>(context)->values<chmm::kSearchBatch>(x, f);
+    static_cast<copyhmm::RateRowObjective *>(context)->values<copyhmm::kSearchBatch>(x, f);
 }
 
 }  // namespace
 
-namespace chmm {
+namespace copyhmm {
 
 namespace {
 
@@ -50,22 +50,22 @@ double fit_rate_row_unprinted(int n_states, const GapTable &gaps, int k, double 
     return fit_row(n_states, gaps, k, r, P_klt, p_weight, capped);
 }
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 extern "C" {
 
 double p_find_llimit_func(int n_states, int n_obs, double *, int k, double, double ***P_klt) {
-    chmm::Buffer<double> moves(n_states);
+    copyhmm::Buffer<double> moves(n_states);
     const int gaps = n_obs > 1 ? n_obs - 1 : 0;
-    return chmm::rate_row_lower_end(chmm::expected_moves(n_states, gaps, k, [P_klt, k](int t, int l) {
+    return copyhmm::rate_row_lower_end(copyhmm::expected_moves(n_states, gaps, k, [P_klt, k](int t, int l) {
         return P_klt[t][k][l];
     }, moves.data()));
 }
 
 double p_find_mat_func(int n_states, int n_obs, double x, double *pos_vec, int k, double r,
                        double ***P_klt, double p_weight) {
-    const chmm::GapTable gaps(n_obs, pos_vec);
-    chmm::RateRowObjective objective(n_states, gaps, k, r, P_klt, p_weight);
+    const copyhmm::GapTable gaps(n_obs, pos_vec);
+    copyhmm::RateRowObjective objective(n_states, gaps, k, r, P_klt, p_weight);
     double value;
     objective.values<1>(&x, &value);
     return value;
@@ -73,8 +73,8 @@ double p_find_mat_func(int n_states, int n_obs, double x, double *pos_vec, int k
 
 double optimize_p(int n_states, int n_obs, double *pos_vec, int k, double r, double ***P_klt,
                   double p_weight) {
-    const chmm::GapTable gaps(n_obs, pos_vec);
-    return chmm::fit_rate_row(n_states, gaps, k, r, P_klt, p_weight);
+    const copyhmm::GapTable gaps(n_obs, pos_vec);
+    return copyhmm::fit_rate_row(n_states, gaps, k, r, P_klt, p_weight);
 }
 
 }

@@ -6,7 +6,7 @@
 #include "core/eln_ops.h"
 #include "core/math_ops.h"
 
-namespace chmm {
+namespace copyhmm {
 
 namespace {
 
@@ -55,8 +55,8 @@ EmissionData::EmissionData(int n_obs, int n_states, const int32_t *sample_vec,
                          log_fact[index_of(counts.data(), n_counts, sample_vec[t])];
         for (int k = 0; k < S_; ++k) {
             const eln_value e =
-                chmm::elnpower_of_log(scale_[k], log_scale[k], static_cast<double>(sample_vec[t]));
-            sample_term_[static_cast<uint64_t>(t) * S_ + k] = chmm::elnadd(e, -f);
+                copyhmm::elnpower_of_log(scale_[k], log_scale[k], static_cast<double>(sample_vec[t]));
+            sample_term_[static_cast<uint64_t>(t) * S_ + k] = copyhmm::elnadd(e, -f);
         }
     }
 }
@@ -94,4 +94,4 @@ void fill_emission(const EmissionData &data, double alpha, double beta, eln_valu
         for (int k = 0; k < data.n_states(); ++k) out[t][k] = terms.entry(t, k, 0);
 }
 
-}  // namespace chmm
+}  // namespace copyhmm

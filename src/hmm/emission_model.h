@@ -15,7 +15,7 @@
 #include "core/buffer.h"
 #include "core/eln_ops.h"
 
-namespace chmm {
+namespace copyhmm {
 
 class EmissionData {
 public:
@@ -64,7 +64,7 @@ public:
     eln_value entry(int t, int k, int lane) const {
         const uint64_t cell =
             (static_cast<uint64_t>(data_.total_index(t)) * S_ + k) * lanes_ + lane;
-        return chmm::elnadd(data_.sample_term(t, k), q_[cell]);
+        return copyhmm::elnadd(data_.sample_term(t, k), q_[cell]);
     }
     // Whether entry (t, k) is log-zero: the same in every lane.
     bool log_zero(int t, int k) const { return data_.sample_term(t, k).logind == 1; }
@@ -106,6 +106,6 @@ private:
 // Every entry of the T x S emission matrix under (alpha, beta) into out.
 void fill_emission(const EmissionData &data, double alpha, double beta, eln_value **out);
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

@@ -7,13 +7,13 @@
 extern "C" int elnfwd_mat_func(int n_obs, int n_states, void *, eln_value **eln_emis_mat,
                                double ***trans_mat, eln_value **elnf_mat) {
     if (n_states < 2 || n_obs < 1) return 0;
-    chmm::forward_pass(n_obs, n_states, eln_emis_mat, chmm::LogsOfMatrices(trans_mat), elnf_mat);
+    copyhmm::forward_pass(n_obs, n_states, eln_emis_mat, copyhmm::LogsOfMatrices(trans_mat), elnf_mat);
     return 0;
 }
 
 extern "C" int elnbwd_mat_func(int n_obs, int n_states, void *, eln_value **eln_emis_mat,
                                double ***trans_mat, eln_value **elnb_mat) {
     if (n_obs < 1) return 0;
-    chmm::backward_pass(n_obs, n_states, eln_emis_mat, chmm::LogsOfMatrices(trans_mat), elnb_mat);
+    copyhmm::backward_pass(n_obs, n_states, eln_emis_mat, copyhmm::LogsOfMatrices(trans_mat), elnb_mat);
     return 0;
 }

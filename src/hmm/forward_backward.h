@@ -10,21 +10,21 @@
 #include "copyhmm.h"
 #include "core/eln_ops.h"
 
-namespace chmm {
+namespace copyhmm {
 
 // Needs n_states >= 2 and n_obs >= 1.
 template <class Emis, class Logs, class Rows>
 void forward_pass(int n_obs, int n_states, const Emis &eln_emis_mat, const Logs &logs,
                   const Rows &elnf_mat) {
     const int S = n_states;
-    for (int j = 0; j < S; ++j) elnf_mat[0][j] = chmm::log_zero();
-    elnf_mat[0][1] = chmm::log_one();
+    for (int j = 0; j < S; ++j) elnf_mat[0][j] = copyhmm::log_zero();
+    elnf_mat[0][1] = copyhmm::log_one();
     for (int t = 0; t + 1 < n_obs; ++t) {
         const auto log_trans = logs.at(t);
         for (int j = 0; j < S; ++j) {
-            eln_value acc = chmm::log_zero();
-            for (int k = 0; k < S; ++k) acc = chmm::elnsum(acc, chmm::elnproduct(elnf_mat[t][k], log_trans(k, j)));
-            elnf_mat[t + 1][j] = chmm::elnproduct(acc, eln_emis_mat[t + 1][j]);
+            eln_value acc = copyhmm::log_zero();
+            for (int k = 0; k < S; ++k) acc = copyhmm::elnsum(acc, copyhmm::elnproduct(elnf_mat[t][k], log_trans(k, j)));
+            elnf_mat[t + 1][j] = copyhmm::elnproduct(acc, eln_emis_mat[t + 1][j]);
         }
     }
 }
@@ -34,20 +34,20 @@ template <class Emis, class Logs, class Rows>
 void backward_pass(int n_obs, int n_states, const Emis &eln_emis_mat, const Logs &logs,
                    const Rows &elnb_mat) {
     const int S = n_states;
-    for (int j = 0; j < S; ++j) elnb_mat[n_obs - 1][j] = chmm::log_one();
+    for (int j = 0; j < S; ++j) elnb_mat[n_obs - 1][j] = copyhmm::log_one();
     for (int t = n_obs - 2; t >= 0; --t) {
         const auto log_trans = logs.at(t);
         for (int j = 0; j < S; ++j) {
-            eln_value acc = chmm::log_zero();
+            eln_value acc = copyhmm::log_zero();
             for (int k = 0; k < S; ++k) {
-                const eln_value tail = chmm::elnproduct(eln_emis_mat[t + 1][k], elnb_mat[t + 1][k]);
-                acc = chmm::elnsum(acc, chmm::elnproduct(log_trans(j, k), tail));
+                const eln_value tail = copyhmm::elnproduct(eln_emis_mat[t + 1][k], elnb_mat[t + 1][k]);
+                acc = copyhmm::elnsum(acc, copyhmm::elnproduct(log_trans(j, k), tail));
             }
             elnb_mat[t][j] = acc;
         }
     }
 }
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

@@ -2,7 +2,7 @@
 
 #include "core/distinct.h"
 
-namespace chmm {
+namespace copyhmm {
 
 namespace {
 
@@ -24,4 +24,4 @@ GapTable::GapTable(int n_obs, const double *pos_vec)
         index_[t] = static_cast<int32_t>(index_of(bits_.data(), n_distinct_, gap_bits(pos_vec, t)));
 }
 
-}  // namespace chmm
+}  // namespace copyhmm

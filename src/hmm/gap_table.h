@@ -9,7 +9,7 @@
 
 #include "core/buffer.h"
 
-namespace chmm {
+namespace copyhmm {
 
 class GapTable {
 public:
@@ -38,6 +38,6 @@ private:
     Buffer<int32_t> index_;
 };
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

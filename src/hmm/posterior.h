@@ -8,23 +8,23 @@
 #include "core/buffer.h"
 #include "core/eln_ops.h"
 
-namespace chmm {
+namespace copyhmm {
 
 // Divides by the accumulated sum; a log-zero entry or sum gives log-zero.
 inline eln_value normalised(eln_value entry, eln_value sum) {
-    if (entry.logind == 1 || sum.logind == 1) return chmm::log_zero();
+    if (entry.logind == 1 || sum.logind == 1) return copyhmm::log_zero();
     return eln_value{entry.numval - sum.numval, 0};
 }
 
 // The state posteriors of one observation from its forward and backward rows.
 inline void state_posterior_row(int n_states, const eln_value *f, const eln_value *b,
                                 eln_value *out) {
-    eln_value acc = chmm::log_zero();
+    eln_value acc = copyhmm::log_zero();
     for (int k = 0; k < n_states; ++k) {
-        out[k] = chmm::elnproduct(f[k], b[k]);
-        acc = chmm::elnsum(acc, out[k]);
+        out[k] = copyhmm::elnproduct(f[k], b[k]);
+        acc = copyhmm::elnsum(acc, out[k]);
     }
-    for (int k = 0; k < n_states; ++k) out[k] = chmm::normalised(out[k], acc);
+    for (int k = 0; k < n_states; ++k) out[k] = copyhmm::normalised(out[k], acc);
 }
 
 void state_posteriors(int n_obs, int n_states, eln_value **elnf_mat, eln_value **elnb_mat,
@@ -42,18 +42,18 @@ void pair_posteriors_by_gap(int n_obs, int n_states, int first, const Rows &elnf
     for (int t = first; t + 1 < n_obs; ++t) {
         const auto log_trans = logs.at(t);
         for (int k = 0; k < S; ++k)
-            tail[k] = chmm::elnproduct(eln_emis_mat[t + 1][k], elnb_mat[t + 1][k]);
-        eln_value acc = chmm::log_zero();
+            tail[k] = copyhmm::elnproduct(eln_emis_mat[t + 1][k], elnb_mat[t + 1][k]);
+        eln_value acc = copyhmm::log_zero();
         for (int j = 0; j < S; ++j) {
             for (int k = 0; k < S; ++k) {
-                const eln_value mid = chmm::elnproduct(log_trans(j, k), tail[k]);
+                const eln_value mid = copyhmm::elnproduct(log_trans(j, k), tail[k]);
                 eln_value &cell = term(t, j, k);
-                cell = chmm::elnproduct(elnf_mat[t][j], mid);
-                acc = chmm::elnsum(acc, cell);
+                cell = copyhmm::elnproduct(elnf_mat[t][j], mid);
+                acc = copyhmm::elnsum(acc, cell);
             }
         }
         for (int j = 0; j < S; ++j)
-            for (int k = 0; k < S; ++k) store(t, j, k, chmm::normalised(term(t, j, k), acc));
+            for (int k = 0; k < S; ++k) store(t, j, k, copyhmm::normalised(term(t, j, k), acc));
     }
 }
 
@@ -67,6 +67,6 @@ void pair_posteriors(int n_obs, int n_states, eln_value **elnf_mat, eln_value **
         [elnP_klt](int t, int j, int k, eln_value value) { elnP_klt[t][j][k] = value; });
 }
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

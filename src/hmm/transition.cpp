@@ -7,11 +7,11 @@ extern "C" double trans_mat_func(int n_states, int n_obs, double r, double **p_m
                                  double *pos_vec, double ***trans_mat) {
     if (n_obs <= 1 || n_states <= 0) return 0.0;
     const int S = n_states;
-    chmm::Buffer<double> row_sum(S);
-    chmm::rate_row_sums(p_mat, S, row_sum.data());
+    copyhmm::Buffer<double> row_sum(S);
+    copyhmm::rate_row_sums(p_mat, S, row_sum.data());
     for (int t = 0; t < n_obs - 1; ++t) {
-        const double q = chmm::change_probability(pos_vec[t + 1] - pos_vec[t], r);
-        chmm::fill_transition_matrix(p_mat, row_sum.data(), q, S, trans_mat[t]);
+        const double q = copyhmm::change_probability(pos_vec[t + 1] - pos_vec[t], r);
+        copyhmm::fill_transition_matrix(p_mat, row_sum.data(), q, S, trans_mat[t]);
     }
     return 0.0;
 }

@@ -1,5 +1,5 @@
 // Where the forward, backward and pairwise passes find the logarithm of a transition
-// probability: at(t) gives an accessor whose (j, k) is chmm::eln(trans_mat[t][j][k]), either taken
+// probability: at(t) gives an accessor whose (j, k) is copyhmm::eln(trans_mat[t][j][k]), either taken
 // from trans_mat on every read, formed from a TransitionTable's change probabilities on every
 // read, or looked up in the table's logarithms.
 #ifndef COPYHMM_HMM_TRANSITION_LOGS_H
@@ -9,13 +9,13 @@
 #include "core/eln_ops.h"
 #include "hmm/transition_table.h"
 
-namespace chmm {
+namespace copyhmm {
 
 class LogsOfMatrices {
 public:
     struct Gap {
         double **m;
-        eln_value operator()(int j, int k) const { return chmm::eln(m[j][k]); }
+        eln_value operator()(int j, int k) const { return copyhmm::eln(m[j][k]); }
     };
 
     explicit LogsOfMatrices(double ***trans_mat) : trans_mat_(trans_mat) {}
@@ -30,7 +30,7 @@ public:
     struct Gap {
         const TransitionTable *table;
         int t;
-        eln_value operator()(int j, int k) const { return chmm::eln(table->entry(t, j, k)); }
+        eln_value operator()(int j, int k) const { return copyhmm::eln(table->entry(t, j, k)); }
     };
 
     explicit LogsOfEntries(const TransitionTable &table) : table_(table) {}
@@ -57,6 +57,6 @@ private:
     int S_;
 };
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace chmm {
+namespace copyhmm {
 
 inline double change_probability(double d, double r) { return 1.0 - std::exp(d * (-r)); }
 
@@ -29,6 +29,6 @@ inline void fill_transition_matrix(double **p_mat, const double *row_sum, double
         for (int k = 0; k < S; ++k) m[j][k] = transition_entry(p_mat, row_sum, q, j, k);
 }
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

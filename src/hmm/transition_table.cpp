@@ -3,7 +3,7 @@
 #include "core/eln_ops.h"
 #include "hmm/transition_model.h"
 
-namespace chmm {
+namespace copyhmm {
 
 TransitionTable::TransitionTable(const GapTable &gaps, int n_states)
     : gaps_(gaps),
@@ -23,7 +23,7 @@ void TransitionTable::set(double **p_mat, double r) {
         eln_value *block = &logs_[static_cast<uint64_t>(g) * S_ * S_];
         for (int j = 0; j < S_; ++j)
             for (int k = 0; k < S_; ++k)
-                block[static_cast<int64_t>(j) * S_ + k] = chmm::eln(transition_entry(p_mat, row_sum_.data(), q_[g], j, k));
+                block[static_cast<int64_t>(j) * S_ + k] = copyhmm::eln(transition_entry(p_mat, row_sum_.data(), q_[g], j, k));
     }
 }
 
@@ -43,4 +43,4 @@ double TransitionTable::entry(int t, int j, int k) const {
     return transition_entry(p_mat_, row_sum_.data(), q_[gaps_.of(t)], j, k);
 }
 
-}  // namespace chmm
+}  // namespace copyhmm

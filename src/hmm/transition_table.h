@@ -12,7 +12,7 @@
 #include "core/buffer.h"
 #include "hmm/gap_table.h"
 
-namespace chmm {
+namespace copyhmm {
 
 class TransitionTable {
 public:
@@ -45,6 +45,6 @@ private:
     Buffer<eln_value> logs_;
 };
 
-}  // namespace chmm
+}  // namespace copyhmm
 
 #endif

@@ -29,7 +29,7 @@ double plain(double x, void *context) {
 
 void batched(const double *x, void *context, double *v) {
     Recorder &r = *static_cast<Recorder *>(context);
-    for (int i = 0; i < chmm::kSearchBatch; ++i) {
+    for (int i = 0; i < copyhmm::kSearchBatch; ++i) {
         r.xs.push_back(x[i]);
         v[i] = r.f(x[i]);
     }
@@ -46,14 +46,14 @@ struct SearchRun {
 SearchRun run_plain(double lo, double hi, const Objective &f) {
     Recorder r{f, {}};
     ::testing::internal::CaptureStdout();
-    const double result = chmm::golden_section_min(lo, hi, plain, &r, "cap!");
+    const double result = copyhmm::golden_section_min(lo, hi, plain, &r, "cap!");
     return {result, r.xs, ::testing::internal::GetCapturedStdout()};
 }
 
 SearchRun run_batched(double lo, double hi, const Objective &f) {
     Recorder r{f, {}};
     ::testing::internal::CaptureStdout();
-    const double result = chmm::golden_section_min_batched(lo, hi, batched, &r, "cap!");
+    const double result = copyhmm::golden_section_min_batched(lo, hi, batched, &r, "cap!");
     return {result, r.xs, ::testing::internal::GetCapturedStdout()};
 }
 
@@ -98,9 +98,9 @@ TEST(BatchedSearch, MakesThePlainSearchsIterationsAndResult) {
             // Iteration i of the plain search is the first pair of batch i / 2 when i is even,
             // and the second or third pair of that batch when i is odd.
             const std::size_t iterations = p.xs.size() / 2;
-            ASSERT_EQ(q.xs.size(), chmm::kSearchBatch * ((iterations + 1) / 2)) << where;
+            ASSERT_EQ(q.xs.size(), copyhmm::kSearchBatch * ((iterations + 1) / 2)) << where;
             for (std::size_t i = 0; i < iterations; ++i) {
-                const std::size_t batch = chmm::kSearchBatch * (i / 2);
+                const std::size_t batch = copyhmm::kSearchBatch * (i / 2);
                 const double a = p.xs[2 * i], b2 = p.xs[2 * i + 1];
                 if (i % 2 == 0) {
                     EXPECT_TRUE(same_bits(q.xs[batch], a) && same_bits(q.xs[batch + 1], b2))
@@ -118,7 +118,7 @@ TEST(BatchedSearch, MakesThePlainSearchsIterationsAndResult) {
 TEST(BatchedSearch, WarnsOncePastTheCap) {
     const SearchRun q = run_batched(1e13, 1e13 + 1.0, [](double) { return 0.0; });
     EXPECT_EQ(q.printed, "cap!");
-    EXPECT_EQ(q.xs.size(), chmm::kSearchBatch * 1501u);
+    EXPECT_EQ(q.xs.size(), copyhmm::kSearchBatch * 1501u);
 }
 
 }  // namespace

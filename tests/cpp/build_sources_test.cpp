@@ -70,18 +70,26 @@ std::vector<std::string> makevars_objects() {
     return out;
 }
 
+// Every .cpp under dir (relative to src/), its subfolders included.
+void add_sources(const std::string &dir, std::set<std::string> &out) {
+    DIR *d = opendir((kRoot + "/src/" + dir).c_str());
+    if (d == nullptr) return;
+    while (dirent *e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cpp") == 0)
+            out.insert(dir + "/" + name.substr(0, name.size() - 4));
+        else if (name.find('.') == std::string::npos)
+            add_sources(dir + "/" + name, out);
+    }
+    closedir(d);
+}
+
 std::set<std::string> layer_sources() {
     std::set<std::string> out;
-    for (const char *layer : {"core", "hmm", "fit", "entry", "segment"}) {
-        DIR *dir = opendir((kRoot + "/src/" + layer).c_str());
-        if (dir == nullptr) continue;
-        while (dirent *e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cpp") == 0)
-                out.insert(std::string(layer) + "/" + name.substr(0, name.size() - 4));
-        }
-        closedir(dir);
-    }
+    for (const char *layer :
+         {"core", "hmm", "fit", "entry", "table", "models", "pipeline", "output", "capi"})
+        add_sources(layer, out);
     return out;
 }
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace chmm_test {
+namespace copyhmm_test {
 
 struct ChildOutcome {
     bool exited = false;  // ended through exit; otherwise killed by a signal
@@ -55,6 +55,6 @@ ChildOutcome run_in_child(Body body, unsigned timeout_seconds) {
     return outcome;
 }
 
-}  // namespace chmm_test
+}  // namespace copyhmm_test
 
 #endif

@@ -12,8 +12,8 @@
 
 namespace {
 
-using chmm_test::CallInputs;
-using chmm_test::CallResult;
+using copyhmm_test::CallInputs;
+using copyhmm_test::CallResult;
 
 struct Outcome {
     CallResult result;
@@ -21,16 +21,16 @@ struct Outcome {
 };
 
 Outcome call_with_fresh_log(const CallInputs &inputs, const std::string &name) {
-    const chmm_test::TempFile log(name);
-    Outcome o{chmm_test::call_entry(inputs, log.c_str()), ""};
-    o.trace = chmm_test::read_file(log);
+    const copyhmm_test::TempFile log(name);
+    Outcome o{copyhmm_test::call_entry(inputs, log.c_str()), ""};
+    o.trace = copyhmm_test::read_file(log);
     return o;
 }
 
 TEST(ConcurrentCalls, ThreadsGiveTheBitsOfCallsRunOneAfterAnother) {
     // Eight different series: 2 to 6 states, 40 to 320 windows.
     std::vector<CallInputs> calls;
-    for (int i = 0; i < 8; ++i) calls.push_back(chmm_test::synthetic_series(2 + i % 5, 40 + 40 * i, i));
+    for (int i = 0; i < 8; ++i) calls.push_back(copyhmm_test::synthetic_series(2 + i % 5, 40 + 40 * i, i));
 
     std::vector<Outcome> one_by_one;
     for (std::size_t i = 0; i < calls.size(); ++i)
@@ -47,7 +47,7 @@ TEST(ConcurrentCalls, ThreadsGiveTheBitsOfCallsRunOneAfterAnother) {
     for (std::size_t i = 0; i < calls.size(); ++i) {
         SCOPED_TRACE("call " + std::to_string(i));
         EXPECT_GE(one_by_one[i].result.n_iter, 1);
-        EXPECT_TRUE(chmm_test::same_outputs(at_once[i].result, one_by_one[i].result));
+        EXPECT_TRUE(copyhmm_test::same_outputs(at_once[i].result, one_by_one[i].result));
         EXPECT_FALSE(one_by_one[i].trace.empty());
         EXPECT_TRUE(one_by_one[i].trace == at_once[i].trace) << "trace logs differ";
     }

@@ -192,7 +192,7 @@ TEST(AllocationFailure, PrintsTheMessageAndExitsWithStatusOne) {
         R"(^core/alloc\.cpp, line ([0-9]+), ([a-z]+)\(\):unable to allocate ([0-9]+) bytes, calling exit\(\)\n$)");
     for (const FailureCase &c : cases) {
         SCOPED_TRACE(c.call);
-        const chmm_test::ChildOutcome outcome = chmm_test::run_in_child(
+        const copyhmm_test::ChildOutcome outcome = copyhmm_test::run_in_child(
             [&] {
                 limit_address_space();
                 c.request();
@@ -215,7 +215,7 @@ TEST(AllocationFailure, ReportsTheCallersFileLineAndNameAndExitsNormally) {
     const std::string flushed =
         ::testing::TempDir() + "copyhmm_" + std::to_string(getpid()) + "_alloc_flushed.txt";
     std::remove(flushed.c_str());
-    const chmm_test::ChildOutcome outcome = chmm_test::run_in_child(
+    const copyhmm_test::ChildOutcome outcome = copyhmm_test::run_in_child(
         [&] {
             // exit() runs the exit handlers and flushes open streams.
             std::FILE *f = std::fopen(flushed.c_str(), "w");

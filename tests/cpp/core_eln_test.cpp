@@ -10,12 +10,12 @@
 
 namespace {
 
-using chmm_test::kInf;
-using chmm_test::kLogOne;
-using chmm_test::kLogZero;
-using chmm_test::kNaN;
-using chmm_test::same_double;
-using chmm_test::same_eln;
+using copyhmm_test::kInf;
+using copyhmm_test::kLogOne;
+using copyhmm_test::kLogZero;
+using copyhmm_test::kNaN;
+using copyhmm_test::same_double;
+using copyhmm_test::same_eln;
 
 constexpr eln_value kStaleLogZero{7.5, 1};  // log-zero with a numval other than the placeholder
 

@@ -14,9 +14,9 @@
 
 namespace {
 
-using chmm_test::kInf;
-using chmm_test::kNaN;
-using chmm_test::same_double;
+using copyhmm_test::kInf;
+using copyhmm_test::kNaN;
+using copyhmm_test::same_double;
 
 // The exported lgamma, looked up in the library itself: a plain call could reach the math
 // library's function of the same name, or be folded by the compiler.
@@ -91,7 +91,7 @@ TEST(Lgamma, ShiftsBackBySubtractingTheLogarithmsInDescendingOrder) {
 TEST(Lgamma, IsTheOneTheLibraryUsesInternally) {
     const lgamma_fn f = library_lgamma();
     ASSERT_NE(f, nullptr);
-    for (double x : {0.0, 0.3, 3.0, 6.5, 7.0, 41.25}) EXPECT_TRUE(same_double(f(x), chmm::log_gamma(x))) << x;
+    for (double x : {0.0, 0.3, 3.0, 6.5, 7.0, 41.25}) EXPECT_TRUE(same_double(f(x), copyhmm::log_gamma(x))) << x;
 }
 
 TEST(Factsum, IsZeroUpToOneAndTheAscendingSumAbove) {
@@ -115,19 +115,19 @@ TEST(Factsum, LoopEndsAtTheLargestCount) {
     // factsum(INT32_MAX) takes 2^31 logarithms, too many for a test. Its loop is log_sum(2, n);
     // the last three steps up to INT32_MAX show that the counter passes INT32_MAX without
     // wrapping (a 32-bit counter would wrap and never end). Run in a child with a time limit.
-    EXPECT_TRUE(same_double(factsum(300), chmm::log_sum(2, 300)));
-    const chmm_test::ChildOutcome outcome = chmm_test::run_in_child(
+    EXPECT_TRUE(same_double(factsum(300), copyhmm::log_sum(2, 300)));
+    const copyhmm_test::ChildOutcome outcome = copyhmm_test::run_in_child(
         [] {
             const double a = INT32_MAX - 2.0, b = INT32_MAX - 1.0, c = INT32_MAX;
             const double want = ((0.0 + std::log(a)) + std::log(b)) + std::log(c);
-            const double got = chmm::log_sum(INT32_MAX - 2, INT32_MAX);
-            _exit(chmm_test::bits_of(got) == chmm_test::bits_of(want) ? 0 : 3);
+            const double got = copyhmm::log_sum(INT32_MAX - 2, INT32_MAX);
+            _exit(copyhmm_test::bits_of(got) == copyhmm_test::bits_of(want) ? 0 : 3);
         },
         20);
     EXPECT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
     EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_TRUE(same_double(chmm::log_sum(INT32_MAX, INT32_MAX), std::log(2147483647.0)));
-    EXPECT_TRUE(same_double(chmm::log_sum(INT32_MAX, INT32_MAX - 1), 0.0));
+    EXPECT_TRUE(same_double(copyhmm::log_sum(INT32_MAX, INT32_MAX), std::log(2147483647.0)));
+    EXPECT_TRUE(same_double(copyhmm::log_sum(INT32_MAX, INT32_MAX - 1), 0.0));
 }
 
 TEST(Factorial, WrapsModulo2To32AndReadsTheBitsAsSigned) {
@@ -199,7 +199,7 @@ TEST(MaxWhich, ReturnsTheFirstOfEqualMaximaAndZeroWhenNothingPassesTheFloor) {
 }
 
 TEST(Max2Darray, ScansTheGivenRangeFromTheFloor) {
-    chmm_test::Matrix m(3, 3);
+    copyhmm_test::Matrix m(3, 3);
     const double values[3][3] = {{-40000.0, 0.25, kNaN}, {0.5, -1.0, 0.125}, {7.0, 8.0, 9.0}};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) m[i][j] = values[i][j];
@@ -231,7 +231,7 @@ TEST(AMultiB, AddsTheProductsInAscendingOrder) {
 }
 
 TEST(AMultiBMat, WritesEveryEntryOfTheRangeAndNothingElse) {
-    chmm_test::Matrix a(2, 3), b(3, 2), c(3, 3);
+    copyhmm_test::Matrix a(2, 3), b(3, 2), c(3, 3);
     const double av[2][3] = {{1, 2, 3}, {4, 5, 6}};
     const double bv[3][2] = {{7, 8}, {9, 10}, {11, 12}};
     for (int i = 0; i < 2; ++i)

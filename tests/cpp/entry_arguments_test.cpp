@@ -10,11 +10,11 @@
 
 namespace {
 
-using chmm_test::CallInputs;
-using chmm_test::CallResult;
-using chmm_test::TempFile;
-using chmm_test::read_file;
-using chmm_test::same_double;
+using copyhmm_test::CallInputs;
+using copyhmm_test::CallResult;
+using copyhmm_test::TempFile;
+using copyhmm_test::read_file;
+using copyhmm_test::same_double;
 
 // Three states, irregular gaps with a repeated coordinate, a non-zero diagonal and a weight.
 CallInputs three_states() {
@@ -62,9 +62,9 @@ TEST(EntryArguments, WritesOnlyTheOutputVectors) {
 
 TEST(EntryArguments, IgnoresTheReservedArguments) {
     const TempFile log_a("reserved_null.log"), log_b("reserved_any.log");
-    const CallResult a = chmm_test::run_call(three_states(), log_a.c_str(), nullptr);
+    const CallResult a = copyhmm_test::run_call(three_states(), log_a.c_str(), nullptr);
     std::vector<char> anything(3, 'x');
-    const CallResult b = chmm_test::run_call(three_states(), log_b.c_str(), anything.data());
+    const CallResult b = copyhmm_test::run_call(three_states(), log_b.c_str(), anything.data());
     EXPECT_EQ(a.n_iter, b.n_iter);
     EXPECT_TRUE(same_double(a.alpha_beta_diff, b.alpha_beta_diff));
     EXPECT_TRUE(same_double(a.alpha_out, b.alpha_out));

@@ -18,7 +18,7 @@
 #include "test_support.h"
 #include "whole_call_inputs.h"
 
-namespace chmm_test {
+namespace copyhmm_test {
 
 using CallInputs = whole_call::Inputs;
 
@@ -137,6 +137,6 @@ inline CallInputs flat_series(int S, int T) {
     return in;
 }
 
-}  // namespace chmm_test
+}  // namespace copyhmm_test
 
 #endif

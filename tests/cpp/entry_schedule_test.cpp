@@ -20,14 +20,14 @@
 
 namespace {
 
-using chmm_test::CallInputs;
-using chmm_test::CallResult;
-using chmm_test::count_lines_starting;
-using chmm_test::flat_series;
-using chmm_test::TempFile;
-using chmm_test::lines_of;
-using chmm_test::read_file;
-using chmm_test::run_call;
+using copyhmm_test::CallInputs;
+using copyhmm_test::CallResult;
+using copyhmm_test::count_lines_starting;
+using copyhmm_test::flat_series;
+using copyhmm_test::TempFile;
+using copyhmm_test::lines_of;
+using copyhmm_test::read_file;
+using copyhmm_test::run_call;
 
 struct Traced {
     CallResult res;
@@ -65,8 +65,8 @@ FlatResults flat_results() {
                                    in.K.data(), in.c0);
     f.B0 = optimize_lik_hood_beta(in.T, in.S, 1, f.A0, in.sample.data(), in.control.data(),
                                   in.K.data(), in.c0);
-    chmm_test::Matrix p(2, 2);
-    chmm_test::Array3 none(2, 2, 0);
+    copyhmm_test::Matrix p(2, 2);
+    copyhmm_test::Array3 none(2, 2, 0);
     double pos = 0.0;
     f.r0 = optimize_r(2, 1, p.m, &pos, none.a);
     return f;
@@ -77,11 +77,11 @@ FlatResults flat_results() {
 double at_distance(double from, double change) {
     for (double start : {from + change, from - change}) {
         double x = start;
-        for (int i = 0; i < 64; ++i) x = std::nextafter(x, -chmm_test::kInf);
-        for (int i = 0; i < 128; ++i, x = std::nextafter(x, chmm_test::kInf))
+        for (int i = 0; i < 64; ++i) x = std::nextafter(x, -copyhmm_test::kInf);
+        for (int i = 0; i < 128; ++i, x = std::nextafter(x, copyhmm_test::kInf))
             if (std::fabs(x - from) == change) return x;
     }
-    return chmm_test::kNaN;
+    return copyhmm_test::kNaN;
 }
 
 // The caller's values at the flat series' fixed point: one pass of every loop.
@@ -108,7 +108,7 @@ TEST(Schedule, InitialRoundsStopAtAChangeEqualToTheirTolerance) {
     ASSERT_EQ(std::fabs(in.beta - f.B0), 0.001);
     EXPECT_EQ(count_lines_starting(traced_call(in).log, "alpha_ud  is: "), 1);
     // One step further from B0.
-    in.beta = std::nextafter(in.beta, in.beta > f.B0 ? chmm_test::kInf : -chmm_test::kInf);
+    in.beta = std::nextafter(in.beta, in.beta > f.B0 ? copyhmm_test::kInf : -copyhmm_test::kInf);
     ASSERT_GT(std::fabs(in.beta - f.B0), 0.001);
     EXPECT_EQ(count_lines_starting(traced_call(in).log, "alpha_ud  is: "), 2);
 }
@@ -151,13 +151,13 @@ TEST(Schedule, LargerOfTwoChangesIsTheFirstUnlessTheSecondIsGreater) {
     // A NaN first operand gives NaN, which ends the rounds: one round although |beta - B0| is
     // far above the tolerance.
     CallInputs nan_first = at_fixed_point(f);
-    nan_first.alpha = chmm_test::kNaN;
+    nan_first.alpha = copyhmm_test::kNaN;
     nan_first.beta = 1.0;
     EXPECT_EQ(count_lines_starting(traced_call(nan_first).log, "alpha_ud  is: "), 1);
     // A NaN second operand gives the first, here far above the tolerance: a second round.
     CallInputs nan_second = at_fixed_point(f);
     nan_second.alpha = 50.0;
-    nan_second.beta = chmm_test::kNaN;
+    nan_second.beta = copyhmm_test::kNaN;
     EXPECT_EQ(count_lines_starting(traced_call(nan_second).log, "alpha_ud  is: "), 2);
 }
 

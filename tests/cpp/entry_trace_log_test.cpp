@@ -12,13 +12,13 @@
 
 namespace {
 
-using chmm_test::CallInputs;
-using chmm_test::CallResult;
-using chmm_test::flat_series;
-using chmm_test::TempFile;
-using chmm_test::lines_of;
-using chmm_test::read_file;
-using chmm_test::run_call;
+using copyhmm_test::CallInputs;
+using copyhmm_test::CallResult;
+using copyhmm_test::flat_series;
+using copyhmm_test::TempFile;
+using copyhmm_test::lines_of;
+using copyhmm_test::read_file;
+using copyhmm_test::run_call;
 
 // Two states, three observations. State 0 has multiplier 0, so observation 0 (sample count 1)
 // is log-zero there; the observations (1, 1), (0, 3) and (0, 0) give, under alpha 2 and beta 1,
@@ -34,7 +34,7 @@ CallInputs small_call() {
 const std::string kExpected = std::string(COPYHMM_FIXTURES_DIR) + "/trace_log_s2_t3.log";
 
 TEST(TraceLog, OfASmallCallMatchesTheHandCheckedFile) {
-    const std::string path = chmm_test::fresh_path("small_call.log");
+    const std::string path = copyhmm_test::fresh_path("small_call.log");
     const CallResult res = run_call(small_call(), path.c_str());
     EXPECT_EQ(res.out, "done. \n");
     EXPECT_EQ(res.err, "");

@@ -9,12 +9,12 @@
 
 namespace {
 
-using chmm_test::CallInputs;
-using chmm_test::CallResult;
-using chmm_test::file_exists;
-using chmm_test::flat_series;
-using chmm_test::TempFile;
-using chmm_test::run_call;
+using copyhmm_test::CallInputs;
+using copyhmm_test::CallResult;
+using copyhmm_test::file_exists;
+using copyhmm_test::flat_series;
+using copyhmm_test::TempFile;
+using copyhmm_test::run_call;
 
 struct RejectedCase {
     const char *name;
@@ -95,10 +95,10 @@ TEST(EntryValidation, RunsWithoutATraceLogThatCannotBeOpened) {
                                "; continuing without it\n");
         EXPECT_EQ(res.out, "done. \n");
         EXPECT_EQ(res.n_iter, want.n_iter);
-        EXPECT_TRUE(chmm_test::same_double(res.alpha_beta_diff, want.alpha_beta_diff));
-        EXPECT_TRUE(chmm_test::same_double(res.alpha_out, want.alpha_out));
-        EXPECT_TRUE(chmm_test::same_double(res.beta_out, want.beta_out));
-        EXPECT_TRUE(chmm_test::same_double(res.r_out, want.r_out));
+        EXPECT_TRUE(copyhmm_test::same_double(res.alpha_beta_diff, want.alpha_beta_diff));
+        EXPECT_TRUE(copyhmm_test::same_double(res.alpha_out, want.alpha_out));
+        EXPECT_TRUE(copyhmm_test::same_double(res.beta_out, want.beta_out));
+        EXPECT_TRUE(copyhmm_test::same_double(res.r_out, want.r_out));
         EXPECT_EQ(res.states, want.states);
     }
     EXPECT_FALSE(file_exists(missing_dir));

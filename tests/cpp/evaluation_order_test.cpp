@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr int kPoints = chmm::kSearchBatch;
+constexpr int kPoints = copyhmm::kSearchBatch;
 
 // ---- Lines: "name rest", the rest in hex floats.
 
@@ -172,7 +172,7 @@ struct GoldenCase {
         trans_mat_func(S, T, c.r, p_mat, pos(), trans);
         P_klt = darray(S, S, T - 1);
         P_k = dmatrix(T, S);
-        chmm_test::linear_posteriors(T, S, emis, trans, P_klt, P_k);
+        copyhmm_test::linear_posteriors(T, S, emis, trans, P_klt, P_k);
         free_darray(trans);
         free_dstrmatrix(emis);
     }
@@ -277,14 +277,14 @@ Lines internal_lines(GoldenCase &cs) {
     const int S = cs.S(), T = cs.T();
     const case_file::Case &c = cs.c;
     Lines out;
-    const chmm::CallInputs in{S,           T,       c.alpha, c.beta, c.c0, c.r,
+    const copyhmm::CallInputs in{S,           T,       c.alpha, c.beta, c.c0, c.r,
                               cs.sample(),  cs.control(), cs.pos(), cs.K(), cs.c.weights.data()};
-    chmm::CallModel model(in);
-    chmm::WorkingSet w(S, T);
+    copyhmm::CallModel model(in);
+    copyhmm::WorkingSet w(S, T);
 
     // The emission matrix as the passes read it, entry by entry from the call's terms.
     model.set_emission(c.alpha, c.beta);
-    const chmm::EmissionMatrix emis = model.emission_matrix();
+    const copyhmm::EmissionMatrix emis = model.emission_matrix();
     std::vector<eln_value> emission;
     for (int t = 0; t < T; ++t)
         for (int k = 0; k < S; ++k) emission.push_back(emis[t][k]);
@@ -296,31 +296,31 @@ Lines internal_lines(GoldenCase &cs) {
     // The logarithms the passes read: the per-gap table's when gaps repeat.
     out["transition_logs"] =
         digest_line(model.transitions.has_logs()
-                        ? logs_of(chmm::LogsOfTable(model.transitions, S), T - 1, S)
-                        : logs_of(chmm::LogsOfEntries(model.transitions), T - 1, S),
+                        ? logs_of(copyhmm::LogsOfTable(model.transitions, S), T - 1, S)
+                        : logs_of(copyhmm::LogsOfEntries(model.transitions), T - 1, S),
                     shape(T - 1, S, S));
-    chmm::posterior_passes(in, model, w);
+    copyhmm::posterior_passes(in, model, w);
     const std::size_t TS = static_cast<std::size_t>(T) * S;
     out["forward"] = digest_line(std::vector<eln_value>(w.elnf, w.elnf + TS), shape(T, S));
     out["backward"] = digest_line(std::vector<eln_value>(w.elnb, w.elnb + TS), shape(T, S));
     // The state posteriors row by row, as the decoding and the trace log form them.
     std::vector<eln_value> post(TS);
     for (int t = 0; t < T; ++t)
-        chmm::state_posterior_row(S, &w.elnf[t * S], &w.elnb[t * S], &post[t * S]);
+        copyhmm::state_posterior_row(S, &w.elnf[t * S], &w.elnb[t * S], &post[t * S]);
     out["state_posteriors"] = digest_line(post, shape(T, S));
     // The pairwise posteriors as the call forms them gap by gap; it keeps their probabilities.
     std::vector<eln_value> pair(static_cast<std::size_t>(T - 1) * S * S), term(S * S), tail(S);
     const auto at = [S](int t, int j, int k) { return (static_cast<std::size_t>(t) * S + j) * S + k; };
     const auto pass = [&](const auto &logs) {
-        chmm::pair_posteriors_by_gap(
+        copyhmm::pair_posteriors_by_gap(
             T, S, 0, w.elnf_mat(), w.elnb_mat(), logs, emis, tail.data(),
             [&term, S](int, int j, int k) -> eln_value & { return term[j * S + k]; },
             [&pair, at](int t, int j, int k, eln_value v) { pair[at(t, j, k)] = v; });
     };
     if (model.transitions.has_logs())
-        pass(chmm::LogsOfTable(model.transitions, S));
+        pass(copyhmm::LogsOfTable(model.transitions, S));
     else
-        pass(chmm::LogsOfEntries(model.transitions));
+        pass(copyhmm::LogsOfEntries(model.transitions));
     out["pair_posteriors"] = digest_line(pair, shape(T - 1, S, S));
     for (std::size_t i = 0; i < pair.size(); ++i)
         EXPECT_EQ(hex(w.P_klt[i]), hex(eexp(pair[i]))) << "P_klt at " << i;
@@ -332,43 +332,43 @@ Lines internal_lines(GoldenCase &cs) {
             for (int k = 0; k < S; ++k) P_klt[at(t, j, k)] = cs.P_klt[t][j][k];
     for (int t = 0; t < T; ++t)
         for (int k = 0; k < S; ++k) P_k[t * S + k] = cs.P_k[t][k];
-    const chmm::FlatMatrices<const double> pairs(P_klt.data(), S, S);
-    const chmm::FlatRows<const double> states(P_k.data(), S);
+    const copyhmm::FlatMatrices<const double> pairs(P_klt.data(), S, S);
+    const copyhmm::FlatRows<const double> states(P_k.data(), S);
 
     // The batched objectives, all points in one evaluation as the searches make them.
     double x[kPoints], v[kPoints], found[8];
     for (int row = 0; row < S; ++row) {
         const double lo = p_find_llimit_func(S, T, cs.pos(), row, c.r, cs.P_klt);
         cs.rate_points(lo, x);
-        chmm::RateRowObjective objective(S, model.gaps, row, c.r, pairs, c.weights[row]);
+        copyhmm::RateRowObjective objective(S, model.gaps, row, c.r, pairs, c.weights[row]);
         objective.values<kPoints>(x, v);
         out["rate_row." + std::to_string(row)] = at_points("x", x, v, kPoints);
     }
-    chmm::DecayRateObjectiveOf<chmm::FlatMatrices<const double>> decay(S, model.gaps, cs.p_mat, pairs);
+    copyhmm::DecayRateObjectiveOf<copyhmm::FlatMatrices<const double>> decay(S, model.gaps, cs.p_mat, pairs);
     decay.values<kPoints>(cs.decay_points, v);
     out["decay_rate"] = at_points("r", cs.decay_points, v, kPoints);
-    chmm::EmissionTerms terms(model.emission, kPoints);
+    copyhmm::EmissionTerms terms(model.emission, kPoints);
     for (int col = 0; col < S; ++col) {
-        chmm::column_values<kPoints>(model.emission, terms, col, cs.alpha_points, cs.beta_points, v);
+        copyhmm::column_values<kPoints>(model.emission, terms, col, cs.alpha_points, cs.beta_points, v);
         out["column." + std::to_string(col)] = at_points(cs.alpha_points, cs.beta_points, v);
     }
-    chmm::weighted_values<kPoints>(model.emission, terms, cs.alpha_points, cs.beta_points, states, v);
+    copyhmm::weighted_values<kPoints>(model.emission, terms, cs.alpha_points, cs.beta_points, states, v);
     out["weighted"] = at_points(cs.alpha_points, cs.beta_points, v);
 
     std::vector<double> rows;
     for (int row = 0; row < S; ++row)
-        rows.push_back(chmm::fit_rate_row(S, model.gaps, row, c.r, pairs, c.weights[row]));
+        rows.push_back(copyhmm::fit_rate_row(S, model.gaps, row, c.r, pairs, c.weights[row]));
     out["search.rate_rows"] = list(rows.data(), S);
-    found[0] = chmm::fit_decay_rate(S, model.gaps, cs.p_mat, pairs);
+    found[0] = copyhmm::fit_decay_rate(S, model.gaps, cs.p_mat, pairs);
     out["search.decay_rate"] = list(found, 1);
     std::vector<double> columns;
     for (int col = 0; col < S; ++col) {
-        columns.push_back(chmm::fit_column_alpha(model.emission, col, c.beta));
-        columns.push_back(chmm::fit_column_beta(model.emission, col, c.alpha));
+        columns.push_back(copyhmm::fit_column_alpha(model.emission, col, c.beta));
+        columns.push_back(copyhmm::fit_column_beta(model.emission, col, c.alpha));
     }
     out["search.columns"] = list(columns.data(), 2 * S);
-    found[0] = chmm::fit_weighted_alpha(model.emission, c.beta, states);
-    found[1] = chmm::fit_weighted_beta(model.emission, c.alpha, states);
+    found[0] = copyhmm::fit_weighted_alpha(model.emission, c.beta, states);
+    found[1] = copyhmm::fit_weighted_beta(model.emission, c.alpha, states);
     out["search.weighted"] = list(found, 2);
     return out;
 }

@@ -11,11 +11,11 @@
 
 namespace {
 
-using chmm_test::Array3;
-using chmm_test::kSearchResolution;
-using chmm_test::lower_part_candidate;
-using chmm_test::Matrix;
-using chmm_test::same_double;
+using copyhmm_test::Array3;
+using copyhmm_test::kSearchResolution;
+using copyhmm_test::lower_part_candidate;
+using copyhmm_test::Matrix;
+using copyhmm_test::same_double;
 
 struct DecayCase {
     Matrix p{2, 2};

@@ -12,9 +12,9 @@
 
 namespace {
 
-using chmm_test::lower_part_candidate;
-using chmm_test::Matrix;
-using chmm_test::same_double;
+using copyhmm_test::lower_part_candidate;
+using copyhmm_test::Matrix;
+using copyhmm_test::same_double;
 
 struct Series {
     std::vector<int> sample, control;
@@ -116,7 +116,7 @@ TEST(EmissionFit, FlatObjectivesShowEachSearchsIterationCount) {
 TEST(EmissionFit, SearchesFindTheLikelihoodsMinimum) {
     // Each search's result is no worse than its neighbours one resolution step away.
     Series s{{3, 5, 8, 2, 6}, {4, 6, 7, 3, 5}, {0.5, 1.0}};
-    const double step = chmm_test::kSearchResolution;
+    const double step = copyhmm_test::kSearchResolution;
     const double alpha = optimize_lik_hood_alpha(s.T(), s.S(), 1, 1.0, s.sample.data(),
                                                  s.control.data(), s.K.data(), s.c0);
     EXPECT_LE(s.column(1, alpha, 1.0), s.column(1, alpha - step, 1.0));

@@ -15,10 +15,10 @@
 
 namespace {
 
-using chmm_test::kNaN;
-using chmm_test::kSearchResolution;
-using chmm_test::lower_part_candidate;
-using chmm_test::same_double;
+using copyhmm_test::kNaN;
+using copyhmm_test::kSearchResolution;
+using copyhmm_test::lower_part_candidate;
+using copyhmm_test::same_double;
 
 struct Recorder {
     std::function<double(double x, int evaluation)> f;
@@ -39,7 +39,7 @@ struct Search {
 Search search(double lo, double hi, std::function<double(double, int)> f,
               const char *warning = "warning") {
     Recorder r{std::move(f), {}};
-    const double result = chmm::golden_section_min(lo, hi, record, &r, warning);
+    const double result = copyhmm::golden_section_min(lo, hi, record, &r, warning);
     return {result, r.xs};
 }
 

@@ -5,7 +5,7 @@
 #ifndef COPYHMM_TESTS_FIT_SUPPORT_H
 #define COPYHMM_TESTS_FIT_SUPPORT_H
 
-namespace chmm_test {
+namespace copyhmm_test {
 
 inline double lower_part_candidate(double lo, double hi, int iterations) {
     double step = (hi - lo) * 0.61803;
@@ -18,6 +18,6 @@ inline double lower_part_candidate(double lo, double hi, int iterations) {
     return candidate;
 }
 
-}  // namespace chmm_test
+}  // namespace copyhmm_test
 
 #endif

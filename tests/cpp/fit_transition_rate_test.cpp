@@ -12,11 +12,11 @@
 
 namespace {
 
-using chmm_test::Array3;
-using chmm_test::kNaN;
-using chmm_test::kSearchResolution;
-using chmm_test::lower_part_candidate;
-using chmm_test::same_double;
+using copyhmm_test::Array3;
+using copyhmm_test::kNaN;
+using copyhmm_test::kSearchResolution;
+using copyhmm_test::lower_part_candidate;
+using copyhmm_test::same_double;
 
 // Two states, one gap from 0 to 1, pairwise posteriors {{a, b}, {c, d}}.
 struct OneGap {

@@ -10,10 +10,10 @@
 
 namespace {
 
-using chmm_test::ElnMatrix;
-using chmm_test::is_log_zero;
-using chmm_test::kLogOne;
-using chmm_test::same_eln;
+using copyhmm_test::ElnMatrix;
+using copyhmm_test::is_log_zero;
+using copyhmm_test::kLogOne;
+using copyhmm_test::same_eln;
 
 // The library's lgamma lies this much below ln Gamma for every argument but 1 and 2; an
 // emission with N + alpha other than 1 or 2 and alpha 2 carries it once.

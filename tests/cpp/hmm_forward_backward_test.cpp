@@ -8,14 +8,14 @@
 
 namespace {
 
-using chmm_test::is_log_zero;
-using chmm_test::kLogZero;
-using chmm_test::same_eln;
-using chmm_test::TinyModel;
+using copyhmm_test::is_log_zero;
+using copyhmm_test::kLogZero;
+using copyhmm_test::same_eln;
+using copyhmm_test::TinyModel;
 
 constexpr eln_value kSentinel{-42.0, 5};
 
-void fill(chmm_test::ElnMatrix &m, int T, int S, eln_value v) {
+void fill(copyhmm_test::ElnMatrix &m, int T, int S, eln_value v) {
     for (int t = 0; t < T; ++t)
         for (int k = 0; k < S; ++k) m[t][k] = v;
 }

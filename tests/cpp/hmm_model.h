@@ -9,7 +9,7 @@
 
 #include "test_support.h"
 
-namespace chmm_test {
+namespace copyhmm_test {
 
 struct TinyModel {
     int S, T;
@@ -106,6 +106,6 @@ inline ::testing::AssertionResult eln_matches(eln_value got, double want, double
                                          << ", got " << got.numval;
 }
 
-}  // namespace chmm_test
+}  // namespace copyhmm_test
 
 #endif

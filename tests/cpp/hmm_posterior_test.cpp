@@ -12,12 +12,12 @@
 
 namespace {
 
-using chmm_test::BruteForce;
-using chmm_test::eln_matches;
-using chmm_test::is_log_zero;
-using chmm_test::kLogZero;
-using chmm_test::same_eln;
-using chmm_test::TinyModel;
+using copyhmm_test::BruteForce;
+using copyhmm_test::eln_matches;
+using copyhmm_test::is_log_zero;
+using copyhmm_test::kLogZero;
+using copyhmm_test::same_eln;
+using copyhmm_test::TinyModel;
 
 struct EnumerationCase {
     const char *name;
@@ -147,7 +147,7 @@ TEST(Posteriors, ZeroTransitionsAndLogZeroEmissionsGiveLogZeroPairs) {
 
 TEST(Posteriors, AreLogZeroAtAPositionWhereEveryForwardValueIs) {
     const int T = 2, S = 2;
-    chmm_test::ElnMatrix f(T, S), b(T, S), post(T, S);
+    copyhmm_test::ElnMatrix f(T, S), b(T, S), post(T, S);
     f[0][0] = kLogZero;
     f[0][1] = eln_value{0.0, 0};
     f[1][0] = kLogZero;

@@ -9,8 +9,8 @@
 
 namespace {
 
-using chmm_test::Array3;
-using chmm_test::Matrix;
+using copyhmm_test::Array3;
+using copyhmm_test::Matrix;
 
 struct TransitionCase {
     const char *name;

@@ -5,7 +5,7 @@
 
 #include "copyhmm.h"
 
-namespace chmm_test {
+namespace copyhmm_test {
 
 inline void linear_posteriors(int T, int S, eln_value **emis, double ***trans, double ***P_klt,
                               double **P_k) {
@@ -26,6 +26,6 @@ inline void linear_posteriors(int T, int S, eln_value **emis, double ***trans, d
     free_dstrmatrix(f);
 }
 
-}  // namespace chmm_test
+}  // namespace copyhmm_test
 
 #endif

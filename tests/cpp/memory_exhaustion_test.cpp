@@ -34,27 +34,27 @@ constexpr int kT = 1000000;
 constexpr uint64_t kHeadroom = 256ull << 20;
 
 TEST(MemoryExhaustion, WholeCallExitsWithStatus1AndTheAllocatorsLineAlone) {
-    const chmm_test::TempFile out("exhaustion.stdout"), log("exhaustion.log");
-    const chmm_test::ChildOutcome outcome = chmm_test::run_in_child(
+    const copyhmm_test::TempFile out("exhaustion.stdout"), log("exhaustion.log");
+    const copyhmm_test::ChildOutcome outcome = copyhmm_test::run_in_child(
         [&] {
             dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
-            const chmm_test::CallInputs inputs = chmm_test::synthetic_series(kS, kT, 1);
+            const copyhmm_test::CallInputs inputs = copyhmm_test::synthetic_series(kS, kT, 1);
             const rlim_t limit = address_space_in_use() + kHeadroom;
             const rlimit lim{limit, limit};
             if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
-            chmm_test::call_entry(inputs, log.c_str());
+            copyhmm_test::call_entry(inputs, log.c_str());
         },
         60);
 
     ASSERT_TRUE(outcome.exited) << "child ended by signal " << outcome.signal;
     EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(chmm_test::read_file(out), "");
+    EXPECT_EQ(copyhmm_test::read_file(out), "");
     const std::regex one_line(
         "core/alloc\\.cpp, line [0-9]+, (dvector|dintvector|dstrvector|dpvector|dpstrvector|"
         "darray|dstrarray)\\(\\):unable to allocate [0-9]+ bytes, calling exit\\(\\)\n");
     EXPECT_TRUE(std::regex_match(outcome.stderr_text, one_line))
         << "standard error: " << outcome.stderr_text;
-    EXPECT_FALSE(chmm_test::file_exists(log)) << "the trace log was created";
+    EXPECT_FALSE(copyhmm_test::file_exists(log)) << "the trace log was created";
 }
 
 }  // namespace

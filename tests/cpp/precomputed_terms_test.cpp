@@ -24,7 +24,7 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 bool same_eln(eln_value a, eln_value b) { return same_bits(a.numval, b.numval) && a.logind == b.logind; }
 
 TEST(RunningLogSum, EqualsTheLogFactorialAtEveryAscendingCount) {
-    chmm::RunningLogSum sum(2);
+    copyhmm::RunningLogSum sum(2);
     for (int32_t n : {-7, -1, 0, 1, 1, 2, 3, 3, 10, 11, 57, 58, 1000, 4096}) {
         const double running = sum.to(n);
         EXPECT_TRUE(same_bits(running, factsum(n))) << n;
@@ -70,7 +70,7 @@ TEST(GapTable, KeepsEachGapByItsBits) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // Gaps 1, 1, +0, 1000, -1002, -0 (from +0 to -0), 1, NaN, NaN, 2.5.
     const std::vector<double> p = {0.0, 1.0, 2.0, 2.0, 1002.0, 0.0, -0.0, 1.0, nan, 4.0, 6.5};
-    const chmm::GapTable gaps(static_cast<int>(p.size()), p.data());
+    const copyhmm::GapTable gaps(static_cast<int>(p.size()), p.data());
     ASSERT_EQ(gaps.n_transitions(), static_cast<int>(p.size()) - 1);
     std::vector<uint64_t> seen;
     for (int t = 0; t < gaps.n_transitions(); ++t) {
@@ -86,7 +86,7 @@ TEST(GapTable, KeepsEachGapByItsBits) {
     // +0 and -0 are kept apart.
     EXPECT_NE(gaps.of(2), gaps.of(5));
     EXPECT_FALSE(gaps.repeats());
-    const chmm::GapTable none(1, p.data());
+    const copyhmm::GapTable none(1, p.data());
     EXPECT_EQ(none.n_transitions(), 0);
     EXPECT_EQ(none.n_distinct(), 0);
 }
@@ -119,9 +119,9 @@ struct RepeatedGaps : ::testing::Test {
 };
 
 TEST_F(RepeatedGaps, TransitionTableWritesTheMatricesAndTheirLogarithms) {
-    const chmm::GapTable gaps(T, pos.data());
+    const copyhmm::GapTable gaps(T, pos.data());
     ASSERT_TRUE(gaps.repeats());
-    chmm::TransitionTable table(gaps, S);
+    copyhmm::TransitionTable table(gaps, S);
     ASSERT_TRUE(table.has_logs());
     double ***from_table = darray(S, S, T - 1), ***plain = darray(S, S, T - 1);
     for (double r : {0.0, 0.07, 0.9}) {
@@ -140,18 +140,18 @@ TEST_F(RepeatedGaps, TransitionTableWritesTheMatricesAndTheirLogarithms) {
 }
 
 TEST_F(RepeatedGaps, PassesOverTheTableEqualTheExportedPasses) {
-    const chmm::GapTable gaps(T, pos.data());
-    chmm::TransitionTable table(gaps, S);
+    const copyhmm::GapTable gaps(T, pos.data());
+    copyhmm::TransitionTable table(gaps, S);
     table.set(p_mat, 0.07);
     double ***trans = darray(S, S, T - 1);
     table.write(trans);
-    const chmm::LogsOfTable logs(table, S);
+    const copyhmm::LogsOfTable logs(table, S);
     eln_value **f = dstrmatrix(T, S), **f2 = dstrmatrix(T, S), **b = dstrmatrix(T, S),
               **b2 = dstrmatrix(T, S);
     eln_value ***pair = dstrarray(S, S, T - 1), ***pair2 = dstrarray(S, S, T - 1);
-    chmm::forward_pass(T, S, emis, logs, f);
-    chmm::backward_pass(T, S, emis, logs, b);
-    chmm::pair_posteriors(T, S, f, b, logs, emis, pair);
+    copyhmm::forward_pass(T, S, emis, logs, f);
+    copyhmm::backward_pass(T, S, emis, logs, b);
+    copyhmm::pair_posteriors(T, S, f, b, logs, emis, pair);
     elnfwd_mat_func(T, S, nullptr, emis, trans, f2);
     elnbwd_mat_func(T, S, nullptr, emis, trans, b2);
     elnP_klt_mat_func(T, S, f2, b2, trans, emis, pair2);

@@ -46,7 +46,7 @@ struct Series {
         trans_mat_func(S, T, 0.05, p_mat, pos.data(), trans);
         P_klt = darray(S, S, T - 1);
         P_k = dmatrix(T, S);
-        chmm_test::linear_posteriors(T, S, emis, trans, P_klt, P_k);
+        copyhmm_test::linear_posteriors(T, S, emis, trans, P_klt, P_k);
     }
     ~Series() {
         free_dmatrix(P_k);
@@ -138,7 +138,7 @@ TEST_P(SearchLanes, ObjectivesEqualTheirDefinitions) {
 // The plain search over one exported objective, the held values bound in a lambda.
 template <typename F>
 double plain_search(double lo, double hi, F f) {
-    return chmm::golden_section_min(
+    return copyhmm::golden_section_min(
         lo, hi, [](double x, void *c) { return (*static_cast<F *>(c))(x); }, &f, "");
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "segment/output_formats.h"
-#include "segment/pipeline.h"
+#include "output/formats.h"
+#include "pipeline/pipeline.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "copyhmm.h"
 #include "fit/fits.h"
 #include "hmm/gap_table.h"
-#include "segment/ratio_chain.h"
+#include "models/ratio/chain.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ class RatioChainTest : public ::testing::TestWithParam<bool> {};
 TEST_P(RatioChainTest, ExpectationsAndRefitsMatchTheDirectComputation) {
     const Case c = make_case(GetParam());
     const copyhmm::RatioPairs pairs = copyhmm::ratio_pairs(N, c.sample.data(), c.control.data());
-    const chmm::GapTable gaps(N, c.pos.data());
+    const copyhmm::GapTable gaps(N, c.pos.data());
     EXPECT_EQ(gaps.repeats(), !GetParam());
     const Reference ref = reference(c, pairs);
 
@@ -139,13 +139,13 @@ TEST_P(RatioChainTest, ExpectationsAndRefitsMatchTheDirectComputation) {
         const double p_weight = k == 0 ? 0.0 : 2.0;
         std::vector<double> row(S);
         copyhmm::refit_ratio_row(e, q, S, k, p_weight, row.data());
-        const double x_library = chmm::fit_rate_row(S, gaps, k, c.r, P_klt, p_weight);
+        const double x_library = copyhmm::fit_rate_row(S, gaps, k, c.r, P_klt, p_weight);
         const int l = (k + 1) % S;
         EXPECT_NEAR(e.moves[k * S + l] / row[l], x_library, 2e-3) << "row " << k;
         EXPECT_EQ(row[k], 0.0);
         for (int m = 0; m < S; ++m) p_rows[k][m] = p_new[k * S + m] = row[m];
     }
-    EXPECT_NEAR(copyhmm::refit_ratio_decay(e, gaps, S, p_new), chmm::fit_decay_rate(S, gaps, p_rows, P_klt), 2e-3);
+    EXPECT_NEAR(copyhmm::refit_ratio_decay(e, gaps, S, p_new), copyhmm::fit_decay_rate(S, gaps, p_rows, P_klt), 2e-3);
     free_dmatrix(p_rows);
     free_darray(P_klt);
 

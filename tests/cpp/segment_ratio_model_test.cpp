@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "segment/ratio_model.h"
+#include "models/ratio/ratio_model.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "segment/table_numbers.h"
-#include "segment/window_table.h"
+#include "table/numbers.h"
+#include "table/window_table.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "entry_call.h"
 
-namespace chmm_test {
+namespace copyhmm_test {
 
 inline CallInputs synthetic_series(int S, int T, uint64_t seed) {
     uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
@@ -36,6 +36,6 @@ inline CallInputs synthetic_series(int S, int T, uint64_t seed) {
     return c;
 }
 
-}  // namespace chmm_test
+}  // namespace copyhmm_test
 
 #endif

@@ -12,7 +12,7 @@
 
 #include "copyhmm.h"
 
-namespace chmm_test {
+namespace copyhmm_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -84,6 +84,6 @@ struct ElnArray3 {
     eln_value **operator[](int t) const { return a[t]; }
 };
 
-}  // namespace chmm_test
+}  // namespace copyhmm_test
 
 #endif

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "entry_call.h"
-#include "segment/pipeline.h"
+#include "pipeline/pipeline.h"
 #include "synthetic_series.h"
 
 namespace {
@@ -19,7 +19,7 @@ struct Fitted {
     std::string trace;
 };
 
-Fitted fit_on(const chmm_test::CallInputs &in, int threads) {
+Fitted fit_on(const copyhmm_test::CallInputs &in, int threads) {
     copyhmm::FitSettings s;
     s.model = copyhmm::Model::specified;
     s.K = in.K;
@@ -34,9 +34,9 @@ Fitted fit_on(const chmm_test::CallInputs &in, int threads) {
     job.control.assign(in.control.begin(), in.control.end());
     job.pos = in.pos;
     for (int t = 0; t < in.T; ++t) job.window.push_back(static_cast<std::size_t>(t));
-    const chmm_test::TempFile log("threads" + std::to_string(threads) + ".log");
+    const copyhmm_test::TempFile log("threads" + std::to_string(threads) + ".log");
     Fitted out{copyhmm::fit_job(s, job, log.path, threads), ""};
-    out.trace = chmm_test::read_file(log);
+    out.trace = copyhmm_test::read_file(log);
     return out;
 }
 
@@ -44,7 +44,7 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 
 // Coordinates whose gaps repeat: 1 apart, or cycling through `cycle` lengths; with cycle 0,
 // lengths that never repeat.
-chmm_test::CallInputs with_gaps(chmm_test::CallInputs in, int cycle) {
+copyhmm_test::CallInputs with_gaps(copyhmm_test::CallInputs in, int cycle) {
     for (int t = 1; t < in.T; ++t) {
         const double gap = cycle == 0 ? 1.0 + 0.37 * static_cast<double>(t % 997) / 997.0 + 1e-7 * t
                                       : 1.0 + static_cast<double>(t % cycle);
@@ -56,17 +56,17 @@ chmm_test::CallInputs with_gaps(chmm_test::CallInputs in, int cycle) {
 TEST(ThreadedCall, ThreadsChangeNoBit) {
     const struct {
         const char *name;
-        chmm_test::CallInputs in;
+        copyhmm_test::CallInputs in;
         bool long_series;  // several sub-iterations, more windows than blocks of them
     } cases[] = {
         // One gap length: the per-gap transition table, a table lane per candidate.
-        {"even gaps", chmm_test::synthetic_series(3, 1200, 3), true},
+        {"even gaps", copyhmm_test::synthetic_series(3, 1200, 3), true},
         // Twenty lengths: the decay-rate tables in lane groups.
-        {"twenty gap lengths", with_gaps(chmm_test::synthetic_series(3, 1000, 4), 20), true},
+        {"twenty gap lengths", with_gaps(copyhmm_test::synthetic_series(3, 1000, 4), 20), true},
         // No gap repeats: transition and rate-row logarithms formed per transition.
-        {"distinct gaps", with_gaps(chmm_test::synthetic_series(4, 700, 5), 0), true},
+        {"distinct gaps", with_gaps(copyhmm_test::synthetic_series(4, 700, 5), 0), true},
         // Fewer windows than threads: most blocks of windows and of gaps are empty.
-        {"three windows", chmm_test::synthetic_series(2, 3, 6), false},
+        {"three windows", copyhmm_test::synthetic_series(2, 3, 6), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

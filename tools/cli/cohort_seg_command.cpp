@@ -3,7 +3,7 @@
 #include "distinct_paths.h"
 #include "errors.h"
 #include "options.h"
-#include "segment/cohort_seg.h"
+#include "output/cohort_seg.h"
 
 namespace cli {
 

@@ -10,7 +10,7 @@
 #include "core/console.h"
 #include "core/out_of_memory.h"
 
-namespace chmm {
+namespace copyhmm {
 
 void console_print(const char *text) {
     if (std::strcmp(text, "done. \n") == 0) return;
@@ -26,4 +26,4 @@ void console_error(const char *text) {
 
 void out_of_memory(const char *message) { throw AllocationFailure(message); }
 
-}  // namespace chmm
+}  // namespace copyhmm

@@ -10,8 +10,8 @@
 #include "progress.h"
 #include "segmentation.h"
 #include "trace_parts.h"
-#include "segment/output_formats.h"
-#include "segment/window_table.h"
+#include "output/formats.h"
+#include "table/window_table.h"
 
 namespace cli {
 

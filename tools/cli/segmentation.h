@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "progress.h"
-#include "segment/pipeline.h"
+#include "pipeline/pipeline.h"
 
 namespace cli {
 

@@ -1,7 +1,7 @@
 // The window table as 'count' writes it, one window a line as its reads are counted: a header
 // naming the columns chrom, start, end, sample and control, then the windows. The rules by
 // which 'segment' and the R package read it are the segmentation layer's
-// (src/segment/window_table.h).
+// (src/table/window_table.h).
 #ifndef COPYHMM_CLI_WINDOW_TABLE_H
 #define COPYHMM_CLI_WINDOW_TABLE_H
 

@@ -49,7 +49,7 @@ TEST_P(LibraryOutOfMemory, ThrowsTheMessageAndGivesBackWhatWasMade) {
 #ifdef COPYHMM_SANITIZED
     GTEST_SKIP() << "the sanitizers' runtime does not run under a memory limit";
 #endif
-    const auto outcome = chmm_test::run_in_child(
+    const auto outcome = copyhmm_test::run_in_child(
         [] {
             limit_to_current_plus_64_mib();
             // A first failure, of a request no allocator can serve, sets up the runtime's own
@@ -57,13 +57,13 @@ TEST_P(LibraryOutOfMemory, ThrowsTheMessageAndGivesBackWhatWasMade) {
             try {
                 free_dvector(dvector(INT_MAX));
                 free_dstrarray(dstrarray(INT_MAX, INT_MAX, 1));
-            } catch (const chmm::AllocationFailure &) {
+            } catch (const copyhmm::AllocationFailure &) {
             }
             char message[256] = "the request did not fail";
             const std::size_t before = bytes_in_use();
             try {
                 GetParam().request();
-            } catch (const chmm::AllocationFailure &e) {
+            } catch (const copyhmm::AllocationFailure &e) {
                 std::snprintf(message, sizeof message, "%s", e.what());
             }
             // Counted once the exception itself is gone.

@@ -1,0 +1,347 @@
+// The genome pipeline as R's .C reaches it: each routine converts the caller's vectors into the
+// pipeline's types, runs one step and converts the result back. No exception leaves a routine:
+// a refusal is written into the caller's error buffer (and the setting it concerns into
+// error_setting), and the outputs are then unspecified.
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "copyhmm_segment.h"
+#include "core/out_of_memory.h"
+#include "output/cohort_seg.h"
+#include "models/model_table.h"
+#include "output/formats.h"
+#include "pipeline/pipeline.h"
+#include "table/window_table.h"
+
+namespace copyhmm {
+
+namespace {
+
+void copy_text(unsigned char *buf, int size, const std::string &text) {
+    const std::size_t n = text.size() < static_cast<std::size_t>(size - 1) ? text.size()
+                                                                          : size - 1;
+    std::memcpy(buf, text.data(), n);
+    buf[n] = 0;
+}
+
+// Runs step; a refusal goes into error (COPYHMM_ERROR_BYTES) and setting (COPYHMM_SETTING_BYTES).
+template <typename Step>
+void guarded(unsigned char *error, unsigned char *setting, Step step) {
+    error[0] = 0;
+    if (setting) setting[0] = 0;
+    try {
+        step();
+    } catch (const SettingsError &e) {
+        copy_text(error, COPYHMM_ERROR_BYTES, e.what());
+        if (setting) copy_text(setting, COPYHMM_SETTING_BYTES, e.setting());
+    } catch (const copyhmm::AllocationFailure &e) {
+        copy_text(error, COPYHMM_ERROR_BYTES, e.what());
+    } catch (const std::bad_alloc &) {
+        copy_text(error, COPYHMM_ERROR_BYTES, "out of memory");
+    } catch (const std::exception &e) {
+        copy_text(error, COPYHMM_ERROR_BYTES, e.what());
+    }
+}
+
+std::optional<double> given(double v) {
+    return std::isnan(v) ? std::nullopt : std::optional<double>(v);
+}
+
+Model model_of(const char *name) {
+    const std::optional<Model> m = model_named(name);
+    if (!m) throw SettingsError("model", std::string("must be \"ratio\" or \"specified\", not \"") +
+                                             name + "\"");
+    return *m;
+}
+
+// A table whose chromosomes are coded 1, 2, ... in runs; names are not needed by the steps.
+WindowTable coded_table(int n, const int *chrom, const double *start, const double *end,
+                        const int *sample, const int *control) {
+    WindowTable t;
+    for (int i = 0; i < n; ++i) {
+        if (i == 0 || chrom[i] != chrom[i - 1]) {
+            t.chrom_first.push_back(static_cast<std::size_t>(i));
+            t.chrom_names.push_back(std::to_string(chrom[i]));
+        }
+        t.start.push_back(static_cast<std::int64_t>(start[i]));
+        t.end.push_back(static_cast<std::int64_t>(end[i]));
+        t.sample.push_back(sample[i]);
+        t.control.push_back(control[i]);
+    }
+    t.chrom_first.push_back(static_cast<std::size_t>(n));
+    return t;
+}
+
+void table_sizes(const WindowTable &t, int *n_windows, int *n_chrom, int *name_bytes) {
+    n_windows[0] = static_cast<int>(t.size());
+    n_chrom[0] = static_cast<int>(t.chrom_names.size());
+    std::size_t bytes = 0;
+    for (const std::string &name : t.chrom_names) bytes += name.size() + 1;
+    name_bytes[0] = static_cast<int>(bytes);
+}
+
+void fill_table(const WindowTable &t, int *chrom, double *start, double *end, int *sample,
+                int *control, unsigned char *names) {
+    for (std::size_t c = 0; c + 1 < t.chrom_first.size(); ++c)
+        for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) {
+            chrom[i] = static_cast<int>(c) + 1;
+            start[i] = static_cast<double>(t.start[i]);
+            end[i] = static_cast<double>(t.end[i]);
+            sample[i] = t.sample[i];
+            control[i] = t.control[i];
+        }
+    for (const std::string &name : t.chrom_names) {
+        std::memcpy(names, name.data(), name.size());
+        names += name.size();
+        *names++ = '\t';
+    }
+}
+
+// The fit settings of a plan as the caller holds them.
+FitSettings fit_settings(const char *model, int S, const double *K, const double *levels,
+                         const double *start, const double *p_mat, const double *weights) {
+    FitSettings s;
+    s.model = model_of(model);
+    s.K.assign(K, K + S);
+    s.c0 = levels[0];
+    s.purity = levels[1];
+    s.dispersion = levels[2];
+    s.deletion_level = levels[3];
+    s.alpha = start[0];
+    s.beta = start[1];
+    s.r = start[2];
+    s.p_mat.assign(p_mat, p_mat + static_cast<std::size_t>(S) * S);
+    s.weights.assign(weights, weights + S);
+    return s;
+}
+
+// The same values back into the caller's vectors, in the layout fit_settings reads.
+void store_fit_settings(const FitSettings &s, double *levels, double *start, double *p_mat,
+                        double *weights) {
+    levels[0] = s.c0;
+    levels[1] = s.purity;
+    levels[2] = s.dispersion;
+    levels[3] = s.deletion_level;
+    start[0] = s.alpha;
+    start[1] = s.beta;
+    start[2] = s.r;
+    for (std::size_t i = 0; i < s.p_mat.size(); ++i) p_mat[i] = s.p_mat[i];
+    for (std::size_t k = 0; k < s.weights.size(); ++k) weights[k] = s.weights[k];
+}
+
+// The segmentation of a table whose windows carry their states (-1 for a dropped window).
+Segmentation segmentation_of(const WindowTable &t, const int *state, const char *model, int S,
+                         const double *K, const double *levels) {
+    GenomePlan plan;
+    plan.fit.model = model_of(model);
+    plan.fit.K.assign(K, K + S);
+    plan.fit.c0 = levels[0];
+    plan.fit.purity = levels[1];
+    plan.fit.dispersion = levels[2];
+    // Jobs of the fitted windows, chromosome by chromosome, with their states.
+    std::vector<ChromosomeFit> fits;
+    for (std::size_t c = 0; c + 1 < t.chrom_first.size(); ++c) {
+        ChromosomeJob job;
+        job.chrom = c;
+        ChromosomeFit fit;
+        for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) {
+            if (state[i] < 0) continue;
+            if (state[i] >= S) throw std::runtime_error("a state is out of range");
+            job.window.push_back(i);
+            job.sample.push_back(t.sample[i]);
+            job.control.push_back(t.control[i]);
+            fit.state.push_back(state[i]);
+        }
+        if (job.window.empty()) continue;
+        plan.jobs.push_back(std::move(job));
+        fits.push_back(std::move(fit));
+    }
+    return collect_segments(t, std::move(plan), std::move(fits));
+}
+
+}  // namespace
+
+}  // namespace copyhmm
+
+using namespace copyhmm;
+
+extern "C" {
+
+void copyhmm_table_size(char **path, int *n_windows, int *n_chrom, int *name_bytes,
+                        unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        table_sizes(read_window_table(path[0]), n_windows, n_chrom, name_bytes);
+    });
+}
+
+void copyhmm_table_read(char **path, int *chrom, double *start, double *end, int *sample,
+                        int *control, unsigned char *names, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        fill_table(read_window_table(path[0]), chrom, start, end, sample, control, names);
+    });
+}
+
+void copyhmm_table_check(int *n, char **chrom_name, double *start, double *end, double *sample,
+                         double *control, int *chrom, double *start_out, double *end_out,
+                         int *sample_out, int *control_out, int *n_chrom, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        const std::vector<std::string> names(chrom_name, chrom_name + n[0]);
+        const WindowTable t =
+            window_table_from_columns(names, start, end, sample, control, n[0]);
+        int n_windows = 0, name_bytes = 0;
+        table_sizes(t, &n_windows, n_chrom, &name_bytes);
+        std::vector<unsigned char> ignored(name_bytes);
+        fill_table(t, chrom, start_out, end_out, sample_out, control_out, ignored.data());
+    });
+}
+
+void copyhmm_model_states(char **model, int *n_states, double *K, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        const Model m = model_of(model[0]);
+        Settings s;
+        s.model = m;
+        std::vector<double> defaults = default_multipliers(m);
+        if (static_cast<int>(defaults.size()) > COPYHMM_MAX_STATES)
+            throw std::runtime_error("too many default states");
+        n_states[0] = static_cast<int>(defaults.size());
+        for (std::size_t k = 0; k < defaults.size(); ++k) K[k] = defaults[k];
+    });
+}
+
+void copyhmm_plan(int *n, int *chrom, double *start, double *end, int *sample, int *control,
+                  char **model, int *n_states, double *K, double *levels, double *start_values,
+                  double *p_mat, double *weights, int *estimated, double *unit,
+                  int *informative, double *pos, unsigned char *error,
+                  unsigned char *error_setting) {
+    guarded(error, error_setting, [&] {
+        const int S = n_states[0];
+        Settings s;
+        s.model = model_of(model[0]);
+        s.multipliers.assign(K, K + S);
+        s.c0 = given(levels[0]);
+        s.purity = given(levels[1]);
+        s.alpha = given(start_values[0]);
+        s.beta = given(start_values[1]);
+        s.r = given(start_values[2]);
+        if (!std::isnan(p_mat[0])) s.p_mat.assign(p_mat, p_mat + static_cast<std::size_t>(S) * S);
+        if (!std::isnan(weights[0])) s.weights.assign(weights, weights + S);
+        const GenomePlan plan =
+            plan_genome(coded_table(n[0], chrom, start, end, sample, control), s);
+        store_fit_settings(plan.fit, levels, start_values, p_mat, weights);
+        estimated[0] = plan.c0_estimated;
+        estimated[1] = plan.purity_estimated;
+        unit[0] = plan.unit;
+        for (int i = 0; i < n[0]; ++i) {
+            informative[i] = plan.informative[i];
+            pos[i] = std::nan("");
+        }
+        for (const ChromosomeJob &job : plan.jobs)
+            for (std::size_t i = 0; i < job.window.size(); ++i) pos[job.window[i]] = job.pos[i];
+    });
+}
+
+void copyhmm_fit_job(char **model, int *n_states, double *K, double *levels,
+                     double *start_values, double *p_mat, double *weights, int *n, int *sample,
+                     int *control, double *pos, char **trace_path, int *threads, int *state,
+                     int *n_iter, int *at_cap, double *fitted, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        const FitSettings s =
+            fit_settings(model[0], n_states[0], K, levels, start_values, p_mat, weights);
+        ChromosomeJob job;
+        job.sample.assign(sample, sample + n[0]);
+        job.control.assign(control, control + n[0]);
+        job.pos.assign(pos, pos + n[0]);
+        const ChromosomeFit fit = fit_job(s, job, trace_path[0], threads[0]);
+        for (int i = 0; i < n[0]; ++i) state[i] = fit.state[i];
+        n_iter[0] = fit.n_iter;
+        at_cap[0] = fit.at_cap;
+        fitted[0] = fit.alpha;
+        fitted[1] = fit.beta;
+        fitted[2] = fit.r;
+        fitted[3] = fit.dispersion;
+        fitted[4] = fit.alpha_beta_diff;
+    });
+}
+
+void copyhmm_collect(int *n, int *chrom, double *start, double *end, int *sample, int *control,
+                     int *state, char **model, int *n_states, double *K, double *levels,
+                     double *log2_ratio, double *copy_ratio_out, int *copy_number_out,
+                     int *state_copy_number, int *n_segments, int *seg_first, int *seg_last, int *seg_windows,
+                     int *seg_state, double *seg_mean, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        const WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
+        const Segmentation g = segmentation_of(t, state, model[0], n_states[0], K, levels);
+        for (int i = 0; i < n[0]; ++i) {
+            log2_ratio[i] = g.log2_ratio[i];
+            const bool fitted = g.state[i] >= 0;
+            copy_ratio_out[i] = fitted ? copy_ratio(g.plan.fit, g.state[i]) : std::nan("");
+            copy_number_out[i] = fitted ? copy_number(g.plan.fit, g.state[i]) : -1;
+        }
+        for (int k = 0; k < n_states[0]; ++k) state_copy_number[k] = copy_number(g.plan.fit, k);
+        n_segments[0] = static_cast<int>(g.segments.size());
+        for (std::size_t j = 0; j < g.segments.size(); ++j) {
+            const Segment &s = g.segments[j];
+            seg_first[j] = static_cast<int>(s.first) + 1;
+            seg_last[j] = static_cast<int>(s.last) + 1;
+            seg_windows[j] = s.n_windows;
+            seg_state[j] = s.state;
+            seg_mean[j] = s.mean_log2_ratio;
+        }
+    });
+}
+
+void copyhmm_write(char **format, char **path, char **id, int *n, unsigned char *names,
+                   int *chrom, double *start, double *end, int *sample, int *control, int *state,
+                   char **model, int *n_states, double *K, double *levels, double *start_values,
+                   double *unit, int *fit_counts, double *fit_values, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        const OutputFormat *f = output_format(format[0]);
+        if (!f) throw std::runtime_error(std::string("no output format \"") + format[0] + "\"");
+        // The routine has no setting buffer, so a refused id names itself in the message.
+        try {
+            check_output_id(id[0]);
+        } catch (const SettingsError &e) {
+            throw std::runtime_error("'" + e.setting() + "' " + e.what());
+        }
+        WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
+        const char *name = reinterpret_cast<const char *>(names);
+        for (std::string &chrom_name : t.chrom_names) {
+            const char *tab = std::strchr(name, '\t');
+            chrom_name.assign(name, tab);
+            name = tab + 1;
+        }
+        Segmentation g = segmentation_of(t, state, model[0], n_states[0], K, levels);
+        g.plan.fit.alpha = start_values[0];
+        g.plan.fit.beta = start_values[1];
+        g.plan.fit.r = start_values[2];
+        g.plan.unit = unit[0];
+        for (std::size_t c = 0; c < g.chromosomes.size(); ++c) {
+            ChromosomeFit &fit = g.chromosomes[c].fit;
+            fit.n_iter = fit_counts[2 * c];
+            fit.at_cap = fit_counts[2 * c + 1] != 0;
+            fit.alpha = fit_values[5 * c];
+            fit.beta = fit_values[5 * c + 1];
+            fit.r = fit_values[5 * c + 2];
+            fit.dispersion = fit_values[5 * c + 3];
+            fit.alpha_beta_diff = fit_values[5 * c + 4];
+        }
+        write_output_file(*f, path[0], id[0], t, g);
+    });
+}
+
+void copyhmm_check_id(char **id, unsigned char *error, unsigned char *error_setting) {
+    guarded(error, error_setting, [&] { check_output_id(id[0]); });
+}
+
+void copyhmm_cohort_seg(int *n, char **inputs, char **path, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        merge_seg_files(std::vector<std::string>(inputs, inputs + n[0]), path[0]);
+    });
+}
+
+}  // extern "C"

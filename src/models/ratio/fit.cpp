@@ -1,0 +1,129 @@
+// One chromosome's fit of the ratio model: rounds of the chain's expectations (ratio_chain.h),
+// the refits of the rates, the decay rate and the dispersion, then the most probable path.
+#include <cmath>
+#include <cstdio>
+
+#include "fit/golden_section.h"
+#include "hmm/gap_table.h"
+#include "hmm/transition_model.h"
+#include "models/ratio/chain.h"
+#include "models/ratio/ratio_model.h"
+
+namespace copyhmm {
+
+namespace {
+
+struct DispersionObjective {
+    const RatioPairs &pairs;
+    const std::vector<double> &level;
+    double c0;
+    const std::vector<double> &weight;
+    std::vector<double> log_f;
+};
+
+// The negated expected log-likelihood of the emissions at dispersion exp(log_v).
+double negated_expected(double log_v, void *context) {
+    auto *o = static_cast<DispersionObjective *>(context);
+    ratio_log_emission(o->pairs, o->level, o->c0, std::exp(log_v), o->log_f);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < o->log_f.size(); ++i) sum += o->weight[i] * o->log_f[i];
+    return -sum;
+}
+
+// Every row of the rates refitted, [k * S + l], diagonal 0. The searches run on the caller's
+// thread, the only one that may write their warnings to the library's console; with a term per
+// distinct gap they cost little.
+std::vector<double> refit_rows(const RatioExpectations &e, const copyhmm::GapTable &gaps, int S, double r,
+                               const std::vector<double> &weights) {
+    std::vector<double> q(gaps.n_distinct()), p(static_cast<std::size_t>(S) * S);
+    for (int g = 0; g < gaps.n_distinct(); ++g) q[g] = copyhmm::change_probability(gaps.length(g), r);
+    for (int k = 0; k < S; ++k) refit_ratio_row(e, q, S, k, weights[k], &p[static_cast<std::size_t>(k) * S]);
+    return p;
+}
+
+}  // namespace
+
+RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
+                                        const std::int32_t *control, const double *pos,
+                                        const std::vector<double> &K, const RatioLevels &levels,
+                                        double r_start, const std::vector<double> &p_mat_start,
+                                        const std::vector<double> &weights, std::FILE *trace,
+                                        int threads) {
+    RatioChromosomeFit out;
+    const int S = static_cast<int>(K.size());
+    out.dispersion = levels.dispersion;
+    out.r = r_start;
+    out.p_mat = p_mat_start;
+    if (n < 1 || S < 2) return out;
+
+    const RatioPairs pairs = ratio_pairs(static_cast<std::size_t>(n), sample, control);
+    const std::vector<double> level = ratio_levels_of(K, levels.purity, levels.deletion_level);
+    const copyhmm::GapTable gaps(n, pos);
+    RatioChain chain(pairs, gaps, S, threads);
+    // The rates row by row, [k * S + l].
+    std::vector<double> p_mat(static_cast<std::size_t>(S) * S);
+    for (int k = 0; k < S; ++k)
+        for (int l = 0; l < S; ++l) p_mat[static_cast<std::size_t>(k) * S + l] = p_mat_start[static_cast<std::size_t>(k + l * S)];
+
+    double r = r_start, v = levels.dispersion;
+    std::vector<double> log_f;
+    int iter = 0;
+    double change = 0.0, last_loglik = -INFINITY;
+    bool settled = false, v_settled = false;
+    while (n > 1) {
+        ++iter;
+        ratio_log_emission(pairs, level, levels.c0, v, log_f);
+        chain.set_emission(log_f);
+        chain.set_transitions(p_mat, r);
+        const RatioExpectations e = chain.expectations();
+        const double loglik = e.log_likelihood;
+        const std::vector<double> p_new = refit_rows(e, gaps, S, r, weights);
+        const double r_new = refit_ratio_decay(e, gaps, S, p_new);
+        // Once a round has left v in place (to RATIO_FIT_TOLERANCE in ln v), it is not searched again.
+        double log_v = std::log(v);
+        if (!v_settled) {
+            DispersionObjective o{pairs, level, levels.c0, e.pair_weight, {}};
+            log_v = copyhmm::golden_section_min(std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX),
+                                             negated_expected, &o,
+                                             "too many iterations in finding the dispersion, cannot converge!");
+            v_settled = !(std::fabs(log_v - std::log(v)) > RATIO_FIT_TOLERANCE);
+        }
+        change = std::fabs(r_new - r);
+        for (std::size_t c = 0; c < p_mat.size(); ++c) change = std::fmax(change, std::fabs(p_new[c] - p_mat[c]));
+        change = std::fmax(change, std::fabs(log_v - std::log(v)));
+        if (trace) {
+            double leave = 0.0;
+            for (int l = 0; l < S; ++l) leave += p_new[static_cast<std::size_t>(S) + l];
+            std::fprintf(trace, "round %d: log-likelihood %.6f, r %.6f -> %.6f, dispersion %.6g -> %.6g, "
+                                "normal state's leaving rate %.6g, change %.6g\n",
+                         iter, loglik, r, r_new, v, std::exp(log_v), leave, change);
+        }
+        r = r_new;
+        v = std::exp(log_v);
+        p_mat = p_new;
+        // On evenly spaced windows only the product of the change probability and the leaving
+        // rates is seen: r and the rates then drift along a ridge of equal likelihood, so the
+        // fit also ends when a round gains less than RATIO_FIT_GAIN in log-likelihood.
+        settled = !(change > RATIO_FIT_TOLERANCE) || loglik - last_loglik < RATIO_FIT_GAIN;
+        last_loglik = loglik;
+        if (settled || iter >= RATIO_FIT_CAP) break;
+    }
+    ratio_log_emission(pairs, level, levels.c0, v, log_f);
+    chain.set_emission(log_f);
+    chain.set_transitions(p_mat, r);
+    out.log_likelihood = chain.log_likelihood();
+    out.state.resize(static_cast<std::size_t>(n));
+    chain.most_probable_path(out.state.data());
+    out.r = r;
+    out.dispersion = v;
+    out.n_iter = iter;
+    out.at_cap = !settled && n > 1;
+    for (int k = 0; k < S; ++k)
+        for (int l = 0; l < S; ++l) out.p_mat[static_cast<std::size_t>(k + l * S)] = p_mat[static_cast<std::size_t>(k) * S + l];
+    if (trace)
+        std::fprintf(trace, "done after %d rounds%s: log-likelihood %.6f, r %.6f, dispersion %.6g\n",
+                     iter, out.at_cap ? " (at the cap)" : "", out.log_likelihood, r, v);
+    return out;
+}
+
+}  // namespace copyhmm

@@ -1,0 +1,54 @@
+// The mixture of the ratio model's states over the runs of a genome (models/ratio/runs.h): the
+// model of the genome-wide levels, before any chromosome is segmented. A reading is one ladder
+// of levels (c0, purity, the deletion's residual level) with the states' weights.
+#ifndef COPYHMM_MODELS_RATIO_MIXTURE_H
+#define COPYHMM_MODELS_RATIO_MIXTURE_H
+
+#include <vector>
+
+#include "models/ratio/ratio_model.h"
+
+namespace copyhmm {
+
+constexpr double RATIO_LOWEST_PURITY = 0.05;
+
+struct Reading {
+    double c0, purity, v, residual;
+    std::vector<double> weight;
+    double loglik;
+};
+
+// The data of a fit (the distinct pairs of some runs) and its scratch.
+struct MixtureData {
+    const RatioPairs &pairs;
+    const std::vector<double> &K;
+    std::vector<double> log_f, regular, resp;
+    MixtureData(const RatioPairs &p, const std::vector<double> &K_) : pairs(p), K(K_) {}
+};
+
+// What a fit holds at its starting value (the dispersion is always held).
+struct Held {
+    bool c0, purity;
+};
+
+// The E-step: every pair's responsibilities under r into d; returns the log-likelihood.
+double expectation(MixtureData &d, const Reading &r);
+
+// At most `rounds` rounds of expectation-maximisation from r, until c0 and purity settle. The
+// M-step: weights from the responsibilities; each state's pooled share of the pairs it explains
+// (its beta-binomial part), whose log-odds ln(c0 L_k) are fitted by weighted least squares, the
+// weights the information of each state's share (for c0 in closed form, for purity by golden-
+// section search); the deletion's level from the pairs it explains alone.
+Reading fit_mixture(MixtureData &d, Reading r, Held held, int rounds);
+
+// The dispersion of largest likelihood, everything else held: golden-section search over ln v.
+Reading fit_dispersion(MixtureData &d, const Reading &r);
+
+// Expectation-maximisation converges slowly where the states' shares overlap; the last steps
+// are made directly on the likelihood: ln c0 within 1% and purity within 0.03 (unless held) by
+// golden-section search with the weights held, then a few rounds for the weights.
+Reading refine(MixtureData &d, Reading r, Held held);
+
+}  // namespace copyhmm
+
+#endif

@@ -1,0 +1,99 @@
+// The ratio model: the segmentation layer's second model, beside the one of CNV_HMM_func_1, for
+// counts as real libraries give them: overdispersed, with depth waves that both libraries share,
+// from impure tumours, with outlier windows and homozygous deletions.
+//
+// What the model assumes and why, with its measurements, is written once, for users: in the
+// comment at the top of include/copyhmm_segment.h.
+#ifndef COPYHMM_MODELS_RATIO_RATIO_MODEL_H
+#define COPYHMM_MODELS_RATIO_RATIO_MODEL_H
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace copyhmm {
+
+constexpr double RATIO_LADDER_TOP = 3.0;
+constexpr double RATIO_DELETION_FLOOR = 0.03;
+constexpr double RATIO_DELETION_MIN = 0.001;
+constexpr double RATIO_DELETION_MAX = 0.1;
+constexpr double RATIO_OUTLIER_WEIGHT = 0.01;
+constexpr double RATIO_DISPERSION_MIN = 1e-4;
+constexpr double RATIO_DISPERSION_MAX = 2.0;
+constexpr double RATIO_FIT_TOLERANCE = 0.01;
+constexpr double RATIO_FIT_GAIN = 0.1;
+constexpr int RATIO_FIT_CAP = 30;
+
+// The genome-wide levels; fit_ratio_chromosome reads c0, purity, dispersion (its start) and
+// deletion_level, so a caller passes on the whole record.
+struct RatioLevels {
+    double c0, purity, dispersion;  // dispersion: the windows' log-odds variance v
+    bool c0_estimated, purity_estimated;
+    // Log-likelihood of the chosen reading over the runs of windows, and of the best reading of
+    // the other family (pure or impure) with its c0 and purity; NaN when not fitted.
+    double log_likelihood = 0, other_log_likelihood = 0, other_c0 = 0, other_purity = 0;
+    // The tumour's level in a homozygous deletion (mismapped reads), relative to normal.
+    double deletion_level = RATIO_DELETION_FLOOR;
+};
+
+// The default states' tumour copy ratios K (copy number 2 K), normal (1) at index 1.
+std::vector<double> ratio_model_multipliers();
+
+// Over the informative windows (sample + control > 0) of the whole genome, in genome order; K the
+// states (ratio_model_multipliers()), of which those up to RATIO_LADDER_TOP carry the ladder.
+// c0 and purity are used as given when set.
+RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
+                                  const std::int32_t *control, const std::vector<double> &K,
+                                  std::optional<double> c0, std::optional<double> purity);
+
+struct RatioChromosomeFit {
+    std::vector<int> state;  // per window, the index into K
+    // The fitted decay rate and dispersion, and the chromosome's log-likelihood under the fit.
+    double r = 0, dispersion = 0, log_likelihood = 0;
+    int n_iter = 0;
+    bool at_cap = false;
+    std::vector<double> p_mat;  // S x S, column by column, diagonal 0
+};
+
+// One chromosome: n informative windows in order; pos as the library's model gets them (see
+// copyhmm_positions), non-decreasing; starting r, p_mat (S x S, column by column, diagonal 0)
+// and weights as copyhmm_default_transitions gives. trace may be null; else a line per round
+// and a last line are written. threads: how many threads the passes may use (the results do
+// not depend on it); only the caller's thread writes to the library's console.
+RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
+                                        const std::int32_t *control, const double *pos,
+                                        const std::vector<double> &K, const RatioLevels &levels,
+                                        double r_start, const std::vector<double> &p_mat_start,
+                                        const std::vector<double> &weights, std::FILE *trace,
+                                        int threads = 1);
+
+// ---- Building blocks, shared by the level estimate and the chromosome fit ----
+
+// The distinct (sample, control) pairs of a set of windows with their multiplicities, and
+// indices of each pair's sample, control and total among their distinct values, so that terms
+// of one value are computed once.
+struct RatioPairs {
+    std::vector<std::int32_t> s, c;
+    std::vector<double> count;
+    std::vector<int> of_window;                    // window -> pair
+    std::vector<std::int32_t> s_values, c_values;
+    std::vector<std::int64_t> n_values;
+    std::vector<int> s_index, c_index, n_index;   // pair -> value
+    std::vector<double> log_choose;                // ln C(N, s) per pair
+};
+RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int32_t *control);
+
+// The level of each state under purity: purity K + 1 - purity, the deletion's K taken as the
+// residual level of mismapped reads.
+std::vector<double> ratio_levels_of(const std::vector<double> &K, double purity, double residual);
+
+// ln of each state's emission of every pair, out[i * S + k], with mean shares c0 level / (1 +
+// c0 level) and dispersion v; outlier part included. regular, when given, receives the share of
+// each emission that its beta-binomial part makes.
+void ratio_log_emission(const RatioPairs &pairs, const std::vector<double> &level, double c0,
+                        double v, std::vector<double> &out, std::vector<double> *regular = nullptr);
+
+}  // namespace copyhmm
+
+#endif

@@ -1,0 +1,125 @@
+// Runs of consecutive windows for the genome-wide fit of the ratio model (see
+// models/ratio/runs.h).
+#include "models/ratio/runs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace copyhmm {
+
+namespace {
+
+constexpr double kRunVariance = 0.002;
+constexpr std::size_t kMaxRun = 50;
+constexpr double kChiSquare3Median = 2.366;
+constexpr double kSplitChiSquare = 16.27;  // chi-square(3) at 0.999
+constexpr double kSquaredNormalMedian = 0.4549;
+constexpr double kNeighbourChiSquare = 3.841;  // chi-square(1) at 0.95
+
+double log_odds(double s, double c) { return std::log((s + 0.5) / (c + 0.5)); }
+double counting(double s, double c) { return 1.0 / (s + 0.5) + 1.0 / (c + 0.5); }
+
+// The dispersion of one of two parts from their log-odds differences and counting variances.
+double dispersion_of_parts(std::vector<double> &d2, std::vector<double> &var) {
+    if (d2.empty()) return 0.0;
+    return std::max(0.0, (median_of(d2) / kSquaredNormalMedian - median_of(var)) / 2.0);
+}
+
+// Whether runs i and j have log-odds within kNeighbourChiSquare of their difference's variance
+// (counting and the runs' dispersion).
+bool agree(const Runs &r, std::size_t i, std::size_t j) {
+    const double d = log_odds(r.s[i], r.c[i]) - log_odds(r.s[j], r.c[j]);
+    return d * d <= kNeighbourChiSquare * (counting(r.s[i], r.c[i]) + counting(r.s[j], r.c[j]) + 2.0 * r.dispersion);
+}
+
+}  // namespace
+
+double median_of(std::vector<double> &v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+double neighbour_dispersion(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c) {
+    std::vector<double> d2, var;
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+        const double d = log_odds(s[i], c[i]) - log_odds(s[i + 1], c[i + 1]);
+        d2.push_back(d * d);
+        var.push_back(counting(s[i], c[i]) + counting(s[i + 1], c[i + 1]));
+    }
+    return dispersion_of_parts(d2, var);
+}
+
+std::size_t run_size(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c, double v) {
+    std::vector<double> totals(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) totals[i] = s[i] + static_cast<double>(c[i]);
+    const double median = totals.empty() ? 1.0 : std::max(1.0, median_of(totals));
+    return std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil((4.0 / median + v) / kRunVariance)), 1, kMaxRun);
+}
+
+Runs runs(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c, std::size_t size,
+          double window_v) {
+    Runs all, kept;
+    std::vector<double> chi, d2, var;
+    const auto clip = [](std::int64_t x) { return static_cast<std::int32_t>(std::min<std::int64_t>(x, INT32_MAX / 2)); };
+    for (std::size_t from = 0; from < s.size(); from += size) {
+        const std::size_t to = std::min(s.size(), from + size), len = to - from;
+        std::int64_t q[4][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+        for (std::size_t i = from; i < to; ++i) {
+            const std::size_t part = (i - from) * 4 / len;
+            q[part][0] += s[i];
+            q[part][1] += c[i];
+        }
+        const std::int64_t ss = q[0][0] + q[1][0] + q[2][0] + q[3][0], cc = q[0][1] + q[1][1] + q[2][1] + q[3][1];
+        all.s.push_back(clip(ss));
+        all.c.push_back(clip(cc));
+        const double p = (ss + 0.5) / (ss + cc + 1.0);
+        double x2 = 0.0;
+        for (const auto &part : q) {
+            const double n = static_cast<double>(part[0] + part[1]);
+            if (n > 0) x2 += (part[0] - n * p) * (part[0] - n * p) / (n * p * (1.0 - p));
+        }
+        chi.push_back(x2);
+        if (len > 1) {
+            const double a = static_cast<double>(q[0][0] + q[1][0]), b = static_cast<double>(q[0][1] + q[1][1]);
+            const double e = static_cast<double>(q[2][0] + q[3][0]), f = static_cast<double>(q[2][1] + q[3][1]);
+            const double d = log_odds(a, b) - log_odds(e, f);
+            d2.push_back(d * d);
+            var.push_back(counting(a, b) + counting(e, f));
+        }
+    }
+    // A run's log-odds vary by half of what one of its halves' do.
+    const double v = size == 1 ? window_v : dispersion_of_parts(d2, var) / 2.0;
+    all.dispersion = kept.dispersion = std::clamp(v, RATIO_DISPERSION_MIN, RATIO_DISPERSION_MAX);
+    if (size < 4) return all;
+    std::vector<double> sorted = chi;
+    const double scale = std::max(1.0, median_of(sorted) / kChiSquare3Median);
+    for (std::size_t i = 0; i < chi.size(); ++i)
+        if (chi[i] / scale <= kSplitChiSquare) {
+            kept.s.push_back(all.s[i]);
+            kept.c.push_back(all.c[i]);
+        }
+    return kept;
+}
+
+Runs interior_runs(const Runs &r) {
+    Runs out;
+    out.dispersion = r.dispersion;
+    const std::size_t n = r.s.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && i + 1 < n && !(agree(r, i - 1, i + 1) && agree(r, i - 1, i) && agree(r, i, i + 1))) continue;
+        out.s.push_back(r.s[i]);
+        out.c.push_back(r.c[i]);
+    }
+    return out;
+}
+
+RatioPairs pairs_of(const Runs &r, std::size_t stride) {
+    std::vector<std::int32_t> s, c;
+    for (std::size_t i = 0; i < r.s.size(); i += stride) {
+        s.push_back(r.s[i]);
+        c.push_back(r.c[i]);
+    }
+    return ratio_pairs(s.size(), s.data(), c.data());
+}
+
+}  // namespace copyhmm

@@ -1,0 +1,176 @@
+#include "output/formats.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace copyhmm {
+
+namespace {
+
+// NaN, a value the model does not have, is written NA.
+void put_real(std::FILE *out, double v, const char *after) {
+    if (std::isnan(v))
+        std::fprintf(out, "NA%s", after);
+    else
+        std::fprintf(out, "%.17g%s", v, after);
+}
+
+void put_segment_fields(std::FILE *out, const std::string &id, const WindowTable &t,
+                        const Segment &s) {
+    std::fprintf(out, "%s\t%s\t%" PRId64 "\t%" PRId64 "\t%d\t", id.c_str(),
+                 t.chrom_names[s.chrom].c_str(), t.start[s.first], t.end[s.last], s.n_windows);
+    put_real(out, s.mean_log2_ratio, "");
+}
+
+void write_seg(std::FILE *out, const std::string &id, const WindowTable &t,
+               const Segmentation &g) {
+    std::fprintf(out, "%s\n", kSegHeader);
+    for (const Segment &s : g.segments) {
+        put_segment_fields(out, id, t, s);
+        std::fputs("\n", out);
+    }
+}
+
+void write_segments(std::FILE *out, const std::string &id, const WindowTable &t,
+                    const Segmentation &g) {
+    std::fputs("ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean\tstate\tcopy_ratio"
+               "\tcopy_number\n",
+               out);
+    const FitSettings &fit = g.plan.fit;
+    for (const Segment &s : g.segments) {
+        put_segment_fields(out, id, t, s);
+        std::fprintf(out, "\t%d\t", s.state);
+        put_real(out, copy_ratio(fit, s.state), "\t");
+        std::fprintf(out, "%d\n", copy_number(fit, s.state));
+    }
+}
+
+void write_windows(std::FILE *out, const std::string &, const WindowTable &t,
+                   const Segmentation &g) {
+    std::fputs("chrom\tstart\tend\tsample\tcontrol\tstate\tcopy_ratio\tcopy_number\tlog2_ratio\n",
+               out);
+    const FitSettings &fit = g.plan.fit;
+    for (std::size_t c = 0; c < t.chrom_names.size(); ++c)
+        for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) {
+            std::fprintf(out, "%s\t%" PRId64 "\t%" PRId64 "\t%" PRId32 "\t%" PRId32,
+                         t.chrom_names[c].c_str(), t.start[i], t.end[i], t.sample[i],
+                         t.control[i]);
+            const int state = g.state[i];
+            if (state < 0) {
+                std::fputs("\tNA\tNA\tNA\tNA\n", out);
+                continue;
+            }
+            std::fprintf(out, "\t%d\t", state);
+            put_real(out, copy_ratio(fit, state), "\t");
+            std::fprintf(out, "%d\t", copy_number(fit, state));
+            put_real(out, g.log2_ratio[i], "\n");
+        }
+}
+
+void write_params(std::FILE *out, const std::string &, const WindowTable &t,
+                  const Segmentation &g) {
+    std::fputs("chrom\twindows\tfitted\tmodel\talpha\tbeta\tr\tdispersion\tn_iter"
+               "\talpha_beta_diff\tat_cap\tc0\tpurity\tunit\talpha_start\tbeta_start\tr_start\n",
+               out);
+    const FitSettings &start = g.plan.fit;
+    for (std::size_t c = 0; c < t.chrom_names.size(); ++c) {
+        const ChromosomeSummary &s = g.chromosomes[c];
+        std::fprintf(out, "%s\t%zu\t%zu\t%s\t", t.chrom_names[c].c_str(), s.n_windows,
+                     s.n_fitted, model_name(start.model));
+        if (s.fitted) {
+            for (double v : {s.fit.alpha, s.fit.beta, s.fit.r, s.fit.dispersion})
+                put_real(out, v, "\t");
+            std::fprintf(out, "%d\t", s.fit.n_iter);
+            put_real(out, s.fit.alpha_beta_diff, "\t");
+            std::fputs(s.fit.at_cap ? "TRUE\t" : "FALSE\t", out);
+        } else {
+            std::fputs("NA\tNA\tNA\tNA\tNA\tNA\tNA\t", out);
+        }
+        for (double v : {start.c0, start.purity, g.plan.unit, start.alpha, start.beta})
+            put_real(out, v, "\t");
+        put_real(out, start.r, "\n");
+    }
+}
+
+}  // namespace
+
+const std::vector<OutputFormat> &output_formats() {
+    static const std::vector<OutputFormat> formats = {
+        {"seg", ".segments.seg", write_seg},
+        {"segments", ".segments.tsv", write_segments},
+        {"windows", ".windows.tsv", write_windows},
+        {"params", ".params.tsv", write_params},
+    };
+    return formats;
+}
+
+const OutputFormat *output_format(const std::string &name) {
+    for (const OutputFormat &f : output_formats())
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+void check_output_id(const std::string &id) {
+    if (id.empty()) throw SettingsError("id", "must not be empty");
+    if (id.find_first_of("\t\r\n") != std::string::npos)
+        throw SettingsError("id", "must not hold a tab or a line end");
+}
+
+void write_file_atomically(const std::string &path,
+                           const std::function<void(std::FILE *)> &write) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty()) throw std::runtime_error("cannot write '" + path + "': it names a folder");
+    // A name of this process's own, created exclusively with the usual permissions.
+    const std::string stem = (slash == std::string::npos ? std::string() : dir) + "." + base +
+                             ".tmp." + std::to_string(getpid()) + ".";
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 1000; ++attempt) {
+        temp = stem + std::to_string(attempt);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0)
+        throw std::runtime_error("cannot write '" + path + "': " + std::strerror(errno));
+    std::FILE *out = fdopen(fd, "w");
+    if (!out) {
+        const int err = errno;
+        close(fd);
+        unlink(temp.c_str());
+        throw std::runtime_error("cannot write '" + path + "': " + std::strerror(err));
+    }
+    try {
+        write(out);
+    } catch (...) {
+        std::fclose(out);
+        unlink(temp.c_str());
+        throw;
+    }
+    const bool written = !std::ferror(out);
+    const int err = errno;
+    if (std::fclose(out) != 0 || !written) {
+        unlink(temp.c_str());
+        throw std::runtime_error("cannot write '" + path + "': " + std::strerror(err));
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        unlink(temp.c_str());
+        throw std::runtime_error("cannot write '" + path + "': " + std::strerror(e));
+    }
+}
+
+void write_output_file(const OutputFormat &format, const std::string &path, const std::string &id,
+                       const WindowTable &table, const Segmentation &g) {
+    write_file_atomically(path, [&](std::FILE *out) { format.write(out, id, table, g); });
+}
+
+}  // namespace copyhmm

@@ -1,0 +1,54 @@
+// Every output format of a segmentation, one writer each, shared by the front ends.
+//
+//   seg       IGV's segment format: ID chrom loc.start loc.end num.mark seg.mean
+//   segments  the same columns, then state copy_ratio copy_number
+//   windows   chrom start end sample control state copy_ratio copy_number log2_ratio; NA in
+//             the last four for a window without reads
+//   params    per chromosome: chrom windows fitted model alpha beta r dispersion n_iter
+//             alpha_beta_diff at_cap c0 purity unit alpha_start beta_start r_start; NA in the
+//             fitted values of a chromosome whose windows were all dropped
+// Reals are printed with 17 significant digits, so that they read back to the same double;
+// coordinates and counts as integers. Adding a format is an entry in kFormats.
+#ifndef COPYHMM_OUTPUT_FORMATS_H
+#define COPYHMM_OUTPUT_FORMATS_H
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pipeline/pipeline.h"
+
+namespace copyhmm {
+
+// The header line of the seg format, without its line end.
+inline constexpr const char *kSegHeader = "ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean";
+
+struct OutputFormat {
+    const char *name;
+    const char *suffix;  // the program's file name after its prefix
+    void (*write)(std::FILE *out, const std::string &id, const WindowTable &table,
+                  const Segmentation &g);
+};
+
+const std::vector<OutputFormat> &output_formats();
+// The format of that name, or null.
+const OutputFormat *output_format(const std::string &name);
+
+// An ID that the formats can hold: not empty, no tab or line end. Throws SettingsError("id").
+void check_output_id(const std::string &id);
+
+// Calls write on a temporary file beside path and renames it into place once complete, so that
+// a failure (write throwing, or the stream in error) leaves whatever was there before. Throws
+// std::runtime_error naming the path.
+void write_file_atomically(const std::string &path, const std::function<void(std::FILE *)> &write);
+
+// Writes the format into path through a temporary file beside it, renamed into place once
+// complete, so that a failure leaves whatever was there before. Throws std::runtime_error
+// naming the path.
+void write_output_file(const OutputFormat &format, const std::string &path, const std::string &id,
+                       const WindowTable &table, const Segmentation &g);
+
+}  // namespace copyhmm
+
+#endif

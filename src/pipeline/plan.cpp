@@ -1,0 +1,196 @@
+// plan_genome: the informative windows, every default the settings leave open, and one job per
+// chromosome.
+#include <cmath>
+#include <cstdio>
+#include <climits>
+#include <string>
+
+#include "copyhmm_segment.h"
+#include "fit/search_ranges.h"
+#include "models/model_table.h"
+#include "pipeline/pipeline.h"
+
+namespace copyhmm {
+
+namespace {
+
+bool positive_number(double v) { return std::isfinite(v) && v > 0.0; }
+
+std::string number_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+void check_multipliers(const std::vector<double> &K, Model model) {
+    if (K.size() < 2) throw SettingsError("states", "at least 2 states are needed");
+    for (std::size_t k = 0; k < K.size(); ++k) {
+        if (!std::isfinite(K[k]) || K[k] < 0.0)
+            throw SettingsError("states", "every multiplier must be a non-negative finite number");
+        for (std::size_t l = 0; l < k; ++l)
+            if (K[l] == K[k])
+                throw SettingsError("states", "multiplier " + number_text(K[k]) +
+                                                  " is given twice; every state needs its own");
+    }
+    if (model == Model::specified && K[1] != 1.0)
+        throw SettingsError("states", "the second state is the normal one, where the chain "
+                                      "starts, and its multiplier must be 1");
+    if (model == Model::ratio && K[1] != 1.0)
+        throw SettingsError("states", "the second state is the normal one and its multiplier "
+                                      "must be 1");
+}
+
+void check_settings(const Settings &s, std::size_t S) {
+    if (s.c0 && !positive_number(*s.c0))
+        throw SettingsError("c0", "must be a positive finite number");
+    if (s.purity && !(std::isfinite(*s.purity) && *s.purity > 0.0 && *s.purity <= 1.0))
+        throw SettingsError("purity", "must be a number above 0 and at most 1");
+    if (s.purity && s.model == Model::specified && *s.purity != 1.0)
+        throw SettingsError("purity", "the specified model has no purity; use the ratio model");
+    if (s.model == Model::ratio && (s.alpha || s.beta))
+        throw SettingsError(s.alpha ? "alpha" : "beta",
+                            "is a parameter of the specified model; the ratio model has none");
+    if (s.alpha && !(positive_number(*s.alpha) && *s.alpha < copyhmm::kAlphaMax))
+        throw SettingsError("alpha", "must be a number above 0 and below " +
+                                         number_text(copyhmm::kAlphaMax) + ", the search's range");
+    if (s.beta && !(positive_number(*s.beta) && *s.beta < copyhmm::kBetaMax))
+        throw SettingsError("beta", "must be a number above 0 and below " +
+                                        number_text(copyhmm::kBetaMax) + ", the search's range");
+    if (s.r && !(positive_number(*s.r) && *s.r <= copyhmm::kDecayRateMax))
+        throw SettingsError("r", "must be a number above 0 and at most " +
+                                     number_text(copyhmm::kDecayRateMax) + ", the search's range");
+    if (!s.p_mat.empty()) {
+        if (s.p_mat.size() != S * S)
+            throw SettingsError("p_mat", "must hold " + std::to_string(S * S) + " rates, " +
+                                             "an S x S matrix for " + std::to_string(S) +
+                                             " states");
+        bool any_positive = false;
+        for (double v : s.p_mat) {
+            if (!std::isfinite(v) || v < 0.0)
+                throw SettingsError("p_mat", "every rate must be a non-negative finite number");
+            any_positive = any_positive || v > 0.0;
+        }
+        if (!any_positive)
+            throw SettingsError("p_mat", "every rate is 0: no change of state could be found");
+        // A row's rates times the chance of a change are the probabilities of leaving it: above
+        // 1 in all, the chance of staying would turn negative on long gaps.
+        for (std::size_t k = 0; k < S; ++k) {
+            double sum = 0.0;
+            for (std::size_t l = 0; l < S; ++l) sum += s.p_mat[k + l * S];
+            if (sum > 1.0)
+                throw SettingsError("p_mat", "row " + std::to_string(k + 1) + " sums to " +
+                                                 number_text(sum) + ", above 1");
+        }
+    }
+    if (!s.weights.empty()) {
+        if (s.weights.size() != S)
+            throw SettingsError("weights", "must hold one weight per state (" +
+                                               std::to_string(S) + ")");
+        for (double v : s.weights)
+            if (!std::isfinite(v) || v <= -1.0)
+                throw SettingsError("weights", "every weight must be a finite number above -1");
+    }
+}
+
+// The informative windows of the genome, in table order, as the library's vectors take them.
+struct Informative {
+    std::vector<int> chrom, sample, control;
+    std::vector<double> start, end;
+};
+
+Informative informative_windows(const WindowTable &t, GenomePlan &plan) {
+    Informative in;
+    const std::size_t n = t.size();
+    plan.informative.assign(n, 0);
+    for (std::size_t c = 0; c + 1 < t.chrom_first.size(); ++c)
+        for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) {
+            if (static_cast<std::int64_t>(t.sample[i]) + t.control[i] <= 0) continue;
+            plan.informative[i] = 1;
+            in.chrom.push_back(static_cast<int>(c));
+            in.sample.push_back(t.sample[i]);
+            in.control.push_back(t.control[i]);
+            in.start.push_back(static_cast<double>(t.start[i]));
+            in.end.push_back(static_cast<double>(t.end[i]));
+        }
+    if (in.chrom.size() > static_cast<std::size_t>(INT_MAX))
+        throw PlanError("the table has " + std::to_string(in.chrom.size()) +
+                        " windows with reads, more than the " + std::to_string(INT_MAX) +
+                        " one segmentation can take");
+    plan.n_informative = in.chrom.size();
+    return in;
+}
+
+void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
+    std::size_t next = 0;
+    for (std::size_t c = 0; c + 1 < t.chrom_first.size(); ++c) {
+        ChromosomeJob job;
+        job.chrom = c;
+        const std::size_t first = next;
+        for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i)
+            if (plan.informative[i]) job.window.push_back(i);
+        next += job.window.size();
+        if (job.window.empty()) continue;
+        int m = static_cast<int>(job.window.size());
+        job.sample.assign(in.sample.begin() + first, in.sample.begin() + next);
+        job.control.assign(in.control.begin() + first, in.control.begin() + next);
+        job.pos.resize(job.window.size());
+        std::vector<double> start(in.start.begin() + first, in.start.begin() + next);
+        std::vector<double> end(in.end.begin() + first, in.end.begin() + next);
+        copyhmm_positions(&m, start.data(), end.data(), &plan.unit, job.pos.data());
+        plan.jobs.push_back(std::move(job));
+    }
+}
+
+}  // namespace
+
+GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
+    GenomePlan plan;
+    FitSettings &fit = plan.fit;
+    fit.model = settings.model;
+    fit.K = settings.multipliers.empty() ? default_multipliers(settings.model)
+                                         : settings.multipliers;
+    check_multipliers(fit.K, settings.model);
+    check_settings(settings, fit.K.size());
+
+    Informative in = informative_windows(table, plan);
+    int n = static_cast<int>(plan.n_informative);
+    if (n == 0)
+        throw PlanError("every window has sample and control counts 0; there is nothing to "
+                        "segment");
+
+    // Without a window of reads in both libraries there is no ratio to learn c0 from.
+    bool any_pair = false;
+    for (int i = 0; i < n && !any_pair; ++i) any_pair = in.sample[i] > 0 && in.control[i] > 0;
+    if (!settings.c0 && !any_pair)
+        throw PlanError("c0 cannot be estimated: no window has both counts positive; give it");
+
+    const GenomeLevels levels =
+        estimate_levels(settings.model, in.sample, in.control, fit.K, settings.c0,
+                        settings.purity);
+    if (!positive_number(levels.c0)) throw PlanError("c0 cannot be estimated from the windows");
+    fit.c0 = levels.c0;
+    fit.purity = levels.purity;
+    fit.dispersion = levels.dispersion;
+    fit.deletion_level = levels.deletion_level;
+    plan.c0_estimated = !settings.c0;
+    plan.purity_estimated = levels.purity_estimated;
+
+    copyhmm_coordinate_unit(&n, in.chrom.data(), in.start.data(), in.end.data(), &plan.unit);
+    copyhmm_default_emission(&n, in.control.data(), &fit.alpha, &fit.beta);
+    int S = static_cast<int>(fit.K.size());
+    fit.p_mat.resize(fit.K.size() * fit.K.size());
+    fit.weights.resize(fit.K.size());
+    copyhmm_default_transitions(&S, &fit.r, fit.p_mat.data(), fit.weights.data());
+    // The ratio model conditions on each window's total: it has no Gamma prior of the depth.
+    if (settings.model == Model::ratio) fit.alpha = fit.beta = std::nan("");
+    if (settings.alpha) fit.alpha = *settings.alpha;
+    if (settings.beta) fit.beta = *settings.beta;
+    if (settings.r) fit.r = *settings.r;
+    if (!settings.p_mat.empty()) fit.p_mat = settings.p_mat;
+    if (!settings.weights.empty()) fit.weights = settings.weights;
+
+    build_jobs(table, in, plan);
+    return plan;
+}
+
+}  // namespace copyhmm

@@ -1,0 +1,75 @@
+// The window table: the one reader and validator of the windows that both front ends segment.
+//
+// ---- The rules of a window table (the one place they are written) ----
+//
+// A window table is tab-separated text, plain or gzip-compressed (recognised by its content, not
+// its name; members one after another, as bgzip writes them, are one table; a damaged or
+// truncated compressed file is refused, never read as a shorter table).
+//
+// Header. The first line names the columns; chrom, start, end, sample and control must each
+//   appear once, in any order (a required column named twice is refused); other columns are
+//   ignored. A header with one field fewer than the rows, as R's write.table() writes it with
+//   row names, is accepted: the first field of every row is then a row name and is ignored.
+// Rows. One window per line, with as many fields as the first row (the header's count, or one
+//   more with row names).
+//   - chrom: the chromosome's name, not empty. The windows of a chromosome must be together;
+//     chromosomes keep the order in which they first appear.
+//   - start, end: whole numbers from 0 to 2^53 (9007199254740992), start below end (a window of
+//     no width is refused). Within a chromosome each window starts at or after the end of the
+//     window before it: windows increase and do not overlap, so their midpoints strictly
+//     increase.
+//   - sample, control: read counts, whole numbers from 0 to 2147483647, and sample + control at
+//     most 2147483647.
+// Accepted as written by R and common tools: a UTF-8 byte-order mark; CRLF line ends; a last line
+//   without a line end; blank lines (empty, or only spaces and tabs) at the end, but not a blank
+//   line with rows after it; fields, header names included, in double quotes ("chr1", "12"; no
+//   tab or line end inside); spaces around a field (" 12 "); whole numbers in scientific
+//   notation or with a zero fractional part (1e+05, 1.5e3, 3.0). Not accepted: 3.5, -1, 1e-1,
+//   NA, Inf, hex, empty fields in the four numeric columns, NUL bytes, a table with no windows.
+// Data frames and vectors from R take the same rules on columns already typed as numbers (NA,
+//   NaN and Inf are not numbers); chromosome names are taken as given.
+// Every refusal names where it is: "counts.tsv, line 7, column 'sample': '3.5' is not a whole
+//   count from 0 to 2147483647" for a file (lines counted from 1 as in the file, the header being
+//   line 1), "window 7, column 'sample': ..." for columns.
+#ifndef COPYHMM_TABLE_WINDOW_TABLE_H
+#define COPYHMM_TABLE_WINDOW_TABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace copyhmm {
+
+// The windows of a valid table, chromosome by chromosome in order of first appearance.
+struct WindowTable {
+    std::vector<std::string> chrom_names;
+    // Chromosome c holds windows chrom_first[c] .. chrom_first[c + 1] - 1 (chrom_names.size() + 1
+    // entries).
+    std::vector<std::size_t> chrom_first;
+    std::vector<std::int64_t> start, end;  // as written in the table
+    std::vector<std::int32_t> sample, control;
+    std::size_t size() const { return start.size(); }
+};
+
+// Thrown for every refusal; what() is the complete message for the user.
+struct TableError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The table in the file at `path` (plain or gzip-compressed). Messages begin with the path.
+WindowTable read_window_table(const std::string &path);
+
+// The table held in bytes[0 .. n-1] (plain or gzip-compressed); `source` names it in messages.
+WindowTable parse_window_table(const char *bytes, std::size_t n, const std::string &source);
+
+// The windows of R's data frames and vectors: n windows, coordinates and counts as doubles (NaN
+// for NA). Messages name the window from 1 and the column: "window 4, column 'sample': ...".
+WindowTable window_table_from_columns(const std::vector<std::string> &chrom, const double *start,
+                                      const double *end, const double *sample,
+                                      const double *control, std::size_t n);
+
+}  // namespace copyhmm
+
+#endif
