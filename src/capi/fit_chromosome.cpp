@@ -4,6 +4,7 @@
 #include "copyhmm_segment.h"
 #include "core/console.h"
 #include "core/owned.h"
+#include "pipeline/coordinates.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ extern "C" void copyhmm_fit_chromosome(int *n_states, int *n_obs, int *sample, i
         return;
     }
     const copyhmm::Owned<double *, free_dvector> pos(dvector(*n_obs));
-    copyhmm_positions(n_obs, start, end, unit, pos);
+    copyhmm::window_positions(static_cast<std::size_t>(*n_obs > 0 ? *n_obs : 0), start, end, *unit, pos);
     int unused = 0;
     CNV_HMM_func_1(n_states, n_obs, alpha, beta, sample, control, &unused, &unused, pos, K_vec,
                    c0, state, &unused, r, p_mat, p_weight, n_iter, alpha_beta_diff, alpha_out,

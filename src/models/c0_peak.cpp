@@ -2,8 +2,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "models/c0_peak.h"
+
 #include "copyhmm_segment.h"
+#include "core/owned.h"
 #include "models/median.h"
+
+namespace copyhmm {
 
 namespace {
 
@@ -13,17 +18,14 @@ double log_ratio(int sample, int control) { return std::log(double(sample) / dou
 
 }  // namespace
 
-extern "C" void copyhmm_estimate_c0(int *n_obs, int *sample, int *control, double *c0) {
-    const int n = *n_obs;
+double estimate_c0_peak(std::size_t n, const std::int32_t *sample, const std::int32_t *control) {
     const double h = COPYHMM_C0_HALF_WIDTH;
     int m = 0;
-    for (int i = 0; i < n; ++i) m += both_positive(sample[i], control[i]);
-    if (m == 0) {
-        c0[0] = std::nan("");
-        return;
-    }
-    double *x = dvector(m);
-    for (int i = 0, j = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) m += both_positive(sample[i], control[i]);
+    if (m == 0) return std::nan("");
+    const Owned<double *, free_dvector> values(dvector(m));
+    double *x = values;
+    for (std::size_t i = 0, j = 0; i < n; ++i)
         if (both_positive(sample[i], control[i])) x[j++] = log_ratio(sample[i], control[i]);
     std::sort(x, x + m);
     // The interval [x[lo], x[lo] + 2h] holding the most values; the lowest such on ties.
@@ -36,14 +38,15 @@ extern "C" void copyhmm_estimate_c0(int *n_obs, int *sample, int *control, doubl
             best_hi = hi;
         }
     }
-    const double centre = copyhmm::sorted_median(x + best_lo, best_hi - best_lo + 1);
-    free_dvector(x);
+    const double centre = sorted_median(x + best_lo, best_hi - best_lo + 1);
     double sample_sum = 0.0, control_sum = 0.0;
-    for (int i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         if (!both_positive(sample[i], control[i])) continue;
         if (std::fabs(log_ratio(sample[i], control[i]) - centre) > h) continue;
         sample_sum += sample[i];
         control_sum += control[i];
     }
-    c0[0] = sample_sum / control_sum;
+    return sample_sum / control_sum;
 }
+
+}  // namespace copyhmm

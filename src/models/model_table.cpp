@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "copyhmm_segment.h"
+#include "models/c0_peak.h"
 #include "models/ratio/ratio_model.h"
+#include "models/specified/defaults.h"
 
 namespace copyhmm {
 
@@ -17,10 +19,7 @@ std::optional<Model> model_named(const std::string &name) {
 
 std::vector<double> default_multipliers(Model model) {
     if (model == Model::ratio) return ratio_model_multipliers();
-    int S = COPYHMM_DEFAULT_STATES;
-    std::vector<double> K(S);
-    copyhmm_default_multipliers(&S, K.data());
-    return K;
+    return specified_multipliers(COPYHMM_DEFAULT_STATES);
 }
 
 GenomeLevels estimate_levels(Model model, std::vector<int> &sample, std::vector<int> &control,
@@ -41,8 +40,7 @@ GenomeLevels estimate_levels(Model model, std::vector<int> &sample, std::vector<
     if (c0) {
         levels.c0 = *c0;
     } else {
-        int n = static_cast<int>(sample.size()), S = static_cast<int>(K.size());
-        copyhmm_estimate_c0_states(&n, sample.data(), control.data(), &S, K.data(), &levels.c0);
+        levels.c0 = estimate_c0_states(sample.size(), sample.data(), control.data(), K);
     }
     return levels;
 }

@@ -4,6 +4,8 @@
 
 #include "copyhmm_segment.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/segments.h"
+#include "pipeline/windows.h"
 
 namespace copyhmm {
 
@@ -44,20 +46,14 @@ Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
         job = ChromosomeJob{job.chrom, {}, {}, {}, {}};
     }
 
-    int n = static_cast<int>(chrom.size());
     std::vector<double> log2_ratio(chrom.size());
-    copyhmm_log2_ratio(&n, sample.data(), control.data(), &plan.fit.c0, log2_ratio.data());
-    for (int i = 0; i < n; ++i) g.log2_ratio[window[i]] = log2_ratio[i];
-
-    int m = 0;
-    std::vector<int> first(chrom.size()), last(chrom.size()), seg_state(chrom.size());
-    std::vector<double> seg_mean(chrom.size());
-    copyhmm_collapse_segments(&n, chrom.data(), state.data(), log2_ratio.data(), &m,
-                              first.data(), last.data(), seg_state.data(), seg_mean.data());
-    for (int s = 0; s < m; ++s)
-        g.segments.push_back({static_cast<std::size_t>(chrom[first[s]]), window[first[s]],
-                              window[last[s]], last[s] - first[s] + 1, seg_state[s],
-                              seg_mean[s]});
+    for (std::size_t i = 0; i < chrom.size(); ++i) {
+        log2_ratio[i] = window_log2_ratio(sample[i], control[i], plan.fit.c0);
+        g.log2_ratio[window[i]] = log2_ratio[i];
+    }
+    for (const StateRun &s : state_runs(chrom.size(), chrom.data(), state.data(), log2_ratio.data()))
+        g.segments.push_back({static_cast<std::size_t>(chrom[s.first]), window[s.first],
+                              window[s.last], s.last - s.first + 1, s.state, s.mean});
     g.plan = std::move(plan);
     return g;
 }

@@ -1,39 +1,40 @@
-// Coordinates handed to the library: window midpoints, restarted per chromosome, in a unit of
-// typical gaps.
+#include "pipeline/coordinates.h"
+
 #include <algorithm>
 
 #include "copyhmm_segment.h"
+#include "core/owned.h"
 #include "models/median.h"
+
+namespace copyhmm {
 
 namespace {
 
-double midpoint(const double *start, const double *end, int i) { return (start[i] + end[i]) / 2.0; }
+double midpoint(const double *start, const double *end, std::size_t i) {
+    return (start[i] + end[i]) / 2.0;
+}
 
 }  // namespace
 
-extern "C" void copyhmm_coordinate_unit(int *n_obs, int *chrom, double *start, double *end,
-                                        double *unit) {
-    const int n = *n_obs;
-    double *gaps = dvector(n);
+double coordinate_unit(std::size_t n, const int *chrom, const double *start, const double *end) {
+    const Owned<double *, free_dvector> owner(dvector(static_cast<int>(n)));
+    double *gaps = owner;
     int m = 0;
-    for (int i = 1; i < n; ++i) {
+    for (std::size_t i = 1; i < n; ++i) {
         if (chrom[i] != chrom[i - 1]) continue;
         const double gap = midpoint(start, end, i) - midpoint(start, end, i - 1);
         if (gap > 0.0) gaps[m++] = gap;
     }
-    double median = 1.0;
-    if (m > 0) {
-        std::sort(gaps, gaps + m);
-        median = copyhmm::sorted_median(gaps, m);
-    }
-    free_dvector(gaps);
-    unit[0] = m > 0 ? median * COPYHMM_UNIT_GAPS : 1.0;
+    if (m == 0) return 1.0;
+    std::sort(gaps, gaps + m);
+    return sorted_median(gaps, m) * COPYHMM_UNIT_GAPS;
 }
 
-extern "C" void copyhmm_positions(int *n_obs, double *start, double *end, double *unit,
-                                  double *pos) {
-    const int n = *n_obs;
+void window_positions(std::size_t n, const double *start, const double *end, double unit,
+                      double *pos) {
     if (n < 1) return;
     const double origin = midpoint(start, end, 0);
-    for (int i = 0; i < n; ++i) pos[i] = (midpoint(start, end, i) - origin) / unit[0];
+    for (std::size_t i = 0; i < n; ++i) pos[i] = (midpoint(start, end, i) - origin) / unit;
 }
+
+}  // namespace copyhmm

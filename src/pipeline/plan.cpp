@@ -8,6 +8,10 @@
 #include "copyhmm_segment.h"
 #include "fit/search_ranges.h"
 #include "models/model_table.h"
+#include "models/specified/defaults.h"
+#include "models/start_transitions.h"
+#include "pipeline/coordinates.h"
+#include "pipeline/windows.h"
 #include "pipeline/pipeline.h"
 
 namespace copyhmm {
@@ -104,7 +108,7 @@ Informative informative_windows(const WindowTable &t, GenomePlan &plan) {
     plan.informative.assign(n, 0);
     for (std::size_t c = 0; c + 1 < t.chrom_first.size(); ++c)
         for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) {
-            if (static_cast<std::int64_t>(t.sample[i]) + t.control[i] <= 0) continue;
+            if (!informative_window(t.sample[i], t.control[i])) continue;
             plan.informative[i] = 1;
             in.chrom.push_back(static_cast<int>(c));
             in.sample.push_back(t.sample[i]);
@@ -130,13 +134,12 @@ void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
             if (plan.informative[i]) job.window.push_back(i);
         next += job.window.size();
         if (job.window.empty()) continue;
-        int m = static_cast<int>(job.window.size());
         job.sample.assign(in.sample.begin() + first, in.sample.begin() + next);
         job.control.assign(in.control.begin() + first, in.control.begin() + next);
         job.pos.resize(job.window.size());
         std::vector<double> start(in.start.begin() + first, in.start.begin() + next);
         std::vector<double> end(in.end.begin() + first, in.end.begin() + next);
-        copyhmm_positions(&m, start.data(), end.data(), &plan.unit, job.pos.data());
+        window_positions(job.window.size(), start.data(), end.data(), plan.unit, job.pos.data());
         plan.jobs.push_back(std::move(job));
     }
 }
@@ -175,12 +178,12 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
     plan.c0_estimated = !settings.c0;
     plan.purity_estimated = levels.purity_estimated;
 
-    copyhmm_coordinate_unit(&n, in.chrom.data(), in.start.data(), in.end.data(), &plan.unit);
-    copyhmm_default_emission(&n, in.control.data(), &fit.alpha, &fit.beta);
-    int S = static_cast<int>(fit.K.size());
-    fit.p_mat.resize(fit.K.size() * fit.K.size());
-    fit.weights.resize(fit.K.size());
-    copyhmm_default_transitions(&S, &fit.r, fit.p_mat.data(), fit.weights.data());
+    plan.unit = coordinate_unit(in.chrom.size(), in.chrom.data(), in.start.data(), in.end.data());
+    start_emission(in.control.size(), in.control.data(), fit.alpha, fit.beta);
+    StartTransitions start = start_transitions(static_cast<int>(fit.K.size()));
+    fit.r = start.r;
+    fit.p_mat = std::move(start.p_mat);
+    fit.weights = std::move(start.weights);
     // The ratio model conditions on each window's total: it has no Gamma prior of the depth.
     if (settings.model == Model::ratio) fit.alpha = fit.beta = std::nan("");
     if (settings.alpha) fit.alpha = *settings.alpha;

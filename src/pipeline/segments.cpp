@@ -1,23 +1,22 @@
-// Decoded states collapsed into segments: runs of one state within one chromosome.
-#include "copyhmm_segment.h"
+#include "pipeline/segments.h"
 
-extern "C" void copyhmm_collapse_segments(int *n_obs, int *chrom, int *state,
-                                          double *log2_ratio, int *n_segments, int *first,
-                                          int *last, int *seg_state, double *seg_mean) {
-    const int n = *n_obs;
-    int m = 0;
+namespace copyhmm {
+
+std::vector<StateRun> state_runs(std::size_t n, const int *chrom, const int *state,
+                                 const double *log2_ratio) {
+    std::vector<StateRun> runs;
     double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         if (i == 0 || chrom[i] != chrom[i - 1] || state[i] != state[i - 1]) {
-            if (m > 0) seg_mean[m - 1] = sum / (last[m - 1] - first[m - 1] + 1);
-            first[m] = i;
-            seg_state[m] = state[i];
+            if (!runs.empty()) runs.back().mean = sum / (runs.back().last - runs.back().first + 1);
+            runs.push_back({static_cast<int>(i), static_cast<int>(i), state[i], 0.0});
             sum = 0.0;
-            ++m;
         }
-        last[m - 1] = i;
+        runs.back().last = static_cast<int>(i);
         sum += log2_ratio[i];
     }
-    if (m > 0) seg_mean[m - 1] = sum / (last[m - 1] - first[m - 1] + 1);
-    n_segments[0] = m;
+    if (!runs.empty()) runs.back().mean = sum / (runs.back().last - runs.back().first + 1);
+    return runs;
 }
+
+}  // namespace copyhmm

@@ -3,7 +3,7 @@
 // Given its total N = sample + control, a window's sample count is binomial with success
 // probability p_k = c0 K_k / (1 + c0 K_k) in state k, whatever the window's mean depth. The
 // mixture weights and c0 are fitted by expectation-maximisation, started from the peak estimate
-// (copyhmm_estimate_c0) with half the weight on the normal state, and the normal state must end
+// (estimate_c0_peak) with half the weight on the normal state, and the normal state must end
 // as the commonest.
 #include <cmath>
 
@@ -11,7 +11,10 @@
 
 #include "copyhmm_segment.h"
 #include "core/owned.h"
+#include "models/c0_peak.h"
 #include "models/ratio/ratio_model.h"
+
+namespace copyhmm {
 
 namespace {
 
@@ -149,16 +152,17 @@ int commonest(int S, const double *weight) {
 // each state k with a positive multiplier, taking the peak's windows to be in k (c0 = peak / K_k).
 // Of the fits whose commonest state is the normal one, the likeliest wins; if there is none,
 // the likeliest of all. Ties go to the lower k.
-extern "C" void copyhmm_estimate_c0_states(int *n_obs, int *sample, int *control, int *n_states,
-                                           double *K_vec, double *c0) {
-    copyhmm_estimate_c0(n_obs, sample, control, c0);
-    const int n = *n_obs, S = *n_states;
-    if (!std::isfinite(c0[0]) || S < 2) return;
+double estimate_c0_states(std::size_t n_windows, const std::int32_t *sample,
+                          const std::int32_t *control, const std::vector<double> &K) {
+    const double c0 = estimate_c0_peak(n_windows, sample, control);
+    const int n = static_cast<int>(n_windows), S = static_cast<int>(K.size());
+    if (!std::isfinite(c0) || S < 2) return c0;
+    const double *K_vec = K.data();
     Mixture m(S);
-    const double peak = std::log(c0[0]);
+    const double peak = std::log(c0);
     double best_theta = peak, best_loglik = -INFINITY;
     bool best_normal = false;
-    PairTerms terms{copyhmm::ratio_pairs(static_cast<std::size_t>(n), sample, control), {}, {}, {}};
+    PairTerms terms{ratio_pairs(n_windows, sample, control), {}, {}, {}};
     terms.resp.resize(terms.pairs.s.size() * static_cast<std::size_t>(S));
     terms.loglik.resize(terms.pairs.s.size());
     terms.entered.resize(terms.pairs.s.size());
@@ -172,5 +176,7 @@ extern "C" void copyhmm_estimate_c0_states(int *n_obs, int *sample, int *control
             best_normal = normal;
         }
     }
-    c0[0] = std::exp(best_theta);
+    return std::exp(best_theta);
 }
+
+}  // namespace copyhmm

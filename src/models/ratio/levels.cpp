@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "copyhmm_segment.h"
+#include "models/c0_peak.h"
 #include "models/ratio/mixture.h"
 #include "models/ratio/ratio_model.h"
 #include "models/ratio/runs.h"
@@ -73,9 +74,7 @@ const Reading *admissible_choice(const std::vector<const Reading *> &family, dou
 }
 
 double peak_c0(std::size_t n, const std::int32_t *sample, const std::int32_t *control) {
-    int n_obs = static_cast<int>(n);
-    double c0 = std::nan("");
-    copyhmm_estimate_c0(&n_obs, const_cast<int *>(sample), const_cast<int *>(control), &c0);
+    const double c0 = estimate_c0_peak(n, sample, control);
     if (std::isfinite(c0) && c0 > 0.0) return c0;
     double s = 0.0, c = 0.0;
     for (std::size_t i = 0; i < n; ++i) {

@@ -1,0 +1,20 @@
+// Coordinates handed to the fits: window midpoints, restarted per chromosome, in a unit of
+// typical gaps.
+#ifndef COPYHMM_PIPELINE_COORDINATES_H
+#define COPYHMM_PIPELINE_COORDINATES_H
+
+#include <cstddef>
+
+namespace copyhmm {
+
+// The median positive gap between neighbouring midpoints within chromosomes (equal chrom codes
+// contiguous), times COPYHMM_UNIT_GAPS; 1 when there is no positive gap.
+double coordinate_unit(std::size_t n, const int *chrom, const double *start, const double *end);
+
+// pos[i] = (midpoint i - midpoint 0) / unit over one chromosome's n windows.
+void window_positions(std::size_t n, const double *start, const double *end, double unit,
+                      double *pos);
+
+}  // namespace copyhmm
+
+#endif
