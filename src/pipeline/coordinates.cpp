@@ -1,6 +1,8 @@
 #include "pipeline/coordinates.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "copyhmm_segment.h"
 #include "core/owned.h"
@@ -10,8 +12,21 @@ namespace copyhmm {
 
 namespace {
 
-double midpoint(const double *start, const double *end, std::size_t i) {
-    return (start[i] + end[i]) / 2.0;
+bool exact_whole(double v) { return std::fabs(v) <= 9007199254740992.0 && v == std::trunc(v); }
+
+// The distance from window a's midpoint to window b's. Whole coordinates are summed in 64 bits,
+// so that near 2^53, where a midpoint is not a double, the distance is still exact; it equals
+// the difference of the midpoints wherever those are exact.
+double midpoint_distance(const double *start, const double *end, std::size_t a, std::size_t b) {
+    if (exact_whole(start[a]) && exact_whole(end[a]) && exact_whole(start[b]) &&
+        exact_whole(end[b])) {
+        const std::int64_t twice = (static_cast<std::int64_t>(start[b]) +
+                                    static_cast<std::int64_t>(end[b])) -
+                                   (static_cast<std::int64_t>(start[a]) +
+                                    static_cast<std::int64_t>(end[a]));
+        return static_cast<double>(twice) / 2.0;
+    }
+    return (start[b] + end[b]) / 2.0 - (start[a] + end[a]) / 2.0;
 }
 
 }  // namespace
@@ -22,7 +37,7 @@ double coordinate_unit(std::size_t n, const int *chrom, const double *start, con
     int m = 0;
     for (std::size_t i = 1; i < n; ++i) {
         if (chrom[i] != chrom[i - 1]) continue;
-        const double gap = midpoint(start, end, i) - midpoint(start, end, i - 1);
+        const double gap = midpoint_distance(start, end, i - 1, i);
         if (gap > 0.0) gaps[m++] = gap;
     }
     if (m == 0) return 1.0;
@@ -32,9 +47,7 @@ double coordinate_unit(std::size_t n, const int *chrom, const double *start, con
 
 void window_positions(std::size_t n, const double *start, const double *end, double unit,
                       double *pos) {
-    if (n < 1) return;
-    const double origin = midpoint(start, end, 0);
-    for (std::size_t i = 0; i < n; ++i) pos[i] = (midpoint(start, end, i) - origin) / unit;
+    for (std::size_t i = 0; i < n; ++i) pos[i] = midpoint_distance(start, end, 0, i) / unit;
 }
 
 }  // namespace copyhmm

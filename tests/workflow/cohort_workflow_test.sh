@@ -109,6 +109,18 @@ refused_sheet empty_normal "a tumour BAM and at least one normal BAM are needed"
 refused_sheet two_fields "line 2: expected 3 tab-separated fields, found 2" \
     "sample${tab}tumour${tab}normal" "P1${tab}bam/P1_tumour.bam"
 refused_sheet no_rows "lists no sample" "sample${tab}tumour${tab}normal"
+# Names that would collide with the workflow's own outputs, or exceed the file system's limit.
+for own in cohort.seg cohort.png logs; do
+    refused_sheet "own_$own" "sample name '$own' is a name the workflow gives its own outputs" \
+        "sample${tab}tumour${tab}normal" "$own${tab}bam/P1_tumour.bam${tab}bam/P1_normal.bam"
+done
+long=$(printf 'L%.0s' $(seq 245))
+refused_sheet long_name "line 2: sample name 'LLLLLLLLLLLLLLLLLLLL...' has 245 bytes" \
+    "sample${tab}tumour${tab}normal" "$long${tab}bam/P1_tumour.bam${tab}bam/P1_normal.bam"
+# A byte-order mark before the header is read as no part of it.
+printf '\xef\xbb\xbfsample\ttumour\tnormal\nP1\tbam/P1_tumour.bam\tbam/P1_normal.bam\n' >bom.tsv
+snakemake -s "$source_dir/workflow/Snakefile" --config samples=bom.tsv outdir=bom -n >bom.log 2>&1 ||
+    { cat bom.log; fail "a sheet with a byte-order mark was refused"; }
 
 # Nothing changed, nothing to do.
 run --cores 2 -n >rerun.log 2>&1 || { cat rerun.log; fail "dry rerun"; }
@@ -139,4 +151,13 @@ grep -Eq -- "--job-name=copyhmm-segment --cpus-per-task=2 --mem=[0-9]+M --time=[
     { cat sbatch.txt; fail "the segment job was not submitted with its threads, memory and time"; }
 run --cores 2 -n >rerun2.log 2>&1
 grep -q "Nothing to be done" rerun2.log || { cat rerun2.log; fail "the profile's run left work to do"; }
+# A BAM replaced by other contents with an older date (cp -p keeps the copy's old time): its
+# sample is counted again, and nothing else.
+reads 9 1.5 1000000 2000000 | samtools sort -o older.bam - 2>/dev/null
+touch -d '2001-01-01' older.bam
+cp -p older.bam bam/P1_tumour.bam
+run --cores 2 -n --quiet >older.log 2>&1 || { cat older.log; fail "dry run after an older BAM"; }
+for rule in "count *1" "segment *1" "cohort_seg *1" "cohort_plot *1"; do
+    grep -Eq "^$rule\b" older.log || { cat older.log; fail "after an older-dated P1 tumour: not '$rule'"; }
+done
 echo "cohort workflow: all checks passed"
