@@ -93,6 +93,16 @@ native_check_id <- function(id) {
   if (nzchar(message)) stop(setting_message(buffer_text(res$setting), message), call. = FALSE)
 }
 
+# Stops when an output (a named list of paths) is the same file as an input or an earlier
+# output, by any spelling or link: written under a temporary name and renamed over its path,
+# it would replace that file.
+native_check_outputs_apart <- function(inputs, outputs) {
+  res <- .C("copyhmm_check_outputs_apart", length(inputs), names(inputs),
+            as.character(unlist(inputs)), length(outputs), names(outputs),
+            as.character(unlist(outputs)), error = raw(error_bytes), PACKAGE = "copyhmm")
+  stop_if_refused(res$error)
+}
+
 # The plan of a genome: w holds coded windows (chrom codes, start, end, sample, control);
 # settings the caller's values, NULL where the default is wanted.
 native_plan <- function(w, settings) {

@@ -14,6 +14,10 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
   check_progress(progress)
   check_backend(cores, BPPARAM)
   check_log_file(log_file)
+  table_path <- if (is.character(x) && length(x) == 1L) path.expand(x) else NULL
+  if (!is.null(table_path)) {
+    native_check_outputs_apart(list(x = table_path), list(log_file = path.expand(log_file)))
+  }
   if (progress) report_start(windows, settings)
   plan <- native_plan(coded_windows(windows), settings)
 
@@ -24,7 +28,9 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
   for (f in fits) {
     if (nzchar(f$warnings)) warning(sprintf("copyhmm, %s: %s", f$chrom, f$warnings), call. = FALSE)
   }
-  build_result(windows, plan, fits, log_file, id)
+  result <- build_result(windows, plan, fits, log_file, id)
+  result$table_path <- table_path
+  result
 }
 
 # One job per chromosome, in genomic order: its informative windows and the plan's settings. A

@@ -8,7 +8,11 @@ write_format <- function(format, x, file) {
     fail("'file' must be a single file path")
   }
   check_id(x$id)
-  native_write(format, path.expand(file), x)
+  path <- path.expand(file)
+  if (!is.null(x$table_path)) {
+    native_check_outputs_apart(list("segment_counts()'s x" = x$table_path), list(file = path))
+  }
+  native_write(format, path, x)
   invisible(file)
 }
 

@@ -230,7 +230,7 @@
 extern "C" {
 #endif
 
-#define COPYHMM_SEGMENT_API 3
+#define COPYHMM_SEGMENT_API 4
 
 #define COPYHMM_DEFAULT_STATES 4
 #define COPYHMM_C0_HALF_WIDTH 0.1
@@ -373,6 +373,13 @@ COPYHMM_API void copyhmm_write(char **format, char **path, char **id, int *n,
 /* Checks id[0] as the ID column of the outputs: not empty, no tab or line end; a refusal names
  * the setting "id" in error_setting. */
 COPYHMM_API void copyhmm_check_id(char **id, unsigned char *error, unsigned char *error_setting);
+/* Refuses, in error, an output that is the same file as an input or an earlier output (by any
+ * spelling of its path, a symbolic or a hard link); each file is named by its argument in the
+ * message. n_inputs[0] inputs: input_arguments, input_paths; likewise the outputs. (Since API 4.) */
+COPYHMM_API void copyhmm_check_outputs_apart(int *n_inputs, char **input_arguments,
+                                             char **input_paths, int *n_outputs,
+                                             char **output_arguments, char **output_paths,
+                                             unsigned char *error);
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,7 @@
 #include "copyhmm_segment.h"
 #include "core/out_of_memory.h"
 #include "output/cohort_seg.h"
+#include "output/distinct_paths.h"
 #include "models/model_table.h"
 #include "output/formats.h"
 #include "pipeline/pipeline.h"
@@ -341,6 +342,20 @@ void copyhmm_check_id(char **id, unsigned char *error, unsigned char *error_sett
 void copyhmm_cohort_seg(int *n, char **inputs, char **path, unsigned char *error) {
     guarded(error, nullptr, [&] {
         merge_seg_files(std::vector<std::string>(inputs, inputs + n[0]), path[0]);
+    });
+}
+
+void copyhmm_check_outputs_apart(int *n_inputs, char **input_arguments, char **input_paths,
+                                 int *n_outputs, char **output_arguments, char **output_paths,
+                                 unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        const auto named = [](int n, char **arguments, char **paths) {
+            std::vector<NamedFile> files;
+            for (int i = 0; i < n; ++i) files.push_back({arguments[i], paths[i]});
+            return files;
+        };
+        refuse_clashing_outputs(named(n_inputs[0], input_arguments, input_paths),
+                                named(n_outputs[0], output_arguments, output_paths));
     });
 }
 

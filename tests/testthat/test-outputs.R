@@ -72,3 +72,23 @@ test_that("print writes coordinates in full and counts in the singular where the
   expect_match(out, "100000 6000000 ", all = FALSE)
   expect_false(any(grepl("e+0", out, fixed = TRUE)))
 })
+
+test_that("a log or an output naming the input table, by any spelling or link, is refused", {
+  dir <- tempfile("inputs-")
+  dir.create(dir)
+  table <- file.path(dir, "t.tsv")
+  file.copy(system.file("extdata", "example_windows.tsv", package = "copyhmm"), table)
+  file.symlink(table, file.path(dir, "link.tsv"))
+  before <- readBin(table, "raw", file.size(table))
+  for (spelling in c(table, file.path(dir, ".", "t.tsv"), file.path(dir, "link.tsv"))) {
+    expect_error(segment_counts(table, log_file = spelling),
+                 sprintf("the output '%s' (log_file) is the input '%s' (x); it would be replaced",
+                         spelling, table), fixed = TRUE)
+  }
+  fit <- segment_counts(table, log_file = file.path(dir, "t.log"))
+  for (writer in list(write_seg, write_segments, write_windows, write_params)) {
+    expect_error(writer(fit, file.path(dir, "link.tsv")), "is the input", fixed = TRUE)
+  }
+  expect_identical(readBin(table, "raw", file.size(table)), before)
+  expect_silent(write_windows(fit, file.path(dir, "called.tsv")))
+})

@@ -90,8 +90,11 @@ int count_command(const std::vector<std::string> &args) {
     // The index lets the reads outside the regions be skipped; counting whole sequences reads
     // every record anyway, and in order that is faster and needs less memory.
     const std::optional<std::string> regions_path = opts.value("regions");
-    std::vector<NamedFile> inputs = {{"--sample", sample_path}};
-    for (const std::string &path : control_paths) inputs.push_back({"--control", path});
+    std::vector<NamedFile> bams = {{"--sample", sample_path}};
+    for (const std::string &path : control_paths) bams.push_back({"--control", path});
+    std::vector<NamedFile> inputs = bams;
+    for (const NamedFile &bam : bams)
+        for (const NamedFile &index : index_files(bam)) inputs.push_back(index);
     if (regions_path) inputs.push_back({"--regions", *regions_path});
     check_outputs_apart(inputs, {{"--output", output_path}});
     BamReads sample(sample_path, "sample", threads, regions_path.has_value());

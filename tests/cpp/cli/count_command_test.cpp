@@ -255,6 +255,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "-o", "here/no/../fewer.bam"},
                 2, "the output 'here/no/../fewer.bam' (--output) is the input 'fewer.bam' "
                    "(--control)"},
+        Refusal{"OutputIsTheSamplesIndex",
+                {"count", "--sample", "good.bam", "--control", "fewer.bam", "--bin-size", "100",
+                 "-o", "good.bam.bai"},
+                2, "the output 'good.bam.bai' (--output) is the input 'good.bam.bai' "
+                   "(--sample's index)"},
+        Refusal{"OutputIsAControlsIndexWithoutItsSuffix",
+                {"count", "--sample", "good.bam", "--control", "fewer.bam", "--bin-size", "100",
+                 "-o", "fewer.bai"},
+                2, "the output 'fewer.bai' (--output) is the input 'fewer.bai' (--control's index)"},
         Refusal{"OutputLinksToTheRegions",
                 {"count", "--sample", "good.bam", "--control", "good.bam", "--bin-size", "100",
                  "--regions", "past.bed", "-o", "link.bed"},
