@@ -2,6 +2,9 @@
 
 #' @export
 print.copyhmm_segmentation <- function(x, ...) {
+  # Values near 0 beside larger ones in fixed notation, not as 0e+00.
+  op <- options(scipen = 6L)
+  on.exit(options(op))
   w <- x$windows
   cat(sprintf("copyhmm segmentation of '%s': %s on %s, %s\n", x$id, counted(nrow(w), "window"),
               counted(length(unique(w$chrom)), "chromosome"), counted(nrow(x$segments), "segment")))
@@ -44,6 +47,8 @@ summary.copyhmm_segmentation <- function(object, ...) {
 
 #' @export
 print.summary.copyhmm_segmentation <- function(x, ...) {
+  op <- options(scipen = 6L)
+  on.exit(options(op))
   cat(sprintf("copyhmm segmentation of '%s', model %s\n", x$id, x$model))
   cat(sprintf("  %s (%s without reads dropped), %s\n  %s\n", counted(x$windows, "window"),
               whole(x$dropped), counted(x$segments, "segment"), levels_text(x)))

@@ -54,7 +54,8 @@ std::string gunzip(const char *bytes, std::size_t n, const std::string &source) 
         read += in_before - z.avail_in;
         written += out_before - z.avail_out;
         if (rc == Z_STREAM_END) {
-            if (read == n) break;
+            // Zero bytes after the last member pad it to a block, as gzip itself accepts.
+            if (std::all_of(bytes + read, bytes + n, [](char b) { return b == 0; })) break;
             if (inflateReset(&z) != Z_OK) throw gzip_damaged(source, z.msg);  // another member
         } else if (rc == Z_MEM_ERROR) {
             throw std::bad_alloc();

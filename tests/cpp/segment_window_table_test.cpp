@@ -60,7 +60,7 @@ std::string gzip(const std::string &text) {
 }
 
 // How a case's text is stored before it is read.
-enum class Packing { plain, gzip, gzip_members, gzip_truncated, gzip_damaged };
+enum class Packing { plain, gzip, gzip_members, gzip_zero_padded, gzip_garbage_after, gzip_truncated, gzip_damaged };
 
 std::string packed(const std::string &text, Packing p) {
     switch (p) {
@@ -70,6 +70,10 @@ std::string packed(const std::string &text, Packing p) {
             return gzip(text);
         case Packing::gzip_members:  // as bgzip writes: a member per block
             return gzip(text.substr(0, text.size() / 2)) + gzip(text.substr(text.size() / 2));
+        case Packing::gzip_zero_padded:  // as tape and block devices leave it
+            return gzip(text) + std::string(512, '\0');
+        case Packing::gzip_garbage_after:
+            return gzip(text) + "not gzip";
         case Packing::gzip_truncated: {
             const std::string z = gzip(text);
             return z.substr(0, z.size() - 6);
@@ -125,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "3\tchr2\t0\t100000\t3\t2147483644\n"},
         ValidTable{"gzip", HEAD ROWS, Packing::gzip},
         ValidTable{"gzip_members", HEAD ROWS, Packing::gzip_members},
+        ValidTable{"gzip_zero_padded", HEAD ROWS, Packing::gzip_zero_padded},
         ValidTable{"byte_order_mark", "\xEF\xBB\xBF" HEAD ROWS},
         ValidTable{"crlf",
                    "chrom\tstart\tend\tsample\tcontrol\r\nchr1\t0\t100000\t12\t10\r\n"
@@ -260,6 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"gzip_truncated", HEAD ROWS,
                  "t.tsv: the gzip-compressed data end early; the file is truncated",
                  Packing::gzip_truncated},
+        BadTable{"gzip_garbage_after", HEAD ROWS,
+                 "t.tsv: the gzip-compressed data are damaged (incorrect header check)",
+                 Packing::gzip_garbage_after},
         BadTable{"gzip_damaged", HEAD ROWS,
                  "t.tsv: the gzip-compressed data are damaged (incorrect data check)",
                  Packing::gzip_damaged},

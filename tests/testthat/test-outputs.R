@@ -73,6 +73,16 @@ test_that("print writes coordinates in full and counts in the singular where the
   expect_false(any(grepl("e+0", out, fixed = TRUE)))
 })
 
+test_that("print and summary show values near 0 beside larger ones in fixed notation", {
+  fit <- cached_fit("serial")
+  fit$segments$seg.mean[1:2] <- c(0, 3e-05)
+  fit$fits$alpha_beta_diff[] <- 0
+  fit$fits$alpha_beta_diff[1] <- 2e-05
+  for (out in list(capture.output(print(fit)), capture.output(print(summary(fit))))) {
+    expect_false(any(grepl("[0-9]e[-+][0-9]", out)))
+  }
+})
+
 test_that("a log or an output naming the input table, by any spelling or link, is refused", {
   dir <- tempfile("inputs-")
   dir.create(dir)
