@@ -92,6 +92,7 @@ int count_command(const std::vector<std::string> &args) {
     const std::optional<std::string> regions_path = opts.value("regions");
     std::vector<NamedFile> bams = {{"--sample", sample_path}};
     for (const std::string &path : control_paths) bams.push_back({"--control", path});
+    check_streams_once(bams);
     std::vector<NamedFile> inputs = bams;
     for (const NamedFile &bam : bams)
         for (const NamedFile &index : index_files(bam)) inputs.push_back(index);

@@ -1,5 +1,7 @@
 #include "distinct_paths.h"
 
+#include <sys/stat.h>
+
 #include "errors.h"
 
 namespace cli {
@@ -10,6 +12,18 @@ void check_outputs_apart(const std::vector<NamedFile> &inputs,
         copyhmm::refuse_clashing_outputs(inputs, outputs);
     } catch (const copyhmm::PathClash &e) {
         throw UsageError(e.what());
+    }
+}
+
+void check_streams_once(const std::vector<NamedFile> &inputs) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        struct stat st;
+        if (::stat(inputs[i].path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+        for (std::size_t j = i + 1; j < inputs.size(); ++j)
+            if (copyhmm::same_file(inputs[i].path, inputs[j].path))
+                throw UsageError("'" + inputs[i].path + "' (" + inputs[i].argument + ") and '" +
+                                 inputs[j].path + "' (" + inputs[j].argument +
+                                 ") are one stream, which can be read only once");
     }
 }
 

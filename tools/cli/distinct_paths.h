@@ -16,6 +16,10 @@ using NamedFile = copyhmm::NamedFile;
 void check_outputs_apart(const std::vector<NamedFile> &inputs,
                          const std::vector<NamedFile> &outputs);
 
+// Throws UsageError when a file that is not a regular one (a pipe, a terminal) is named twice:
+// it can be read only once.
+void check_streams_once(const std::vector<NamedFile> &inputs);
+
 // The index files htslib may read beside a BAM file: BAM.bai, BAM.csi and, for NAME.bam,
 // NAME.bai; each named "OPTION's index".
 std::vector<NamedFile> index_files(const NamedFile &bam);

@@ -164,6 +164,7 @@ TEST_P(CountRefuses, WithItsStatusAndMessageAndNoOutput) {
     write_file(dir.file("ok.bed"), "chr1\t0\t100\n");
     std::filesystem::create_directory_symlink(".", dir.file("here"));
     std::filesystem::create_symlink("past.bed", dir.file("link.bed"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.bam").c_str(), 0600), 0);
     cli_test::expect_refused(dir, GetParam());
 }
 
@@ -264,6 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"count", "--sample", "good.bam", "--control", "fewer.bam", "--bin-size", "100",
                  "-o", "fewer.bai"},
                 2, "the output 'fewer.bai' (--output) is the input 'fewer.bai' (--control's index)"},
+        Refusal{"OnePipeTwice", count_args("pipe.bam", "pipe.bam", "100"), 2,
+                "'pipe.bam' (--sample) and 'pipe.bam' (--control) are one stream, which can be "
+                "read only once"},
         Refusal{"OutputLinksToTheRegions",
                 {"count", "--sample", "good.bam", "--control", "good.bam", "--bin-size", "100",
                  "--regions", "past.bed", "-o", "link.bed"},
