@@ -21,18 +21,17 @@ struct Descriptor {
     ~Descriptor() { ::close(fd); }
 };
 
-// Every byte of the file at `path`; a pipe or other unsized file is read to its end too.
-std::string file_bytes(const std::string &path) {
-    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) throw table::cannot_open(path, errno);
+// Every byte left in fd, named `path` in errors; a pipe or other unsized file is read to its
+// end too.
+std::string descriptor_bytes(int fd, const std::string &path) {
     // A regular file's size and one byte more, so that the read that finds its end needs no room.
     struct stat info {};
-    const bool sized = ::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     std::string bytes(sized ? static_cast<std::size_t>(info.st_size) + 1 : kUnsizedStart, '\0');
     std::size_t used = 0;
     while (true) {
         if (used == bytes.size()) bytes.resize(2 * bytes.size());
-        const ssize_t got = ::read(file.fd, &bytes[used], bytes.size() - used);
+        const ssize_t got = ::read(fd, &bytes[used], bytes.size() - used);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw table::cannot_read(path, errno);
         if (got == 0) break;
@@ -42,11 +41,22 @@ std::string file_bytes(const std::string &path) {
     return bytes;
 }
 
+std::string file_bytes(const std::string &path) {
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) throw table::cannot_open(path, errno);
+    return descriptor_bytes(file.fd, path);
+}
+
 }  // namespace
 
 WindowTable read_window_table(const std::string &path) {
     const std::string bytes = file_bytes(path);
     return parse_window_table(bytes.data(), bytes.size(), path);
+}
+
+WindowTable read_window_table_from(int fd, const std::string &name) {
+    const std::string bytes = descriptor_bytes(fd, name);
+    return parse_window_table(bytes.data(), bytes.size(), name);
 }
 
 }  // namespace copyhmm

@@ -60,6 +60,8 @@ struct TableError : std::runtime_error {
 
 // The table in the file at `path` (plain or gzip-compressed). Messages begin with the path.
 WindowTable read_window_table(const std::string &path);
+// The same from what is left to read in fd (standard input, say), named `name` in errors.
+WindowTable read_window_table_from(int fd, const std::string &name);
 
 // The table held in bytes[0 .. n-1] (plain or gzip-compressed); `source` names it in messages.
 WindowTable parse_window_table(const char *bytes, std::size_t n, const std::string &source);

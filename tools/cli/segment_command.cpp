@@ -19,8 +19,8 @@ const char *const kSegmentHelp =
     "usage: copyhmm segment counts.tsv [options] -o PREFIX\n"
     "\n"
     "Segments a window table (chrom, start, end, sample, control; as 'copyhmm count' writes\n"
-    "it; plain or gzip-compressed) into copy-number states, one fit per chromosome, with the\n"
-    "same rules as the R package's segment_counts(). Writes\n"
+    "it; plain or gzip-compressed; '-' reads it from standard input) into copy-number states,\n"
+    "one fit per chromosome, with the same rules as the R package's segment_counts(). Writes\n"
     "  PREFIX.segments.seg   segments in IGV's format (ID chrom loc.start loc.end num.mark\n"
     "                        seg.mean; seg.mean is the mean log2 ratio)\n"
     "  PREFIX.segments.tsv   the same with each segment's state, copy ratio and copy number\n"
@@ -92,6 +92,9 @@ int segment_command(const std::vector<std::string> &args) {
     int threads = 1;
     if (const auto v = opts.value("threads"))
         threads = static_cast<int>(parse_integer_in(*v, "threads", 1, kMaxThreads));
+    if (prefix == "-")
+        throw UsageError("invalid '--output' value '-': segment writes four tables named from a "
+                         "prefix, which standard output cannot take");
     if (prefix.empty() || prefix.back() == '/')
         throw UsageError("invalid '--output' value '" + prefix +
                          "': must end with the outputs' name prefix, as in 'results/tumour'");
@@ -105,12 +108,16 @@ int segment_command(const std::vector<std::string> &args) {
     for (const copyhmm::OutputFormat &f : copyhmm::output_formats())
         outputs_named.push_back({"--output", prefix + f.suffix});
     if (const auto path = opts.value("trace-log")) outputs_named.push_back({"--trace-log", *path});
-    check_outputs_apart({{"the window table", table_path}}, outputs_named);
+    const bool from_stdin = table_path == "-";
+    check_outputs_apart(from_stdin ? std::vector<NamedFile>{}
+                                   : std::vector<NamedFile>{{"the window table", table_path}},
+                        outputs_named);
     Progress progress("segment", opts.flag("quiet"));
 
     copyhmm::WindowTable table;
     try {
-        table = copyhmm::read_window_table(table_path);
+        table = from_stdin ? copyhmm::read_window_table_from(0, "standard input")
+                           : copyhmm::read_window_table(table_path);
     } catch (const copyhmm::TableError &e) {
         throw WorkError(e.what());
     }

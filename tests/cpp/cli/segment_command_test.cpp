@@ -138,6 +138,30 @@ TEST(SegmentCommand, DropsWindowsWithBothCountsZeroAndGivesThemNoState) {
               std::string::npos);
 }
 
+// '-' reads the table from standard input, with the same outputs as from its file.
+TEST(SegmentCommand, ReadsTheTableFromStandardInputAsFromItsFile) {
+    ScratchDir dir;
+    std::string table = "chrom\tstart\tend\tsample\tcontrol\n";
+    for (int i = 0; i < 60; ++i)
+        table += "chr2\t" + std::to_string(i * 100) + "\t" + std::to_string(i * 100 + 100) + "\t" +
+                 std::to_string(i < 30 ? 40 + i % 7 : 80 + i % 5) + "\t" + std::to_string(41 + i % 3) +
+                 "\n";
+    write_file(dir.file("t.tsv"), table);
+    ASSERT_EQ(run_copyhmm(dir, {"segment", "t.tsv", "-o", "file", "--quiet"}).status, 0);
+    const auto r = run_copyhmm(dir, {"segment", "-", "-o", "file2", "--id", "file", "--quiet"},
+                               "cat t.tsv | ");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char *suffix : {".segments.seg", ".segments.tsv", ".windows.tsv", ".params.tsv"})
+        EXPECT_EQ(read_file(dir.file(std::string("file2") + suffix)),
+                  read_file(dir.file(std::string("file") + suffix)))
+            << suffix;
+    const auto bad = run_copyhmm(dir, {"segment", "-", "-o", "x"}, "printf 'chrom\\tstart\\n' | ");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("standard input, line 1: the header lacks the columns"),
+              std::string::npos)
+        << bad.err;
+}
+
 class SegmentRefuses : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(SegmentRefuses, WithItsStatusAndMessageAndNoOutput) {
@@ -180,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "are the same file"},
         Refusal{"AnOutputIsTheTable", {"segment", "good.segments.tsv", "-o", "good"}, 2,
                 "the output 'good.segments.tsv' (--output) is the input 'good.segments.tsv'"},
+        Refusal{"OutputPrefixStandardOutput", {"segment", "good.tsv", "-o", "-"}, 2,
+                "invalid '--output' value '-': segment writes four tables named from a prefix"},
         Refusal{"OutputPrefixEmpty", {"segment", "good.tsv", "-o", ""}, 2,
                 "invalid '--output' value '': must end with the outputs' name prefix"},
         Refusal{"OutputPrefixAFolder", {"segment", "good.tsv", "-o", "results/"}, 2,
