@@ -109,6 +109,18 @@ refused_sheet empty_normal "a tumour BAM and at least one normal BAM are needed"
 refused_sheet two_fields "line 2: expected 3 tab-separated fields, found 2" \
     "sample${tab}tumour${tab}normal" "P1${tab}bam/P1_tumour.bam"
 refused_sheet no_rows "lists no sample" "sample${tab}tumour${tab}normal"
+# Settings refused at the dry run, before any job, naming the key.
+refused_setting() {  # setting, expected message
+    if snakemake -s "$source_dir/workflow/Snakefile" --config samples=sheet.tsv outdir=refused "$1" \
+           -n >setting.log 2>&1; then
+        fail "setting $1 was accepted"
+    fi
+    grep -qF "$2" setting.log || { cat setting.log; fail "setting $1: no '$2'"; }
+    [ ! -e refused ] || fail "setting $1: outputs were made"
+}
+refused_setting bin_size=abc "'abc' is not of type 'integer'"
+refused_setting model=foo "'foo' is not one of ['ratio', 'specified']"
+refused_setting segment_thread=3 "'segment_thread' was unexpected"
 # Names that would collide with the workflow's own outputs, or exceed the file system's limit.
 for own in cohort.seg cohort.png logs; do
     refused_sheet "own_$own" "sample name '$own' is a name the workflow gives its own outputs" \
