@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,7 +78,7 @@ struct Recipe {
     int outlier_every = 0;        // every so many windows: sample x 4, then sample 0, in turn
     int empty_every = 0;          // every so many windows: no reads at all
     int gap_every = 0;            // every so many windows: 20 windows' width left out
-    bool irregular = false;       // widths from 30 to 69 kb instead of 50 kb
+    bool irregular = false;       // widths from 30 to 129 kb instead of 50 kb
     std::uint64_t seed = 1;
 };
 
@@ -106,7 +107,7 @@ copyhmm::WindowTable table_of(const Recipe &r) {
         std::int64_t at = 0;
         for (const Stretch &s : c.stretches)
             for (int w = 0; w < s.windows; ++w, ++i) {
-                const std::int64_t width = r.irregular ? 30000 + 1000 * static_cast<std::int64_t>(d.uniform() * 40) : 50000;
+                const std::int64_t width = r.irregular ? 30000 + 1000 * static_cast<std::int64_t>(d.uniform() * 100) : 50000;
                 std::int32_t sample, control;
                 draw_counts(d, r, s.K, i, sample, control);
                 if (r.outlier_every && i % r.outlier_every == 0) sample = (i / r.outlier_every) % 2 ? sample * 4 : 0;
@@ -128,7 +129,9 @@ copyhmm::WindowTable example_table() {
 }
 
 // Three chromosomes: gains, losses, an amplification, a homozygous deletion, a chromosome that
-// starts gained, outlier windows, windows without reads and gaps between windows.
+// starts gained, outlier windows, windows without reads and gaps between windows; and a contig
+// of one window whose counts no state's regular part can explain, so that every state's emission
+// is its outlier part alone and the states tie.
 copyhmm::WindowTable gains_losses_deletion_table() {
     Recipe r;
     r.chromosomes = {
@@ -142,11 +145,19 @@ copyhmm::WindowTable gains_losses_deletion_table() {
     r.empty_every = 211;
     r.gap_every = 150;
     r.seed = 11;
-    return table_of(r);
+    copyhmm::WindowTable t = table_of(r);
+    t.chrom_names.push_back("chrUn");
+    t.start.push_back(0);
+    t.end.push_back(50000);
+    t.sample.push_back(0);
+    t.control.push_back(5000);
+    t.chrom_first.push_back(t.size());
+    return t;
 }
 
-// An impure tumour at low depth with overdispersed counts: the purity is estimated below 1.
-copyhmm::WindowTable impure_low_depth_table() {
+// Two chromosomes of 1,000 and 1,050 windows with losses, gains and an amplification, from a
+// tumour of that purity at depth 30 with overdispersed counts.
+copyhmm::WindowTable two_chromosomes_of_purity(double purity, std::uint64_t seed) {
     Recipe r;
     r.chromosomes = {
         {"1", {{300, 1.0}, {200, 0.5}, {250, 1.0}, {150, 2.0}, {200, 1.0}}},
@@ -154,13 +165,22 @@ copyhmm::WindowTable impure_low_depth_table() {
     };
     r.depth = 30;
     r.c0 = 1.3;
-    r.purity = 0.35;
+    r.purity = purity;
     r.dispersion = 0.01;
-    r.seed = 23;
+    r.seed = seed;
     return table_of(r);
 }
 
-// A tumour whose c0 and purity are given; windows of irregular widths (no two gaps alike).
+// Purity 0.35: estimated below 1, the impure reading ahead of the pure one by more than the
+// rule's margin.
+copyhmm::WindowTable impure_table() { return two_chromosomes_of_purity(0.35, 23); }
+
+// Purity 0.95: read pure, the impure reading ahead by less than the rule's margin (by about 0.63
+// of it).
+copyhmm::WindowTable nearly_pure_table() { return two_chromosomes_of_purity(0.95, 2); }
+
+// A tumour whose c0 and purity are given; windows of irregular widths, with gaps of so many
+// lengths that the chain forms each gap's matrix rather than a table of them.
 copyhmm::WindowTable given_levels_table() {
     Recipe r;
     r.chromosomes = {
@@ -294,6 +314,8 @@ struct Fixture {
     bool windows;              // record every window's log2 ratio
 };
 
+void PrintTo(const Fixture &fx, std::ostream *os) { *os << fx.name; }
+
 std::string golden_text(const Fixture &fx, const copyhmm::WindowTable &t, int threads) {
     copyhmm::GenomePlan plan = copyhmm::plan_genome(t, fx.settings);
     std::vector<copyhmm::ChromosomeFit> fits;
@@ -368,7 +390,8 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, RatioGolden,
     ::testing::Values(Fixture{"example_windows", example_table, {}, {1}, true},
                       Fixture{"gains_losses_deletion", gains_losses_deletion_table, {}, {1}, false},
-                      Fixture{"impure_low_depth", impure_low_depth_table, {}, {1}, false},
+                      Fixture{"impure", impure_table, {}, {1}, false},
+                      Fixture{"nearly_pure", nearly_pure_table, {}, {1}, false},
                       Fixture{"given_c0_purity", given_levels_table, given_c0_and_purity(), {1}, false},
                       Fixture{"long_chromosome", long_chromosome_table, {}, {1, 3}, false}),
     [](const auto &info) { return std::string(info.param.name); });
