@@ -157,6 +157,42 @@ TEST_P(RatioChainTest, ExpectationsAndRefitsMatchTheDirectComputation) {
             if (ref.gamma[t * S + k] > 0.99L) EXPECT_EQ(path[t], k) << "window " << t;
 }
 
+// The most probable path where candidates tie exactly: equal emissions of states 0 and 1 at
+// the first window, equal rates 0 -> 2 and 1 -> 2, state 2 alone likely at the second window:
+// the two ways into state 2 tie, and the path comes from the lower state. Emissions equal at
+// every window: every path ties, and the chain ends, and so stays, in the lowest state.
+TEST(RatioChainPath, TiesGoToTheLowerState) {
+    struct Case {
+        const char *name;
+        std::vector<double> log_f;  // per window [t * S + k]; each window its own pair
+        std::vector<int> path;
+    };
+    const Case cases[] = {
+        {"two ways into the last state", {-1, -1, -60, -60, -60, -1}, {0, 2}},
+        {"every state alike", {-3, -3, -3, -3, -3, -3, -3, -3, -3}, {0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        const int n = static_cast<int>(c.log_f.size()) / S;
+        std::vector<std::int32_t> sample, control(n, 10);
+        std::vector<double> pos;
+        for (int t = 0; t < n; ++t) {
+            sample.push_back(t + 1);
+            pos.push_back(t);
+        }
+        const copyhmm::RatioPairs pairs = copyhmm::ratio_pairs(n, sample.data(), control.data());
+        std::vector<double> log_f(pairs.s.size() * S);
+        for (int t = 0; t < n; ++t)
+            for (int k = 0; k < S; ++k) log_f[pairs.of_window[t] * S + k] = c.log_f[t * S + k];
+        const copyhmm::GapTable gaps(n, pos.data());
+        copyhmm::RatioChain chain(pairs, gaps, S, 1);
+        chain.set_emission(log_f);
+        chain.set_transitions({0, 0.1, 0.1, 0.1, 0, 0.1, 0.1, 0.1, 0}, 0.5);
+        std::vector<int> path(n, -1);
+        chain.most_probable_path(path.data());
+        EXPECT_EQ(path, c.path) << c.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Gaps, RatioChainTest, ::testing::Values(false, true),
                          [](const auto &info) { return std::string(info.param ? "AllDistinct" : "Repeating"); });
 

@@ -93,6 +93,38 @@ TEST(EstimateC0, IsNotANumberWithoutAWindowOfTwoPositiveCounts) {
     EXPECT_TRUE(std::isnan(c0));
 }
 
+// Worked on paper with h = 0.1. Peak A: (20, 20), (22, 20), (19, 20), ln ratios 0, 0.0953,
+// -0.0513, within 2h = 0.2 of each other. B: (3, 2), (5, 3), (19, 10), (13, 6), ln ratios
+// 0.4055, 0.5108, 0.6419, 0.7732: no three within 0.2 (0.2364 and 0.2624 apart), all four within
+// 0.4. C: (40, 20), (44, 20), (38, 20), ln ratios 0.6931, 0.7885, 0.6419, within 0.2.
+// A window with a count 0 has no ratio and is left out.
+TEST(EstimateC0, TallestPeakWithinTwiceTheHalfWidthLowestOnTies) {
+    ASSERT_EQ(COPYHMM_C0_HALF_WIDTH, 0.1);
+    struct Case {
+        const char *name;
+        std::vector<int> sample, control;
+        double c0;
+    };
+    const Case cases[] = {
+        // A holds 3 values within 2h, B at most 2: the centre is A's median 0 and the windows
+        // within h of it are A's, 61 / 60. (Within 4h, B's four would win: 40 / 21.)
+        {"three values within 2h beat four spread over 4h",
+         {3, 20, 5, 0, 22, 19, 13, 9, 19}, {2, 20, 3, 7, 20, 10, 6, 0, 20}, 61.0 / 60.0},
+        // A and C hold 3 values each: the lower peak, A, whichever comes first in the table.
+        // (The higher one would give C's 122 / 60.)
+        {"of two equal peaks the lower", {40, 44, 38, 20, 22, 19}, {20, 20, 20, 20, 20, 20}, 61.0 / 60.0},
+        // C alone: its median ln 2, the windows within h all of C's.
+        {"one peak", {40, 44, 38}, {20, 20, 20}, 122.0 / 60.0},
+    };
+    for (const Case &c : cases) {
+        std::vector<int> sample = c.sample, control = c.control;
+        int n = static_cast<int>(sample.size());
+        double c0 = 0;
+        copyhmm_estimate_c0(&n, sample.data(), control.data(), &c0);
+        EXPECT_EQ(c0, c.c0) << c.name;
+    }
+}
+
 TEST(DefaultEmission, MatchesTheMomentsOfTheControlCounts) {
     // Mean 20, variance 100: alpha = 400 / 80 = 5, beta = 5 / 20.
     std::vector<int> control = {10, 20, 30};
