@@ -19,10 +19,10 @@ std::runtime_error refusal(const std::string &path, std::size_t line, const std:
                               what);
 }
 
-// The segment lines of input k (without their line ends). owner maps each ID seen so far to
-// the input that holds it.
-std::vector<std::string> read_seg(const std::vector<std::string> &inputs, std::size_t k,
-                                  std::map<std::string, std::size_t> &owner) {
+// Copies the segment lines of input k to out. owner maps each ID seen so far to the input that
+// holds it.
+void copy_seg(const std::vector<std::string> &inputs, std::size_t k,
+              std::map<std::string, std::size_t> &owner, std::FILE *out) {
     const std::string &path = inputs[k];
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -32,7 +32,6 @@ std::vector<std::string> read_seg(const std::vector<std::string> &inputs, std::s
     if (line != kSegHeader)
         throw refusal(path, 1, "expected the header of a .seg file (ID chrom loc.start loc.end "
                                "num.mark seg.mean)");
-    std::vector<std::string> out;
     std::size_t n = 1;
     while (std::getline(in, line)) {
         ++n;
@@ -47,24 +46,21 @@ std::vector<std::string> read_seg(const std::vector<std::string> &inputs, std::s
         if (seen.first->second != k)
             throw refusal(path, n, "ID '" + id + "' is already in seg file '" +
                                        inputs[seen.first->second] + "'");
-        out.push_back(line);
+        std::fprintf(out, "%s\n", line.c_str());
     }
     if (in.bad()) throw std::runtime_error("cannot read seg file '" + path + "'");
-    return out;
 }
 
 }  // namespace
 
-void merge_seg_files(const std::vector<std::string> &inputs, const std::string &path) {
+void merge_seg_files(const std::vector<std::string> &inputs, const std::string &path,
+                     TemporaryFileWatcher *watcher) {
     if (inputs.empty()) throw std::runtime_error("no seg file to merge");
+    AtomicFile out(path, watcher);
+    std::fprintf(out.stream(), "%s\n", kSegHeader);
     std::map<std::string, std::size_t> owner;
-    std::vector<std::vector<std::string>> all;
-    for (std::size_t k = 0; k < inputs.size(); ++k) all.push_back(read_seg(inputs, k, owner));
-    write_file_atomically(path, [&](std::FILE *out) {
-        std::fprintf(out, "%s\n", kSegHeader);
-        for (const auto &lines : all)
-            for (const std::string &line : lines) std::fprintf(out, "%s\n", line.c_str());
-    });
+    for (std::size_t k = 0; k < inputs.size(); ++k) copy_seg(inputs, k, owner, out.stream());
+    out.commit();
 }
 
 }  // namespace copyhmm

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "output/atomic_file.h"
+
 namespace copyhmm {
 
-// Merges inputs into path (written through a temporary file renamed into place). Each input
+// Merges inputs into path through an AtomicFile, watcher told of its temporary file. Each input
 // must start with the seg header and hold lines of its six fields; an ID found in two inputs
 // is refused, since the samples of the merged file could no longer be told apart. Throws
-// std::runtime_error naming the file and line.
-void merge_seg_files(const std::vector<std::string> &inputs, const std::string &path);
+// std::runtime_error naming the file and line, AtomicFileError when path cannot be written.
+void merge_seg_files(const std::vector<std::string> &inputs, const std::string &path,
+                     TemporaryFileWatcher *watcher = nullptr);
 
 }  // namespace copyhmm
 

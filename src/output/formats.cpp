@@ -1,14 +1,7 @@
 #include "output/formats.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cmath>
-#include <cstring>
-#include <stdexcept>
-
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
 
 namespace copyhmm {
 
@@ -123,54 +116,12 @@ void check_output_id(const std::string &id) {
         throw SettingsError("id", "must not hold a tab or a line end");
 }
 
-void write_file_atomically(const std::string &path,
-                           const std::function<void(std::FILE *)> &write) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty()) throw std::runtime_error("cannot write '" + path + "': it names a folder");
-    // A name of this process's own, created exclusively with the usual permissions.
-    const std::string stem = (slash == std::string::npos ? std::string() : dir) + "." + base +
-                             ".tmp." + std::to_string(getpid()) + ".";
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 1000; ++attempt) {
-        temp = stem + std::to_string(attempt);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0)
-        throw std::runtime_error("cannot write '" + path + "': " + std::strerror(errno));
-    std::FILE *out = fdopen(fd, "w");
-    if (!out) {
-        const int err = errno;
-        close(fd);
-        unlink(temp.c_str());
-        throw std::runtime_error("cannot write '" + path + "': " + std::strerror(err));
-    }
-    try {
-        write(out);
-    } catch (...) {
-        std::fclose(out);
-        unlink(temp.c_str());
-        throw;
-    }
-    const bool written = !std::ferror(out);
-    const int err = errno;
-    if (std::fclose(out) != 0 || !written) {
-        unlink(temp.c_str());
-        throw std::runtime_error("cannot write '" + path + "': " + std::strerror(err));
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        unlink(temp.c_str());
-        throw std::runtime_error("cannot write '" + path + "': " + std::strerror(e));
-    }
-}
-
 void write_output_file(const OutputFormat &format, const std::string &path, const std::string &id,
-                       const WindowTable &table, const Segmentation &g) {
-    write_file_atomically(path, [&](std::FILE *out) { format.write(out, id, table, g); });
+                       const WindowTable &table, const Segmentation &g,
+                       TemporaryFileWatcher *watcher) {
+    AtomicFile out(path, watcher);
+    format.write(out.stream(), id, table, g);
+    out.commit();
 }
 
 }  // namespace copyhmm

@@ -13,10 +13,10 @@
 #define COPYHMM_OUTPUT_FORMATS_H
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "output/atomic_file.h"
 #include "pipeline/pipeline.h"
 
 namespace copyhmm {
@@ -38,16 +38,11 @@ const OutputFormat *output_format(const std::string &name);
 // An ID that the formats can hold: not empty, no tab or line end. Throws SettingsError("id").
 void check_output_id(const std::string &id);
 
-// Calls write on a temporary file beside path and renames it into place once complete, so that
-// a failure (write throwing, or the stream in error) leaves whatever was there before. Throws
-// std::runtime_error naming the path.
-void write_file_atomically(const std::string &path, const std::function<void(std::FILE *)> &write);
-
-// Writes the format into path through a temporary file beside it, renamed into place once
-// complete, so that a failure leaves whatever was there before. Throws std::runtime_error
-// naming the path.
+// Writes the format into path through an AtomicFile, watcher told of its temporary file, so
+// that a failure leaves whatever was there before. Throws AtomicFileError naming the path.
 void write_output_file(const OutputFormat &format, const std::string &path, const std::string &id,
-                       const WindowTable &table, const Segmentation &g);
+                       const WindowTable &table, const Segmentation &g,
+                       TemporaryFileWatcher *watcher = nullptr);
 
 }  // namespace copyhmm
 

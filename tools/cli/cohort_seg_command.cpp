@@ -2,7 +2,9 @@
 #include "commands.h"
 #include "distinct_paths.h"
 #include "errors.h"
+#include "interrupts.h"
 #include "options.h"
+#include "output_file.h"
 #include "output/cohort_seg.h"
 
 namespace cli {
@@ -33,7 +35,11 @@ int cohort_seg_command(const std::vector<std::string> &args) {
     std::vector<NamedFile> inputs;
     for (const std::string &path : opts.positional()) inputs.push_back({"a .seg file", path});
     check_outputs_apart(inputs, {{"--output", output_path}});
-    copyhmm::merge_seg_files(opts.positional(), output_path);
+    try {
+        copyhmm::merge_seg_files(opts.positional(), output_path, &interrupt_cleanup());
+    } catch (const copyhmm::AtomicFileError &e) {
+        throw work_error(e);
+    }
     return 0;
 }
 

@@ -40,6 +40,11 @@ sigset_t interrupt_signals() {
     ::_exit(128 + sig);
 }
 
+struct InterruptCleanup final : copyhmm::TemporaryFileWatcher {
+    void created(const std::string &temp_path) override { remove_on_interrupt(temp_path); }
+    void gone(const std::string &temp_path) override { forget_on_interrupt(temp_path); }
+};
+
 }  // namespace
 
 void watch_interrupts() {
@@ -59,6 +64,11 @@ void forget_on_interrupt(const std::string &path) {
     const std::lock_guard<std::mutex> lock(r.mutex);
     const auto it = std::find(r.paths.begin(), r.paths.end(), path);
     if (it != r.paths.end()) r.paths.erase(it);
+}
+
+copyhmm::TemporaryFileWatcher &interrupt_cleanup() {
+    static InterruptCleanup cleanup;
+    return cleanup;
 }
 
 }  // namespace cli

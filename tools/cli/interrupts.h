@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "output/atomic_file.h"
+
 namespace cli {
 
 void watch_interrupts();
@@ -18,6 +20,9 @@ void watch_interrupts();
 void remove_on_interrupt(const std::string &path);
 // Forgets the path: it has been renamed into place or removed.
 void forget_on_interrupt(const std::string &path);
+
+// Registers the library's temporary output files through the two functions above.
+copyhmm::TemporaryFileWatcher &interrupt_cleanup();
 
 }  // namespace cli
 

@@ -1,11 +1,13 @@
-// An output file that appears under its name only when it is complete: it is written under a
-// temporary name beside the target and renamed over it by commit(). Destroyed uncommitted
-// (after an error), it removes the temporary file, so no partial output is ever left behind.
+// The program's output files: the library's AtomicFile, its temporary file removed if the
+// program is interrupted, and its failures reported as WorkError.
 #ifndef COPYHMM_CLI_OUTPUT_FILE_H
 #define COPYHMM_CLI_OUTPUT_FILE_H
 
 #include <cstdio>
 #include <string>
+
+#include "errors.h"
+#include "output/atomic_file.h"
 
 namespace cli {
 
@@ -13,21 +15,20 @@ class OutputFile {
 public:
     // Throws WorkError when the temporary file cannot be created.
     explicit OutputFile(std::string path);
-    ~OutputFile();
-    OutputFile(const OutputFile &) = delete;
-    OutputFile &operator=(const OutputFile &) = delete;
 
-    std::FILE *stream() { return stream_; }
-    const std::string &path() const { return path_; }
+    std::FILE *stream() { return file_.stream(); }
+    const std::string &path() const { return file_.path(); }
     // Flushes, closes and renames; throws WorkError if any write or the rename failed.
     void commit();
 
 private:
-    void discard();  // removes the temporary file
-
-    std::string path_, temp_path_;
-    std::FILE *stream_ = nullptr;
+    copyhmm::AtomicFile file_;
 };
+
+// The program's message: "cannot create output file 'PATH': REASON" when the file could not be
+// made or renamed into place, "cannot write output file 'PATH': REASON" when its data could not
+// be written.
+WorkError work_error(const copyhmm::AtomicFileError &e);
 
 }  // namespace cli
 

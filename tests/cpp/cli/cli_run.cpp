@@ -94,13 +94,58 @@ int start_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args) {
     return pid;
 }
 
-bool wait_for_file(const ScratchDir &dir, const std::string &part) {
+namespace {
+
+// Whether found() became true within 20 s, asked every 10 ms.
+template <typename Found>
+bool poll(Found found) {
     for (int i = 0; i < 2000; ++i) {
-        for (const auto &name : dir.listing())
-            if (name.find(part) != std::string::npos) return true;
+        if (found()) return true;
         ::usleep(10000);
     }
     return false;
+}
+
+}  // namespace
+
+bool wait_for_file(const ScratchDir &dir, const std::string &part) {
+    return poll([&] {
+        for (const auto &name : dir.listing())
+            if (name.find(part) != std::string::npos) return true;
+        return false;
+    });
+}
+
+bool wait_for_file_in_folder(const ScratchDir &dir, const std::string &folder_part,
+                             const std::string &name) {
+    return poll([&] {
+        for (const auto &folder : dir.listing())
+            if (folder.find(folder_part) != std::string::npos &&
+                std::filesystem::exists(dir.file(folder + "/" + name)))
+                return true;
+        return false;
+    });
+}
+
+int wait_for_exit(int pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+PipeFeeder::PipeFeeder(const ScratchDir &dir, const std::string &command) : pid_(::fork()) {
+    if (pid_ == 0) {
+        ::setpgid(0, 0);
+        if (::chdir(dir.path().c_str()) == 0)
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+}
+
+PipeFeeder::~PipeFeeder() {
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
 }
 
 void expect_refused(const ScratchDir &dir, const Refusal &r) {

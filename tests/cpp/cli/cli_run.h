@@ -56,6 +56,28 @@ int start_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args);
 
 // Waits up to 20 s for a file whose name holds part to appear in dir; whether it did.
 bool wait_for_file(const ScratchDir &dir, const std::string &part);
+// Waits up to 20 s for a file named name inside a folder of dir whose name holds folder_part.
+bool wait_for_file_in_folder(const ScratchDir &dir, const std::string &folder_part,
+                             const std::string &name);
+
+// Waits for the program started by start_copyhmm; its exit status, or -1 when it did not exit
+// normally.
+int wait_for_exit(int pid);
+
+// A shell command run in dir in a process group of its own, killed with its children when the
+// object goes: the writer that holds a named pipe open ("(cat head.bam; sleep 60) > feed.bam").
+class PipeFeeder {
+public:
+    PipeFeeder(const ScratchDir &dir, const std::string &command);
+    ~PipeFeeder();
+    PipeFeeder(const PipeFeeder &) = delete;
+    PipeFeeder &operator=(const PipeFeeder &) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+private:
+    int pid_;
+};
 
 // A run that must fail: its arguments, its exit status and a part of its message.
 struct Refusal {

@@ -1,5 +1,7 @@
 // copyhmm cohort-seg: per-sample .seg files merged under one header, and every way it refuses.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -56,6 +58,7 @@ TEST_P(CohortSegRefuses, WithItsStatusAndMessageAndNoOutput) {
     ScratchDir dir;
     write_file(dir.file("t1.seg"), kHeader + kTumour1);
     write_file(dir.file("t1_again.seg"), kHeader + "T1\tchr3\t0\t10\t1\t0\n");
+    write_file(dir.file("t2.seg"), kHeader + kTumour2);
     write_file(dir.file("segments.tsv"), "ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean"
                                          "\tstate\tcopy_ratio\tcopy_number\n");
     write_file(dir.file("short_line.seg"), kHeader + "T3\tchr1\t0\t300\t3\n");
@@ -83,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"EmptyId", merge({"no_id.seg"}), 1, "seg file 'no_id.seg', line 2: the ID is empty"},
         Refusal{"IdInTwoFiles", merge({"t1.seg", "t1_again.seg"}), 1,
                 "seg file 't1_again.seg', line 2: ID 'T1' is already in seg file 't1.seg'"},
+        Refusal{"IdInTwoFilesApart", merge({"t1.seg", "t2.seg", "t1_again.seg"}), 1,
+                "seg file 't1_again.seg', line 2: ID 'T1' is already in seg file 't1.seg'"},
         Refusal{"SameFileTwice", merge({"t1.seg", "t1.seg"}), 1,
                 "seg file 't1.seg', line 2: ID 'T1' is already in seg file 't1.seg'"},
         Refusal{"OutputIsAnInput", {"cohort-seg", "t1.seg", "t1_again.seg", "-o", "./t1.seg"}, 2,
@@ -90,5 +95,40 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoInput", merge({}), 2, "at least one .seg file is required"},
         Refusal{"NoOutput", {"cohort-seg", "t1.seg"}, 2, "option '--output' is required"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A merge larger than the file size limit (512 bytes, room for the message on standard error):
+// the earlier merge stays as it was.
+TEST(CohortSeg, AFailedWriteLeavesTheEarlierFileAsItWas) {
+    ScratchDir dir;
+    std::string many = kHeader;
+    for (int i = 0; i < 100; ++i) many += kTumour1;
+    write_file(dir.file("t1.seg"), many);
+    write_file(dir.file("cohort.seg"), "an earlier merge\n");
+    const auto before = dir.listing();
+    const auto r = run_copyhmm(dir, merge({"t1.seg"}), "trap '' XFSZ; ulimit -f 1 && ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "copyhmm cohort-seg: cannot write output file 'cohort.seg': File too large\n");
+    EXPECT_EQ(dir.listing(), before);
+    EXPECT_EQ(read_file(dir.file("cohort.seg")), "an earlier merge\n");
+}
+
+// Stopped while it waits for an input (a pipe that stays open without data): its temporary file
+// goes, the earlier merge stays, and the exit status is 128 + the signal.
+TEST(CohortSeg, InterruptedRemovesItsTemporaryFile) {
+    ScratchDir dir;
+    write_file(dir.file("t1.seg"), kHeader + kTumour1);
+    write_file(dir.file("cohort.seg"), "an earlier merge\n");
+    ASSERT_EQ(::mkfifo(dir.file("t2.seg").c_str(), 0600), 0);
+    const auto before = dir.listing();
+    const cli_test::PipeFeeder feeder(dir, "sleep 60 > t2.seg");
+    ASSERT_TRUE(feeder.started());
+    const pid_t pid = cli_test::start_copyhmm(dir, merge({"t1.seg", "t2.seg"}));
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(cli_test::wait_for_file(dir, "cohort.seg.tmp.")) << "the merge did not start";
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(cli_test::wait_for_exit(pid), 128 + SIGTERM);
+    EXPECT_EQ(dir.listing(), before);
+    EXPECT_EQ(read_file(dir.file("cohort.seg")), "an earlier merge\n");
+}
 
 }  // namespace

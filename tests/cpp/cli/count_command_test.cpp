@@ -288,15 +288,8 @@ TEST(CountCommand, InterruptedLeavesNoPartialTable) {
     ASSERT_EQ(::mkfifo(dir.file("feed.bam").c_str(), 0600), 0);
     const auto before = dir.listing();
     // The first half of the file, then a writer that stays open without sending more.
-    const pid_t feeder = ::fork();
-    ASSERT_GE(feeder, 0);
-    if (feeder == 0) {
-        ::setpgid(0, 0);
-        if (::chdir(dir.path().c_str()) == 0)
-            ::execl("/bin/sh", "sh", "-c", "(cat head.bam; sleep 60) > feed.bam",
-                    static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
+    const cli_test::PipeFeeder feeder(dir, "(cat head.bam; sleep 60) > feed.bam");
+    ASSERT_TRUE(feeder.started());
     const pid_t pid = cli_test::start_copyhmm(dir, {"count", "--sample", "feed.bam", "--control",
                                                     "many.bam", "--bin-size", "100", "-o",
                                                     "out.tsv", "--quiet"});
@@ -305,8 +298,6 @@ TEST(CountCommand, InterruptedLeavesNoPartialTable) {
     ::kill(pid, SIGTERM);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ::kill(-feeder, SIGKILL);
-    ::waitpid(feeder, nullptr, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
     EXPECT_EQ(dir.listing(), before);

@@ -293,6 +293,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, SegmentInterrupted, ::testing::Values(SIGINT, 
                                                                         : "HangUp");
                          });
 
+// Stopped once a chromosome's trace part is being written: the part goes before its folder, so
+// that the folder goes too.
+TEST(SegmentCommand, InterruptedWhileATracePartIsWrittenLeavesNothingBehind) {
+    ScratchDir dir;
+    write_file(dir.file("big.tsv"), long_chromosome(60000));
+    const auto before = dir.listing();
+    const pid_t pid = cli_test::start_copyhmm(
+        dir, {"segment", "big.tsv", "-o", "out", "--trace-log", "t.log", "--quiet"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(cli_test::wait_for_file_in_folder(dir, "t.log.parts.", "1.log"))
+        << "the fit did not start";
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(cli_test::wait_for_exit(pid), 128 + SIGTERM);
+    EXPECT_EQ(dir.listing(), before);
+}
+
 TEST(SegmentCommand, HelpNamesTheOutputs) {
     ScratchDir dir;
     const auto help = run_copyhmm(dir, {"segment", "--help"});
