@@ -1,12 +1,14 @@
-// One chromosome's fit of the ratio model: rounds of the chain's expectations (ratio_chain.h),
-// the refits of the rates, the decay rate and the dispersion, then the most probable path.
+// One chromosome's fit of the ratio model: rounds of the chain's expectations
+// (hmm/scaled_chain.h), the refits of the rates, the decay rate and the dispersion, then the
+// most probable path.
 #include <cmath>
 #include <cstdio>
 
 #include "fit/golden_section.h"
 #include "hmm/gap_table.h"
 #include "hmm/transition_model.h"
-#include "models/ratio/chain.h"
+#include "hmm/scaled_chain.h"
+#include "models/ratio/refits.h"
 #include "models/ratio/ratio_model.h"
 
 namespace copyhmm {
@@ -33,7 +35,7 @@ double negated_expected(double log_v, void *context) {
 // Every row of the rates refitted, [k * S + l], diagonal 0. The searches run on the caller's
 // thread, the only one that may write their warnings to the library's console; with a term per
 // distinct gap they cost little.
-std::vector<double> refit_rows(const RatioExpectations &e, const copyhmm::GapTable &gaps, int S, double r,
+std::vector<double> refit_rows(const ChainExpectations &e, const copyhmm::GapTable &gaps, int S, double r,
                                const std::vector<double> &weights) {
     std::vector<double> q(gaps.n_distinct()), p(static_cast<std::size_t>(S) * S);
     for (int g = 0; g < gaps.n_distinct(); ++g) q[g] = copyhmm::change_probability(gaps.length(g), r);
@@ -59,7 +61,7 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     const RatioPairs pairs = ratio_pairs(static_cast<std::size_t>(n), sample, control);
     const std::vector<double> level = ratio_levels_of(K, levels.purity, levels.deletion_level);
     const copyhmm::GapTable gaps(n, pos);
-    RatioChain chain(pairs, gaps, S, threads);
+    ScaledChain chain(pairs.of_window, gaps, S, threads);
     // The rates row by row, [k * S + l].
     std::vector<double> p_mat(static_cast<std::size_t>(S) * S);
     for (int k = 0; k < S; ++k)
@@ -75,14 +77,14 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
         ratio_log_emission(pairs, level, levels.c0, v, log_f);
         chain.set_emission(log_f);
         chain.set_transitions(p_mat, r);
-        const RatioExpectations e = chain.expectations();
+        const ChainExpectations e = chain.expectations();
         const double loglik = e.log_likelihood;
         const std::vector<double> p_new = refit_rows(e, gaps, S, r, weights);
         const double r_new = refit_ratio_decay(e, gaps, S, p_new);
         // Once a round has left v in place (to RATIO_FIT_TOLERANCE in ln v), it is not searched again.
         double log_v = std::log(v);
         if (!v_settled) {
-            DispersionObjective o{pairs, level, levels.c0, e.pair_weight, {}};
+            DispersionObjective o{pairs, level, levels.c0, e.row_posterior, {}};
             log_v = copyhmm::golden_section_min(std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX),
                                              negated_expected, &o,
                                              "too many iterations in finding the dispersion, cannot converge!");

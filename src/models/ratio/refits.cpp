@@ -1,6 +1,6 @@
 // The ratio model's refits of the transition rates and of the decay rate from the expected
-// moves, stays and changes per distinct gap (ratio_chain.h). Across a gap d the chain leaves j
-// for k with probability p_jk q, q = 1 - exp(-r d), and stays with 1 - sigma_j q. Each
+// moves, stays and changes per distinct gap (hmm/scaled_chain.h). Across a gap d the chain
+// leaves j for k with probability p_jk q, q = 1 - exp(-r d), and stays with 1 - sigma_j q. Each
 // objective is the negated expected log-likelihood of the transitions, less the terms that do
 // not depend on the searched value, so that it takes one term per distinct gap; a transition
 // of probability exactly 0 counts 0.
@@ -9,7 +9,7 @@
 #include "fit/golden_section.h"
 #include "fit/search_ranges.h"
 #include "hmm/transition_model.h"
-#include "models/ratio/chain.h"
+#include "models/ratio/refits.h"
 
 namespace copyhmm {
 
@@ -21,7 +21,7 @@ double log_stay(double y) { return y < 1.0 ? std::log1p(-y) : 0.0; }
 // Row k with N_kl the expected moves and N_k their sum: the rates are N_kl / x, and the
 // objective in x is p_weight N_k / x + N_k ln x - sum_g W_gk ln(1 - q_g N_k / x).
 struct RowObjective {
-    const RatioExpectations &e;
+    const ChainExpectations &e;
     int S, k;
     double total, p_weight;
     const std::vector<double> &q;
@@ -39,7 +39,7 @@ double row_objective(double x, void *context) {
 
 // The objective in r with the rates held: -sum_g (C_g ln q_g + sum_j W_gj ln(1 - sigma_j q_g)).
 struct DecayObjective {
-    const RatioExpectations &e;
+    const ChainExpectations &e;
     const copyhmm::GapTable &gaps;
     int S;
     std::vector<double> sigma;
@@ -63,7 +63,7 @@ double decay_objective(double r, void *context) {
 
 }  // namespace
 
-void refit_ratio_row(const RatioExpectations &e, const std::vector<double> &q, int S, int k,
+void refit_ratio_row(const ChainExpectations &e, const std::vector<double> &q, int S, int k,
                      double p_weight, double *row) {
     double total = 0.0;
     for (int l = 0; l < S; ++l) {
@@ -81,7 +81,7 @@ void refit_ratio_row(const RatioExpectations &e, const std::vector<double> &q, i
         if (l != k) row[l] = e.moves[static_cast<std::size_t>(k) * S + l] / x;
 }
 
-double refit_ratio_decay(const RatioExpectations &e, const copyhmm::GapTable &gaps, int S,
+double refit_ratio_decay(const ChainExpectations &e, const copyhmm::GapTable &gaps, int S,
                          const std::vector<double> &p_mat) {
     DecayObjective o{e, gaps, S, std::vector<double>(S, 0.0)};
     for (int j = 0; j < S; ++j)

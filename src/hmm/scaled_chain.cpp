@@ -1,13 +1,13 @@
-// The ratio model's chain in normalised probabilities: passes, expectations and the most
-// probable path (see ratio_chain.h).
-#include "models/ratio/chain.h"
+// The scaled-probability chain: passes, expectations and the most probable path (see
+// hmm/scaled_chain.h).
+#include "hmm/scaled_chain.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "hmm/transition_model.h"
 #include "core/parallel_for.h"
+#include "hmm/transition_model.h"
 
 namespace copyhmm {
 
@@ -19,10 +19,10 @@ constexpr int kBlockGaps = 4096;
 
 }  // namespace
 
-RatioChain::RatioChain(const RatioPairs &pairs, const copyhmm::GapTable &gaps, int S, int threads)
-    : pairs_(pairs),
+ScaledChain::ScaledChain(const std::vector<int> &row_of, const GapTable &gaps, int S, int threads)
+    : row_of_(row_of),
       gaps_(gaps),
-      n_(static_cast<int>(pairs.of_window.size())),
+      n_(static_cast<int>(row_of.size())),
       S_(S),
       threads_(std::max(1, threads)),
       tabulated_(gaps.repeats()),
@@ -36,14 +36,15 @@ RatioChain::RatioChain(const RatioPairs &pairs, const copyhmm::GapTable &gaps, i
       stay_(n_ > 1 ? static_cast<std::size_t>(n_ - 1) * S : 0),
       change_(n_ > 1 ? n_ - 1 : 0) {}
 
-void RatioChain::set_emission(const std::vector<double> &log_f) {
+void ScaledChain::set_emission(const std::vector<double> &log_emission) {
     const int S = S_;
-    const std::size_t D = pairs_.s.size();
-    log_f_ = log_f;
+    const std::size_t D = log_emission.size() / S;
+    rows_ = D;
+    log_f_ = log_emission;
     top_.resize(D);
     scaled_.resize(D * S);
     for (std::size_t i = 0; i < D; ++i) {
-        const double *row = &log_f[i * S];
+        const double *row = &log_emission[i * S];
         double top = row[0];
         for (int k = 1; k < S; ++k) top = std::max(top, row[k]);
         top_[i] = top;
@@ -51,7 +52,7 @@ void RatioChain::set_emission(const std::vector<double> &log_f) {
     }
 }
 
-void RatioChain::set_transitions(const std::vector<double> &p_mat, double r) {
+void ScaledChain::set_transitions(const std::vector<double> &p_mat, double r) {
     const int S = S_;
     p_mat_ = p_mat;
     for (int j = 0; j < S; ++j) {
@@ -59,34 +60,34 @@ void RatioChain::set_transitions(const std::vector<double> &p_mat, double r) {
         for (int k = 0; k < S; ++k) sigma += p_mat[static_cast<std::size_t>(j) * S + k];
         row_sum_[j] = sigma;
     }
-    for (int g = 0; g < gaps_.n_distinct(); ++g) q_[g] = copyhmm::change_probability(gaps_.length(g), r);
+    for (int g = 0; g < gaps_.n_distinct(); ++g) q_[g] = change_probability(gaps_.length(g), r);
     if (!tabulated_) return;
     for (int g = 0; g < gaps_.n_distinct(); ++g) form_matrix(q_[g], &matrices_[static_cast<std::size_t>(g) * S * S]);
 }
 
-void RatioChain::form_matrix(double q, double *m) const {
+void ScaledChain::form_matrix(double q, double *m) const {
     const int S = S_;
     for (int j = 0; j < S; ++j)
         for (int k = 0; k < S; ++k)
             m[j * S + k] = j == k ? 1.0 - row_sum_[j] * q : p_mat_[static_cast<std::size_t>(j) * S + k] * q;
 }
 
-const double *RatioChain::matrix(int t, double *buf) const {
+const double *ScaledChain::matrix(int t, double *buf) const {
     const int g = gaps_.of(t);
     if (tabulated_) return &matrices_[static_cast<std::size_t>(g) * S_ * S_];
     form_matrix(q_[g], buf);
     return buf;
 }
 
-double RatioChain::summed_log_likelihood() const {
+double ScaledChain::summed_log_likelihood() const {
     double total = 0.0;
-    for (int t = 0; t < n_; ++t) total += log_scale_[t] + top_[pairs_.of_window[t]];
+    for (int t = 0; t < n_; ++t) total += log_scale_[t] + top_[row_of_[t]];
     return total;
 }
 
 // f_t proportional to P(windows 0 .. t, state at t), summing to 1; log_scale_ keeps ln of
 // each step's normaliser.
-void RatioChain::forward() {
+void ScaledChain::forward() {
     const int S = S_;
     std::vector<double> buf(static_cast<std::size_t>(S) * S);
     double *cur = f_.data();
@@ -120,7 +121,7 @@ void RatioChain::forward() {
 }
 
 // b_t proportional to P(windows t + 1 .. n - 1 | state at t), summing to 1.
-void RatioChain::backward() {
+void ScaledChain::backward() {
     const int S = S_;
     std::vector<double> buf(static_cast<std::size_t>(S) * S), tail(S);
     double *cur = &b_[static_cast<std::size_t>(n_ - 1) * S];
@@ -145,7 +146,7 @@ void RatioChain::backward() {
 
 // The pairwise posteriors of the block's gaps: their moves summed into moves (S x S), each
 // gap's stays and changes into stay_ and change_.
-void RatioChain::block_expectations(int block, double *moves) {
+void ScaledChain::block_expectations(int block, double *moves) {
     const int S = S_;
     const int first = block * kBlockGaps, last = std::min(n_ - 1, first + kBlockGaps);
     std::vector<double> buf(static_cast<std::size_t>(S) * S), cell(static_cast<std::size_t>(S) * S), tail(S);
@@ -171,9 +172,35 @@ void RatioChain::block_expectations(int block, double *moves) {
     }
 }
 
-RatioExpectations RatioChain::expectations() {
+// The stays and changes of every gap summed per distinct gap, in ascending gap order.
+void ScaledChain::gap_expectations(ChainExpectations &out) const {
     const int S = S_;
-    RatioExpectations out;
+    out.stays.assign(static_cast<std::size_t>(gaps_.n_distinct()) * S, 0.0);
+    out.changes.assign(gaps_.n_distinct(), 0.0);
+    for (int t = 0; t + 1 < n_; ++t) {
+        const int g = gaps_.of(t);
+        for (int j = 0; j < S; ++j) out.stays[static_cast<std::size_t>(g) * S + j] += stay_[static_cast<std::size_t>(t) * S + j];
+        out.changes[g] += change_[t];
+    }
+}
+
+// Each window's state posteriors added into its emission row, in ascending window order.
+void ScaledChain::row_posteriors(ChainExpectations &out) const {
+    const int S = S_;
+    out.row_posterior.assign(rows_ * S, 0.0);
+    for (int t = 0; t < n_; ++t) {
+        const double *f = &f_[static_cast<std::size_t>(t) * S];
+        const double *b = &b_[static_cast<std::size_t>(t) * S];
+        double total = 0.0;
+        for (int k = 0; k < S; ++k) total += f[k] * b[k];
+        double *row = &out.row_posterior[static_cast<std::size_t>(row_of_[t]) * S];
+        for (int k = 0; k < S; ++k) row[k] += (f[k] * b[k]) / total;
+    }
+}
+
+ChainExpectations ScaledChain::expectations() {
+    const int S = S_;
+    ChainExpectations out;
     parallel_for(2, threads_, [this](int i) {
         if (i == 0) forward();
         else backward();
@@ -188,32 +215,17 @@ RatioExpectations RatioChain::expectations() {
     for (int i = 0; i < blocks; ++i)
         for (std::size_t c = 0; c < cells; ++c) out.moves[c] += partial[i * cells + c];
 
-    out.stays.assign(static_cast<std::size_t>(gaps_.n_distinct()) * S, 0.0);
-    out.changes.assign(gaps_.n_distinct(), 0.0);
-    for (int t = 0; t < gaps; ++t) {
-        const int g = gaps_.of(t);
-        for (int j = 0; j < S; ++j) out.stays[static_cast<std::size_t>(g) * S + j] += stay_[static_cast<std::size_t>(t) * S + j];
-        out.changes[g] += change_[t];
-    }
-
-    out.pair_weight.assign(pairs_.s.size() * S, 0.0);
-    for (int t = 0; t < n_; ++t) {
-        const double *f = &f_[static_cast<std::size_t>(t) * S];
-        const double *b = &b_[static_cast<std::size_t>(t) * S];
-        double total = 0.0;
-        for (int k = 0; k < S; ++k) total += f[k] * b[k];
-        double *row = &out.pair_weight[static_cast<std::size_t>(pairs_.of_window[t]) * S];
-        for (int k = 0; k < S; ++k) row[k] += (f[k] * b[k]) / total;
-    }
+    gap_expectations(out);
+    row_posteriors(out);
     return out;
 }
 
-double RatioChain::log_likelihood() {
+double ScaledChain::log_likelihood() {
     forward();
     return summed_log_likelihood();
 }
 
-void RatioChain::most_probable_path(int *path) const {
+void ScaledChain::most_probable_path(int *path) const {
     const int S = S_;
     const std::size_t cells = static_cast<std::size_t>(S) * S;
     // ln of the transition matrices: once per distinct gap when tabulated, else per gap.
@@ -225,7 +237,7 @@ void RatioChain::most_probable_path(int *path) const {
     }
     std::vector<double> score(S), next(S);
     std::vector<std::int32_t> from(static_cast<std::size_t>(n_) * S, 0);
-    const double *first = &log_f_[static_cast<std::size_t>(pairs_.of_window[0]) * S];
+    const double *first = &log_f_[static_cast<std::size_t>(row_of_[0]) * S];
     for (int k = 0; k < S; ++k) score[k] = first[k];
     for (int t = 1; t < n_; ++t) {
         const double *lm;
@@ -236,7 +248,7 @@ void RatioChain::most_probable_path(int *path) const {
             for (std::size_t c = 0; c < cells; ++c) log_m[c] = log_of(m[c]);
             lm = log_m.data();
         }
-        const double *e = &log_f_[static_cast<std::size_t>(pairs_.of_window[t]) * S];
+        const double *e = &log_f_[static_cast<std::size_t>(row_of_[t]) * S];
         for (int j = 0; j < S; ++j) {
             double best = -INFINITY;
             int arg = 0;

@@ -1,0 +1,90 @@
+// A chain over one chromosome in probabilities rather than extended logarithms, for models
+// whose emissions are tabulated per distinct row: emissions scaled per row by their largest
+// state, forward and backward values normalised to sum 1 at every window. The model must keep
+// every state's emission within a modest factor of the largest (an outlier part does), and
+// every transition row sums to 1, so no normaliser can underflow; the sums are plain products
+// and additions, with one logarithm per window.
+//
+// Transitions are the distance-dependent model of hmm/transition_model.h. What refits read is
+// summed as it is formed: the expected moves between states over all gaps, and the expected
+// stays and changes of every distinct gap length (from S + 1 values kept per gap, not a
+// matrix), so that an objective costs a term per distinct gap, not per window. Windows are
+// taken in fixed blocks whose sums are added in block order, so the results do not depend on
+// the number of threads.
+//
+// Time grows as n S^2 per pass; memory as n S (forward, backward, stays) plus S^2 per
+// distinct gap when gaps repeat (hmm/gap_table.h), else S^2 per thread.
+#ifndef COPYHMM_HMM_SCALED_CHAIN_H
+#define COPYHMM_HMM_SCALED_CHAIN_H
+
+#include <vector>
+
+#include "hmm/gap_table.h"
+
+namespace copyhmm {
+
+// What one round of refits reads.
+struct ChainExpectations {
+    // S x S, [j * S + k]: the expected moves from j to k summed over the gaps (k == j: stays).
+    std::vector<double> moves;
+    // Per distinct gap g: the expected stays in each state j, [g * S + j], and the expected
+    // changes of state, over the gaps of that length.
+    std::vector<double> stays, changes;
+    // Per emission row i: the state posteriors summed over the windows of that row, [i * S + k].
+    std::vector<double> row_posterior;
+    double log_likelihood = 0;
+};
+
+// The chain of n = row_of.size() windows (n >= 1; the first window's states equally likely)
+// with S >= 2 states; row_of[t] is window t's row of the emission table and gaps spans the
+// same n windows. row_of and gaps are read, not copied: they must outlive the chain.
+class ScaledChain {
+public:
+    ScaledChain(const std::vector<int> &row_of, const GapTable &gaps, int S, int threads);
+    ScaledChain(const ScaledChain &) = delete;
+    ScaledChain &operator=(const ScaledChain &) = delete;
+
+    // log_emission: ln of every state's emission of every row, [i * S + k], with a row for
+    // every index in row_of.
+    void set_emission(const std::vector<double> &log_emission);
+    // p_mat: S x S rates, [j * S + k], diagonal 0; r the decay rate.
+    void set_transitions(const std::vector<double> &p_mat, double r);
+
+    // The forward and backward passes and the expectations under the current setting.
+    ChainExpectations expectations();
+    // The forward pass alone: the chromosome's log-likelihood.
+    double log_likelihood();
+    // The most probable path of states (ties to the lower state) into path[0 .. n - 1].
+    void most_probable_path(int *path) const;
+
+private:
+    // The transition matrix across gap t (between windows t and t + 1): the table's when
+    // every distinct gap has one, else formed into buf.
+    const double *matrix(int t, double *buf) const;
+    // The transition matrix across a gap of change probability q, into m (S x S).
+    void form_matrix(double q, double *m) const;
+    // ln of the chromosome's likelihood from the last forward pass.
+    double summed_log_likelihood() const;
+    const double *emission(int t) const {
+        return &scaled_[static_cast<std::size_t>(row_of_[t]) * S_];
+    }
+    void forward();
+    void backward();
+    void block_expectations(int block, double *moves);
+    void gap_expectations(ChainExpectations &out) const;
+    void row_posteriors(ChainExpectations &out) const;
+
+    const std::vector<int> &row_of_;
+    const GapTable &gaps_;
+    const int n_, S_, threads_;
+    const bool tabulated_;
+    std::size_t rows_ = 0;
+    std::vector<double> log_f_, top_, scaled_;   // per row: ln f, max ln f, f / e^max
+    std::vector<double> p_mat_, row_sum_, q_, matrices_;
+    std::vector<double> f_, b_, log_scale_;      // per window: S values, and ln of the normaliser
+    std::vector<double> stay_, change_;          // per gap, as formed
+};
+
+}  // namespace copyhmm
+
+#endif
