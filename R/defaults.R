@@ -1,4 +1,4 @@
-# The default model and starting values; every rule is the library's own (copyhmm_segment.h).
+# The default model and starting values; every rule is the library's own (docs/models.md).
 
 #' @export
 default_multipliers <- function(n_states = 4L) {

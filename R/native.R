@@ -3,10 +3,18 @@
 # library's message. Missing values cross as NaN (NAOK = TRUE) and the library refuses them or
 # reads them as "not given", as its header documents.
 
-# Sizes of the refusal buffers: COPYHMM_ERROR_BYTES, COPYHMM_SETTING_BYTES, COPYHMM_MAX_STATES.
-error_bytes <- 2048L
-setting_bytes <- 32L
-max_states <- 32L
+# Sizes of the buffers the routines take (a refusal's message, the setting it names, a model's
+# states), as the library reports them.
+native_buffer_sizes <- function() {
+  res <- .C("copyhmm_buffer_sizes", error_bytes = integer(1), setting_bytes = integer(1),
+            max_states = integer(1), PACKAGE = "copyhmm")
+  res[c("error_bytes", "setting_bytes", "max_states")]
+}
+
+# Bound to native_buffer_sizes() when the package loads (.onLoad); R then locks them.
+error_bytes <- NULL
+setting_bytes <- NULL
+max_states <- NULL
 
 # The text in a buffer up to its first 0 byte.
 buffer_text <- function(buf) {

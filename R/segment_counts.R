@@ -52,7 +52,7 @@ chromosome_jobs <- function(windows, plan) {
 }
 
 # Runs in a worker, which may be another process or machine: the fit of one chromosome, its
-# trace log returned as bytes, and the library's console output apart from "done. " returned as
+# trace log returned as bytes, and the notes the library prints during the fit returned as
 # warnings.
 fit_job <- function(job) {
   started <- proc.time()[["elapsed"]]
@@ -70,7 +70,7 @@ fit_job <- function(job) {
                       stop(sprintf("copyhmm: the fit of chromosome %s failed: %s", job$chrom,
                                    conditionMessage(e)), call. = FALSE)
                     }))
-  text <- gsub("done. ", "", paste(console, collapse = ""), fixed = TRUE)
+  text <- paste(console, collapse = "")
   trace <- if (file.exists(trace_path)) readBin(trace_path, "raw", file.size(trace_path))
            else raw(0)
   c(list(chrom = job$chrom, n_windows = job$n_windows), res,

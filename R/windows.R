@@ -1,5 +1,5 @@
 # The windows from a data frame, a table file or separate vectors. The library applies the table
-# rules (include/copyhmm_segment.h, src/table/window_table.h) to every form; R checks only what
+# rules (src/table/window_table.h; docs/models.md) to every form; R checks only what
 # the library cannot see: lengths, R types, factors and missing chromosome names.
 
 window_columns <- c("chrom", "start", "end", "sample", "control")

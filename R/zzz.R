@@ -1,4 +1,5 @@
-# The version handshake: the R code and the compiled library must come from the same release.
+# The version handshake: the R code and the compiled library must come from the same release;
+# then the library's buffer sizes.
 .onLoad <- function(libname, pkgname) {
   r_version <- utils::packageDescription(pkgname, lib.loc = libname, fields = "Version")
   lib_version <- native_version()
@@ -6,4 +7,6 @@
     stop(sprintf("copyhmm: R code %s does not match its compiled library %s; reinstall the package",
                  r_version, lib_version), call. = FALSE)
   }
+  # Read once per process; the namespace, sealed after this hook, keeps them fixed.
+  list2env(native_buffer_sizes(), envir = topenv(environment()))
 }

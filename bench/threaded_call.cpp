@@ -23,6 +23,6 @@ int main(int argc, char **argv) {
     copyhmm::whole_call(&c.S, &c.T, &c.alpha, &c.beta, c.sample.data(), c.control.data(),
                      c.pos.data(), c.K.data(), &c.c0, o.states.data(), &c.r, c.p_mat.data(),
                      c.weights.data(), &o.n_iter, &o.ab_diff, &o.alpha_out, &o.beta_out,
-                     &o.r_out, &log_path, threads);
+                     &o.r_out, &log_path, threads, copyhmm::EndNote::printed);
     return case_result::write(argv[3], o) ? 0 : 1;
 }

@@ -5,9 +5,9 @@
 \description{
 \code{copyhmm_defaults()} returns the values \code{\link{segment_counts}} uses when an argument
 is left at its default, from the library's plan of the genome; \code{default_multipliers()} the
-specified model's default copy-ratio multipliers. Each rule is written once, in the library
-(\file{include/copyhmm_segment.h}), so that the R package and the command-line tool apply the
-same definitions.
+specified model's default copy-ratio multipliers. Each rule is written once, in the library,
+so that the R package and the command-line tool apply the same definitions; \file{docs/models.md}
+in the package's source repository states every rule with its reasons and measurements.
 }
 \usage{
 copyhmm_defaults(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
@@ -77,8 +77,8 @@ default_multipliers(n_states = 4L)
     as normal at a purity of two thirds; when the levels are all a factor of two apart, the
     commonest is normal. A \code{c0} or \code{purity} given is used as it is. Measured on 39
     simulated genomes of an independent simulator: \code{c0} within 0.7\% of the truth on every
-    one (depth 5 with losses included), purity within 0.005 at 0.6 and 0.3. The full rules and
-    reasons are in the comment at the top of \file{include/copyhmm_segment.h}.}
+    one (depth 5 with losses included), purity within 0.003 at 0.6 and 0.3. The full rules and
+    reasons are in \file{docs/models.md} of the source repository.}
   \item{Multipliers \code{K}}{under the specified model, state 0 is a one-copy loss (0.5), state 1
     normal (1), and every further state adds one copy (1.5, 2, ...): the default four states are
     one to four copies of a diploid genome. State 1 must be the normal state with multiplier 1:

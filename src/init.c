@@ -74,6 +74,7 @@ static R_NativePrimitiveArgType check_id_types[3] = {STRSXP, RAWSXP, RAWSXP};
 static R_NativePrimitiveArgType cohort_seg_types[4] = {INTSXP, STRSXP, STRSXP, RAWSXP};
 static R_NativePrimitiveArgType outputs_apart_types[7] = {INTSXP, STRSXP, STRSXP, INTSXP,
                                                           STRSXP, STRSXP, RAWSXP};
+static R_NativePrimitiveArgType buffer_sizes_types[3] = {INTSXP, INTSXP, INTSXP};
 
 static const R_CMethodDef c_methods[] = {
     /* Untyped: arguments 7, 8 and 13 are never read and accept a vector of any type and
@@ -103,6 +104,7 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_check_id", (DL_FUNC)&copyhmm_check_id, 3, check_id_types},
     {"copyhmm_cohort_seg", (DL_FUNC)&copyhmm_cohort_seg, 4, cohort_seg_types},
     {"copyhmm_check_outputs_apart", (DL_FUNC)&copyhmm_check_outputs_apart, 7, outputs_apart_types},
+    {"copyhmm_buffer_sizes", (DL_FUNC)&copyhmm_buffer_sizes, 3, buffer_sizes_types},
     {NULL, NULL, 0, NULL}};
 
 void R_init_copyhmm(DllInfo *dll) {

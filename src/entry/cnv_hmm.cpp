@@ -44,7 +44,7 @@ void whole_call(int *n_states, int *n_obs, double *alpha, double *beta, int *sam
                 int *control_vec, double *pos_vec, double *K_vec, double *c0, int *states_guess,
                 double *r, double *p_mat, double *p_weight_vec, int *n_iter,
                 double *alpha_beta_diff, double *alpha_out, double *beta_out, double *r_out,
-                char **log_file, int threads) {
+                char **log_file, int threads, EndNote note) {
     if (!valid_call(n_states, n_obs, log_file, n_iter)) return;
     const copyhmm::CallInputs in{*n_states,  *n_obs,      *alpha,  *beta, *c0,         *r,
                               sample_vec, control_vec, pos_vec, K_vec, p_weight_vec, threads};
@@ -78,7 +78,7 @@ void whole_call(int *n_states, int *n_obs, double *alpha, double *beta, int *sam
     alpha_out[0] = result.alpha;
     beta_out[0] = result.beta;
     r_out[0] = result.r;
-    copyhmm::console_print("done. \n");
+    if (note == EndNote::printed) copyhmm::console_print("done. \n");
     working.reset();
 }
 
@@ -92,5 +92,5 @@ extern "C" void CNV_HMM_func_1(int *n_states, int *n_obs, double *alpha, double 
                                double *beta_out, double *r_out, char **log_file) {
     copyhmm::whole_call(n_states, n_obs, alpha, beta, sample_vec, control_vec, pos_vec, K_vec, c0,
                      states_guess, r, p_mat, p_weight_vec, n_iter, alpha_beta_diff, alpha_out,
-                     beta_out, r_out, log_file, 1);
+                     beta_out, r_out, log_file, 1, copyhmm::EndNote::printed);
 }

@@ -37,7 +37,8 @@ ChromosomeFit fit_specified(const FitSettings &s, const ChromosomeJob &job,
     fit.state.assign(job.sample.size(), -1);
     copyhmm::whole_call(&S, &n, &alpha, &beta, sample.data(), control.data(), pos.data(), K.data(),
                      &c0, fit.state.data(), &r, p_mat.data(), weights.data(), &fit.n_iter,
-                     &fit.alpha_beta_diff, &fit.alpha, &fit.beta, &fit.r, &log_file, threads);
+                     &fit.alpha_beta_diff, &fit.alpha, &fit.beta, &fit.r, &log_file, threads,
+                     EndNote::left_out);
     if (fit.n_iter <= 0) throw std::runtime_error("the library refused the fit");
     fit.at_cap = fit.n_iter >= copyhmm::kScheduleCap;
     if (n >= 2) fit.state[0] = fit.state[1];

@@ -23,7 +23,7 @@
 
 namespace copyhmm {
 
-// The emission models a fit can use; see include/copyhmm_segment.h for what each assumes.
+// The emission models a fit can use; see docs/models.md for what each assumes.
 enum class Model { ratio, specified };
 
 // "ratio" or "specified".

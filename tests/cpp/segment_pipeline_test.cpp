@@ -127,6 +127,21 @@ TEST(SpecifiedModel, FirstWindowTakesTheStateOfItsNeighbourhood) {
     EXPECT_GT(g.segments[0].n_windows, 1);
 }
 
+// A fit's console shows only what the fit reports; the whole call's closing "done. " is the
+// entry point's, and no model's fit prints it.
+TEST(FitJob, PrintsNoEndOfCallNote) {
+    const copyhmm::WindowTable t = two_chromosomes(80, 40);
+    for (const Model model : {Model::ratio, Model::specified}) {
+        copyhmm::Settings s;
+        s.model = model;
+        const copyhmm::GenomePlan plan = copyhmm::plan_genome(t, s);
+        testing::internal::CaptureStdout();
+        const copyhmm::ChromosomeFit fit = copyhmm::fit_job(plan.fit, plan.jobs[0], "/dev/null");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << copyhmm::model_name(model);
+        EXPECT_GT(fit.n_iter, 0);
+    }
+}
+
 // A fit asked for more threads than its windows or than it takes: the few windows fitted as on
 // one thread, an impossible count refused by name.
 TEST(FitJob, ThreadsBeyondTheWorkChangeNothingAndImpossibleCountsAreRefused) {

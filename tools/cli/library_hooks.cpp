@@ -1,9 +1,7 @@
 // The program's side of the library's hooks. Console text goes to standard output, which a
-// LibraryConsole sends to standard error or nowhere; the library's "done. " after every call says
-// nothing the program's own progress notes do not, and is dropped, and each other note (a
-// search stopped at its cap) gets a line of its own. Exhausted memory inside the library unwinds
-// the program like any other failure: the owners of its temporary files remove them, and main()
-// reports it.
+// LibraryConsole sends to standard error or nowhere; each note of a fit (a search stopped at its
+// cap) gets a line of its own. Exhausted memory inside the library unwinds the program like any
+// other failure: the owners of its temporary files remove them, and main() reports it.
 #include <cstdio>
 #include <cstring>
 
@@ -13,7 +11,6 @@
 namespace copyhmm {
 
 void console_print(const char *text) {
-    if (std::strcmp(text, "done. \n") == 0) return;
     const std::size_t n = std::strlen(text);
     std::fprintf(stdout, n > 0 && text[n - 1] == '\n' ? "%s" : "%s\n", text);
     std::fflush(stdout);

@@ -2,8 +2,8 @@
 // counts as real libraries give them: overdispersed, with depth waves that both libraries share,
 // from impure tumours, with outlier windows and homozygous deletions.
 //
-// What the model assumes and why, with its measurements, is written once, for users: in the
-// comment at the top of include/copyhmm_segment.h.
+// What the model assumes and why, with its measurements, is written once, for users, in
+// docs/models.md.
 #ifndef COPYHMM_MODELS_RATIO_RATIO_MODEL_H
 #define COPYHMM_MODELS_RATIO_RATIO_MODEL_H
 

@@ -82,6 +82,7 @@ TEST(SegmentCommand, FromBamFilesToSegmentsTheSameOnAnyNumberOfThreads) {
         EXPECT_EQ(two.err, "") << "--quiet";
         EXPECT_NE(one.err.find("copyhmm segment: chr1: 30 windows, "), std::string::npos)
             << one.err;
+        EXPECT_EQ(one.err.find("done."), std::string::npos) << "the entry point's closing note";
 
         const std::string seg = read_file(dir.file("one.segments.seg"));
         EXPECT_EQ(states_of(read_file(dir.file("one.windows.tsv"))),
