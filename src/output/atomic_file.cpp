@@ -1,10 +1,13 @@
 #include "output/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "output/temporaries.h"
 
 namespace copyhmm {
 
@@ -12,6 +15,44 @@ namespace {
 
 // A name of this process is taken only by a file it left behind; the next number is tried.
 constexpr int kLastAttempt = 100;
+// More links in a chain than this are taken for a loop, as the system does (ELOOP).
+constexpr int kMostLinks = 40;
+
+// The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N names, else -1.
+// Writes go to a copy of it, which shares its offset and flags: appended after what is there
+// when the shell opened it with >>, never reopened from the start nor replaced.
+int named_descriptor(const std::string &path) {
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    for (const char *prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::string p = prefix;
+        if (path.compare(0, p.size(), p) != 0 || path.size() == p.size()) continue;
+        int fd = 0;
+        for (std::size_t i = p.size(); i < path.size(); ++i) {
+            if (path[i] < '0' || path[i] > '9' || fd > 100000) return -1;
+            fd = 10 * fd + (path[i] - '0');
+        }
+        return fd;
+    }
+    return -1;
+}
+
+// The file path finally names: each symbolic link replaced by its target (relative to the
+// link's folder), so that the target is replaced and the link kept. A loop or an unreadable
+// link leaves the last name reached; opening it then reports the problem.
+std::string link_target(std::string path) {
+    for (int i = 0; i < kMostLinks; ++i) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= text.size()) return path;
+        text.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = path.rfind('/');
+        path = text[0] == '/' || slash == std::string::npos ? text : path.substr(0, slash + 1) + text;
+    }
+    return path;
+}
 
 }  // namespace
 
@@ -26,7 +67,47 @@ AtomicFile::AtomicFile(std::string path, TemporaryFileWatcher *watcher)
     using Step = AtomicFileError::Step;
     if (path_.empty() || path_.back() == '/')
         throw AtomicFileError(Step::create, path_, "it names a folder");
-    const std::string stem = path_ + ".tmp." + std::to_string(::getpid()) + ".";
+    const int fd = named_descriptor(path_);
+    if (fd >= 0) {
+        open_direct_descriptor(fd);
+        return;
+    }
+    target_ = link_target(path_);
+    struct stat st;
+    if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) throw AtomicFileError(Step::create, path_, "it names a folder");
+        open_direct(target_);
+        return;
+    }
+    remove_leftovers(target_);
+    open_temporary(target_);
+}
+
+void AtomicFile::open_direct(const std::string &target) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw AtomicFileError(AtomicFileError::Step::create, path_, std::strerror(errno));
+    open_stream(fd);
+}
+
+void AtomicFile::open_direct_descriptor(int fd) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) throw AtomicFileError(AtomicFileError::Step::create, path_, std::strerror(errno));
+    open_stream(copy);
+}
+
+void AtomicFile::open_stream(int fd) {
+    direct_ = true;
+    stream_ = ::fdopen(fd, "w");
+    if (stream_ == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        throw AtomicFileError(AtomicFileError::Step::write, path_, std::strerror(err));
+    }
+}
+
+void AtomicFile::open_temporary(const std::string &target) {
+    using Step = AtomicFileError::Step;
+    const std::string stem = temporary_file_stem(target);
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         temp_path_ = stem + std::to_string(attempt);
@@ -59,6 +140,11 @@ void AtomicFile::discard() {
 }
 
 void AtomicFile::commit() {
+    finish();
+    publish();
+}
+
+void AtomicFile::finish() {
     using Step = AtomicFileError::Step;
     const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
     int err = errno;
@@ -66,13 +152,18 @@ void AtomicFile::commit() {
     stream_ = nullptr;
     if (written && !closed) err = errno;
     if (!written || !closed) {
-        discard();
+        if (!direct_) discard();
         throw AtomicFileError(Step::write, path_, std::strerror(err));
     }
-    if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+}
+
+void AtomicFile::publish() {
+    if (direct_) return;
+    int err = 0;
+    if (std::rename(temp_path_.c_str(), target_.c_str()) != 0) {
         err = errno;
         discard();
-        throw AtomicFileError(Step::create, path_, std::strerror(err));
+        throw AtomicFileError(AtomicFileError::Step::create, path_, std::strerror(err));
     }
     if (watcher_) watcher_->gone(temp_path_);
     temp_path_.clear();

@@ -2,8 +2,15 @@
 // temporary name beside the target and renamed over it by commit(). Destroyed uncommitted (after
 // an error), it removes the temporary file, so that a failure leaves whatever was there before.
 //
-// The temporary file is PATH.tmp.PID.N, created exclusively (never following or reusing an
-// existing file) with mode 0666, so that the umask decides the permissions as for any new file.
+// The temporary file is PATH.tmp.HOST.PID.N (output/temporaries.h), created exclusively (never
+// following or reusing an existing file) with mode 0666, so that the umask decides the
+// permissions as for any new file; the leftovers of killed runs beside PATH are removed first.
+//
+// Only a regular file is ever replaced. A symbolic link is followed: its target is replaced
+// (or made) and the link kept. An existing target that is not a regular file (a device such
+// as /dev/null or /dev/stdout's terminal, a named pipe) is written directly, as it cannot be
+// replaced; a folder is refused. /dev/stdout, /dev/stderr and /dev/fd/N name the process's own
+// descriptors: the data are written to them where they stand.
 #ifndef COPYHMM_OUTPUT_ATOMIC_FILE_H
 #define COPYHMM_OUTPUT_ATOMIC_FILE_H
 
@@ -47,16 +54,27 @@ public:
 
     std::FILE *stream() { return stream_; }
     const std::string &path() const { return path_; }
+    // Whether the data go straight into an existing file that is not a regular one.
+    bool direct() const { return direct_; }
     // Flushes, closes and renames into place; throws AtomicFileError if any write, the close or
     // the rename failed, the temporary file then removed. Called at most once.
     void commit();
+    // commit() in two steps, so that several outputs are all written before any replaces its
+    // earlier file: finish() flushes and closes (throwing as commit() does), publish() renames.
+    void finish();
+    void publish();
 
 private:
+    void open_temporary(const std::string &target);
+    void open_direct(const std::string &target);
+    void open_direct_descriptor(int fd);
+    void open_stream(int fd);
     void discard();
 
-    std::string path_, temp_path_;
+    std::string path_, temp_path_, target_;
     TemporaryFileWatcher *watcher_;
     std::FILE *stream_ = nullptr;
+    bool direct_ = false;
 };
 
 }  // namespace copyhmm

@@ -8,7 +8,7 @@ test_that("write_seg writes the IGV segment format and reads back exactly", {
                                                  loc.start = "numeric", loc.end = "numeric"))
   expected <- fit$segments[c("ID", "chrom", "loc.start", "loc.end", "num.mark", "seg.mean")]
   expect_identical(back, expected)
-  expect_identical(list.files(dirname(path), pattern = paste0("^\\.", basename(path))),
+  expect_identical(list.files(dirname(path), pattern = paste0("^", basename(path), "\\.tmp\\.")),
                    character(0))
 })
 

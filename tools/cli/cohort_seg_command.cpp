@@ -16,7 +16,7 @@ const char *const kCohortSegHelp =
     "file with a single header: the segments of each file in the order given. Each sample\n"
     "keeps its ID (set with 'copyhmm segment --id'); an ID found in two files is refused.\n"
     "\n"
-    "  -o, --output FILE  the merged .seg file to write\n"
+    "  -o, --output FILE  the merged .seg file to write ('-': standard output)\n"
     "  --help             this text\n"
     "\n"
     "Exit status: 0 done, 1 a file is missing or not a .seg file, or two share an ID, 2 bad\n"
@@ -30,7 +30,7 @@ const std::vector<OptionDef> kCohortSegOptions = {{"output", 'o', true}};
 
 int cohort_seg_command(const std::vector<std::string> &args) {
     const Options opts(args, kCohortSegOptions);
-    const std::string output_path = opts.required("output");
+    const std::string output_path = output_path_of(opts.required("output"));
     if (opts.positional().empty()) throw UsageError("at least one .seg file is required");
     std::vector<NamedFile> inputs;
     for (const std::string &path : opts.positional()) inputs.push_back({"a .seg file", path});

@@ -35,7 +35,7 @@ const char *const kCountHelp =
     "  --regions FILE     BED file: count only within these regions; each window is a bin\n"
     "                     clipped to a region (overlapping regions are merged)\n"
     "  --threads N        decompression threads per BAM file (default 1)\n"
-    "  -o, --output FILE  the window table to write\n"
+    "  -o, --output FILE  the window table to write ('-': standard output)\n"
     "  --quiet            no progress notes on standard error\n"
     "  --help             this text\n"
     "\n"
@@ -78,7 +78,7 @@ int count_command(const std::vector<std::string> &args) {
     const std::string sample_path = opts.required("sample");
     const std::vector<std::string> control_paths = opts.required_values("control");
     const std::int64_t bin_size = parse_positive_integer(opts.required("bin-size"), "bin-size");
-    const std::string output_path = opts.required("output");
+    const std::string output_path = output_path_of(opts.required("output"));
     const auto mapq_text = opts.value("min-mapq");
     const int min_mapq = static_cast<int>(
         mapq_text ? parse_integer_in(*mapq_text, "min-mapq", 0, kMaxMapq) : kDefaultMinMapq);

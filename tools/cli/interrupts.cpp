@@ -48,6 +48,9 @@ struct InterruptCleanup final : copyhmm::TemporaryFileWatcher {
 }  // namespace
 
 void watch_interrupts() {
+    // Past a file-size limit (ulimit -f) a write fails with EFBIG instead of ending the program,
+    // so that the failure is reported and the temporary files are removed.
+    ::signal(SIGXFSZ, SIG_IGN);
     const sigset_t signals = interrupt_signals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread(wait_and_clean_up, signals).detach();

@@ -10,11 +10,28 @@ OutputFile::OutputFile(std::string path) try : file_(std::move(path), &interrupt
 }
 
 void OutputFile::commit() {
+    finish();
+    publish();
+}
+
+void OutputFile::finish() {
     try {
-        file_.commit();
+        file_.finish();
     } catch (const copyhmm::AtomicFileError &e) {
         throw work_error(e);
     }
+}
+
+void OutputFile::publish() {
+    try {
+        file_.publish();
+    } catch (const copyhmm::AtomicFileError &e) {
+        throw work_error(e);
+    }
+}
+
+std::string output_path_of(const std::string &argument) {
+    return argument == "-" ? "/dev/stdout" : argument;
 }
 
 WorkError work_error(const copyhmm::AtomicFileError &e) {

@@ -20,10 +20,18 @@ public:
     const std::string &path() const { return file_.path(); }
     // Flushes, closes and renames; throws WorkError if any write or the rename failed.
     void commit();
+    // commit() in two steps (see copyhmm::AtomicFile).
+    void finish();
+    void publish();
+    // Whether it is written directly (standard output, a device, a pipe).
+    bool direct() const { return file_.direct(); }
 
 private:
     copyhmm::AtomicFile file_;
 };
+
+// The file an output option names: "-" is standard output.
+std::string output_path_of(const std::string &argument);
 
 // The program's message: "cannot create output file 'PATH': REASON" when the file could not be
 // made or renamed into place, "cannot write output file 'PATH': REASON" when its data could not

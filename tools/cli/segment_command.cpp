@@ -38,6 +38,7 @@ const char *const kSegmentHelp =
     "  --threads N         chromosomes segmented at once (default 1); the results do not\n"
     "                      depend on it\n"
     "  --trace-log FILE    write the fits' detailed trace, chromosome after chromosome\n"
+    "                      ('-': standard output)\n"
     "  --id NAME           the ID column of the .seg file (default: PREFIX without its\n"
     "                      directory)\n"
     "  -o, --output PREFIX where to write the three tables\n"
@@ -107,7 +108,8 @@ int segment_command(const std::vector<std::string> &args) {
     std::vector<NamedFile> outputs_named;
     for (const copyhmm::OutputFormat &f : copyhmm::output_formats())
         outputs_named.push_back({"--output", prefix + f.suffix});
-    if (const auto path = opts.value("trace-log")) outputs_named.push_back({"--trace-log", *path});
+    if (const auto path = opts.value("trace-log"))
+        outputs_named.push_back({"--trace-log", output_path_of(*path)});
     const bool from_stdin = table_path == "-";
     check_outputs_apart(from_stdin ? std::vector<NamedFile>{}
                                    : std::vector<NamedFile>{{"the window table", table_path}},
@@ -130,8 +132,8 @@ int segment_command(const std::vector<std::string> &args) {
     std::unique_ptr<TraceParts> parts;
     std::vector<std::string> trace_paths(table.chrom_names.size(), "/dev/null");
     if (const auto path = opts.value("trace-log")) {
-        trace = std::make_unique<OutputFile>(*path);
-        parts = std::make_unique<TraceParts>(*path, table.chrom_names.size());
+        trace = std::make_unique<OutputFile>(output_path_of(*path));
+        parts = std::make_unique<TraceParts>(*trace, table.chrom_names.size());
         trace_paths = parts->paths();
     }
 
@@ -140,8 +142,12 @@ int segment_command(const std::vector<std::string> &args) {
     for (std::size_t i = 0; i < outputs.size(); ++i)
         copyhmm::output_formats()[i].write(outputs[i]->stream(), id, table, g);
     if (trace) parts->join_into(*trace);
-    for (auto &out : outputs) out->commit();
-    if (trace) trace->commit();
+    // Every output is complete before any replaces its earlier file: a failed write leaves all
+    // the earlier outputs as they were, not a mixture of old and new.
+    for (auto &out : outputs) out->finish();
+    if (trace) trace->finish();
+    for (auto &out : outputs) out->publish();
+    if (trace) trace->publish();
     progress.note("wrote " + std::to_string(g.segments.size()) +
                   (g.segments.size() == 1 ? " segment to " : " segments to ") + outputs[0]->path());
     return 0;

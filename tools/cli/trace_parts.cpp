@@ -1,22 +1,42 @@
 #include "trace_parts.h"
 
-#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "errors.h"
 #include "interrupts.h"
+#include "output/temporaries.h"
 
 namespace cli {
 
-TraceParts::TraceParts(const std::string &final_path, std::size_t n_parts) {
-    std::string templ = final_path + ".parts.XXXXXX";
-    if (::mkdtemp(templ.data()) == nullptr)
-        throw WorkError("cannot create output file '" + final_path + "': " + std::strerror(errno));
-    dir_ = templ;
+namespace {
+
+// A name of this process is taken only by a folder it left behind; the next number is tried.
+constexpr int kLastAttempt = 100;
+
+}  // namespace
+
+TraceParts::TraceParts(const OutputFile &trace, std::size_t n_parts) {
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string final_path = trace.path();
+    const std::string beside =
+        trace.direct() ? std::string(tmp && *tmp ? tmp : "/tmp") + "/copyhmm-trace" : final_path;
+    // Mode 0700: the parts are private until they are joined into the trace log.
+    copyhmm::remove_leftovers(beside);
+    const std::string stem = copyhmm::temporary_folder_stem(beside);
+    for (int attempt = 0; dir_.empty(); ++attempt) {
+        const std::string name = stem + std::to_string(attempt);
+        if (::mkdir(name.c_str(), 0700) == 0)
+            dir_ = name;
+        else if (errno != EEXIST || attempt == kLastAttempt)
+            throw WorkError("cannot create output file '" + final_path + "': " +
+                            std::strerror(errno));
+    }
     remove_on_interrupt(dir_);
     for (std::size_t i = 0; i < n_parts; ++i) {
         paths_.push_back(dir_ + "/" + std::to_string(i + 1) + ".log");

@@ -14,8 +14,10 @@ namespace cli {
 
 class TraceParts {
 public:
-    // Throws WorkError when the directory cannot be made.
-    TraceParts(const std::string &final_path, std::size_t n_parts);
+    // Beside the trace log's file, or in the temporary folder ($TMPDIR, else /tmp) when the log
+    // is written directly (standard output, a device); throws WorkError when the directory
+    // cannot be made.
+    TraceParts(const OutputFile &trace, std::size_t n_parts);
     ~TraceParts();
     TraceParts(const TraceParts &) = delete;
     TraceParts &operator=(const TraceParts &) = delete;

@@ -105,7 +105,7 @@ TEST(CohortSeg, AFailedWriteLeavesTheEarlierFileAsItWas) {
     write_file(dir.file("t1.seg"), many);
     write_file(dir.file("cohort.seg"), "an earlier merge\n");
     const auto before = dir.listing();
-    const auto r = run_copyhmm(dir, merge({"t1.seg"}), "trap '' XFSZ; ulimit -f 1 && ");
+    const auto r = run_copyhmm(dir, merge({"t1.seg"}), "ulimit -f 1 && ");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "copyhmm cohort-seg: cannot write output file 'cohort.seg': File too large\n");
     EXPECT_EQ(dir.listing(), before);

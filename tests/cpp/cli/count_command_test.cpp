@@ -303,6 +303,28 @@ TEST(CountCommand, InterruptedLeavesNoPartialTable) {
     EXPECT_EQ(dir.listing(), before);
 }
 
+// '-o -' writes the table to standard output, the bytes it writes to a file; a descriptor
+// the shell opened with >> is appended to, not written over.
+TEST(CountCommand, WritesToStandardOutputWhereItStands) {
+    ScratchDir dir;
+    make_bam(dir, "many", many_reads(), false);
+    const std::vector<std::string> args = {"count", "--sample", "many.bam", "--control",
+                                           "many.bam", "--bin-size", "100", "--quiet", "-o"};
+    std::vector<std::string> to_file = args, to_stdout = args;
+    to_file.push_back("file.tsv");
+    to_stdout.push_back("-");
+    ASSERT_EQ(run_copyhmm(dir, to_file).status, 0);
+    const auto r = run_copyhmm(dir, to_stdout);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, read_file(dir.file("file.tsv")));
+    write_file(dir.file("log.tsv"), "earlier\n");
+    std::vector<std::string> appended = args;
+    appended.push_back("/dev/fd/3");
+    const auto a = run_copyhmm(dir, appended, "exec 3>>log.tsv; ");
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(read_file(dir.file("log.tsv")), "earlier\n" + read_file(dir.file("file.tsv")));
+}
+
 TEST(CountCommand, HelpAndVersionGoToStandardOutput) {
     ScratchDir dir;
     const auto help = run_copyhmm(dir, {"count", "--help"});

@@ -2,13 +2,16 @@
 // of threads, and every refusal with its status, message and no output left behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "output/temporaries.h"
 
 namespace {
 
@@ -308,6 +311,49 @@ TEST(SegmentCommand, InterruptedWhileATracePartIsWrittenLeavesNothingBehind) {
     ::kill(pid, SIGTERM);
     EXPECT_EQ(cli_test::wait_for_exit(pid), 128 + SIGTERM);
     EXPECT_EQ(dir.listing(), before);
+}
+
+// Outputs that are not regular files are written where they stand: the trace log into
+// /dev/null (which stays the device, with no parts folder beside it), a table through a link
+// into its target (the link kept); and the leftovers of a killed earlier run beside the
+// outputs (a partial table, a trace-parts folder) are cleared.
+TEST(SegmentCommand, WritesDevicesAndLinksWhereTheyStandAndClearsAKilledRunsLeftovers) {
+    ScratchDir dir;
+    std::string table = "chrom\tstart\tend\tsample\tcontrol\n";
+    for (int i = 0; i < 50; ++i)
+        table += "chr3\t" + std::to_string(i * 100) + "\t" + std::to_string(i * 100 + 100) + "\t" +
+                 std::to_string(40 + i % 5) + "\t" + std::to_string(41 + i % 3) + "\n";
+    write_file(dir.file("t.tsv"), table);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string stem = copyhmm::temporary_file_stem(dir.file("out.windows.tsv"));
+    const std::string host = stem.substr(dir.file("out.windows.tsv").size() + 5, 8);
+    const std::string dead = std::to_string(child);
+    write_file(dir.file("out.windows.tsv.tmp." + host + "." + dead + ".0"), "partial");
+    ASSERT_EQ(::mkdir(dir.file("t.log.parts." + host + "." + dead + ".0").c_str(), 0700), 0);
+    write_file(dir.file("t.log.parts." + host + "." + dead + ".0/1.log"), "part");
+    std::filesystem::create_symlink("kept/real.seg", dir.file("out.segments.seg"));
+    ASSERT_EQ(::mkdir(dir.file("kept").c_str(), 0755), 0);
+    struct stat null_before, null_after;
+    ASSERT_EQ(::stat("/dev/null", &null_before), 0);
+
+    const auto r = run_copyhmm(dir, {"segment", "t.tsv", "-o", "out", "--trace-log", "/dev/null",
+                                     "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(::stat("/dev/null", &null_after), 0);
+    EXPECT_TRUE(S_ISCHR(null_after.st_mode));
+    EXPECT_EQ(null_after.st_rdev, null_before.st_rdev);
+    EXPECT_FALSE(std::filesystem::exists("/dev/null.parts." + host + ".0"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("out.segments.seg")));
+    EXPECT_EQ(read_file(dir.file("kept/real.seg")).rfind("ID\tchrom", 0), 0u);
+    // A second run writes the trace log's parts beside it and clears the first run's.
+    const auto again = run_copyhmm(dir, {"segment", "t.tsv", "-o", "out", "--trace-log", "t.log",
+                                         "--quiet"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"kept", "out.params.tsv", "out.segments.seg",
+                                                       "out.segments.tsv", "out.windows.tsv",
+                                                       "t.log", "t.tsv"}));
 }
 
 TEST(SegmentCommand, HelpNamesTheOutputs) {
