@@ -230,7 +230,7 @@
 extern "C" {
 #endif
 
-#define COPYHMM_SEGMENT_API 3
+#define COPYHMM_SEGMENT_API 4
 
 #define COPYHMM_DEFAULT_STATES 4
 #define COPYHMM_C0_HALF_WIDTH 0.1
@@ -373,6 +373,12 @@ COPYHMM_API void copyhmm_write(char **format, char **path, char **id, int *n,
 /* Checks id[0] as the ID column of the outputs: not empty, no tab or line end; a refusal names
  * the setting "id" in error_setting. */
 COPYHMM_API void copyhmm_check_id(char **id, unsigned char *error, unsigned char *error_setting);
+
+/* The threads each chromosome's fit takes when several fits share the threads (since API 4):
+ *   threads  the threads (R: the cores) the whole segmentation may use
+ *   jobs     the number of fits to run; at most one per thread runs at once
+ *   per_fit  receives threads split evenly over the fits that run at once, 1 to 256 */
+COPYHMM_API void copyhmm_threads_per_fit(int *threads, int *jobs, int *per_fit);
 
 #ifdef __cplusplus
 }

@@ -72,6 +72,7 @@ static R_NativePrimitiveArgType write_types[20] = {
 
 static R_NativePrimitiveArgType check_id_types[3] = {STRSXP, RAWSXP, RAWSXP};
 static R_NativePrimitiveArgType cohort_seg_types[4] = {INTSXP, STRSXP, STRSXP, RAWSXP};
+static R_NativePrimitiveArgType threads_per_fit_types[3] = {INTSXP, INTSXP, INTSXP};
 
 static const R_CMethodDef c_methods[] = {
     /* Untyped: arguments 7, 8 and 13 are never read and accept a vector of any type and
@@ -100,6 +101,7 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_write", (DL_FUNC)&copyhmm_write, 20, write_types},
     {"copyhmm_check_id", (DL_FUNC)&copyhmm_check_id, 3, check_id_types},
     {"copyhmm_cohort_seg", (DL_FUNC)&copyhmm_cohort_seg, 4, cohort_seg_types},
+    {"copyhmm_threads_per_fit", (DL_FUNC)&copyhmm_threads_per_fit, 3, threads_per_fit_types},
     {NULL, NULL, 0, NULL}};
 
 void R_init_copyhmm(DllInfo *dll) {
