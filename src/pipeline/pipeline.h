@@ -5,7 +5,8 @@
 //                      unit) and builds one job per chromosome with informative windows;
 //   fit_job            fits one job by its model's row of the table of models (any scheduler
 //                      may run the jobs, in any order, at once);
-//   fit_jobs           the program's scheduler: every job of a plan over threads;
+//   fit_jobs           the genome scheduler: every job of a plan over threads (the program's;
+//                      R runs its jobs in processes and shares cores by threads_per_fit);
 //   collect_segments   puts the jobs' states back into table order and collapses them into
 //                      segments.
 // The records a model exchanges with the pipeline (Settings, FitSettings, ChromosomeJob,

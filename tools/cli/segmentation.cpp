@@ -1,6 +1,5 @@
 #include "segmentation.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
