@@ -197,3 +197,9 @@ native_write <- function(format, path, x) {
             NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
 }
+
+# The threads each fit takes when `jobs` fits share `threads` cores.
+native_threads_per_fit <- function(threads, jobs) {
+  .C("copyhmm_threads_per_fit", as.integer(threads), as.integer(jobs), per_fit = integer(1),
+     PACKAGE = "copyhmm")$per_fit
+}

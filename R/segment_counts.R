@@ -116,7 +116,7 @@ run_jobs <- function(jobs, cores, BPPARAM, progress) {
     # chromosomes than cores); a backend's workers are left one thread each.
     fitting <- sum(vapply(tasks, function(task) any(lengths(lapply(task, `[[`, "sample")) > 0L),
                           logical(1)))
-    threads <- min(max_fit_threads, max(1L, as.integer(cores) %/% max(1L, fitting)))
+    threads <- native_threads_per_fit(cores, fitting)
     tasks <- lapply(tasks, function(task) lapply(task, function(job) c(job, list(threads = threads))))
   }
   live <- is.null(BPPARAM) && .Platform$OS.type != "windows"
@@ -146,9 +146,6 @@ run_jobs <- function(jobs, cores, BPPARAM, progress) {
   if (!live) report_fits(fits, live = FALSE)
   fits
 }
-
-# The most threads one fit takes (the library's bound).
-max_fit_threads <- 256L
 
 # Runs in a worker: the fits of a batch of jobs, in its order.
 fit_jobs <- function(batch) lapply(batch, fit_job)

@@ -188,6 +188,12 @@ COPYHMM_API void copyhmm_check_outputs_apart(int *n_inputs, char **input_argumen
  *   max_states[0]     receives COPYHMM_MAX_STATES. */
 COPYHMM_API void copyhmm_buffer_sizes(int *error_bytes, int *setting_bytes, int *max_states);
 
+/* The threads each chromosome's fit takes when several fits share the threads (since API 4):
+ *   threads  the threads (R: the cores) the whole segmentation may use
+ *   jobs     the number of fits to run; at most one per thread runs at once
+ *   per_fit  receives threads split evenly over the fits that run at once, 1 to 256 */
+COPYHMM_API void copyhmm_threads_per_fit(int *threads, int *jobs, int *per_fit);
+
 #ifdef __cplusplus
 }
 #endif

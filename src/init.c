@@ -75,6 +75,7 @@ static R_NativePrimitiveArgType cohort_seg_types[4] = {INTSXP, STRSXP, STRSXP, R
 static R_NativePrimitiveArgType outputs_apart_types[7] = {INTSXP, STRSXP, STRSXP, INTSXP,
                                                           STRSXP, STRSXP, RAWSXP};
 static R_NativePrimitiveArgType buffer_sizes_types[3] = {INTSXP, INTSXP, INTSXP};
+static R_NativePrimitiveArgType threads_per_fit_types[3] = {INTSXP, INTSXP, INTSXP};
 
 static const R_CMethodDef c_methods[] = {
     /* Untyped: arguments 7, 8 and 13 are never read and accept a vector of any type and
@@ -105,6 +106,7 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_cohort_seg", (DL_FUNC)&copyhmm_cohort_seg, 4, cohort_seg_types},
     {"copyhmm_check_outputs_apart", (DL_FUNC)&copyhmm_check_outputs_apart, 7, outputs_apart_types},
     {"copyhmm_buffer_sizes", (DL_FUNC)&copyhmm_buffer_sizes, 3, buffer_sizes_types},
+    {"copyhmm_threads_per_fit", (DL_FUNC)&copyhmm_threads_per_fit, 3, threads_per_fit_types},
     {NULL, NULL, 0, NULL}};
 
 void R_init_copyhmm(DllInfo *dll) {

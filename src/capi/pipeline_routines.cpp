@@ -55,8 +55,8 @@ std::optional<double> given(double v) {
 
 Model model_of(const char *name) {
     const std::optional<Model> m = model_named(name);
-    if (!m) throw SettingsError("model", std::string("must be \"ratio\" or \"specified\", not \"") +
-                                             name + "\"");
+    if (!m)
+        throw SettingsError("model", "must be " + model_names("\"") + ", not \"" + name + "\"");
     return *m;
 }
 
@@ -203,10 +203,7 @@ void copyhmm_table_check(int *n, char **chrom_name, double *start, double *end, 
 
 void copyhmm_model_states(char **model, int *n_states, double *K, unsigned char *error) {
     guarded(error, nullptr, [&] {
-        const Model m = model_of(model[0]);
-        Settings s;
-        s.model = m;
-        std::vector<double> defaults = default_multipliers(m);
+        const std::vector<double> defaults = model_contract(model_of(model[0])).default_states();
         if (static_cast<int>(defaults.size()) > COPYHMM_MAX_STATES)
             throw std::runtime_error("too many default states");
         n_states[0] = static_cast<int>(defaults.size());

@@ -1,48 +1,47 @@
 #include "models/model_table.h"
 
-#include <cmath>
-
-#include "copyhmm_segment.h"
-#include "models/c0_peak.h"
-#include "models/ratio/ratio_model.h"
+#include "models/ratio/contract.h"
+#include "models/specified/contract.h"
 #include "models/specified/defaults.h"
 
 namespace copyhmm {
 
-const char *model_name(Model model) { return model == Model::ratio ? "ratio" : "specified"; }
+namespace {
+
+// id, name, default states, checks of states and settings, genome levels, fit of a job,
+// start of the depth prior, purity.
+constexpr ModelContract kModels[] = {
+    {Model::ratio, "ratio", ratio_model_multipliers, check_ratio_states, check_ratio_settings,
+     estimate_ratio_genome_levels, fit_ratio_job, nullptr, true},
+    {Model::specified, "specified", specified_default_states, check_specified_states,
+     check_specified_settings, estimate_specified_levels, fit_specified_job, start_emission,
+     false},
+};
+
+}  // namespace
+
+const ModelContract &model_contract(Model model) {
+    for (const ModelContract &m : kModels)
+        if (m.id == model) return m;
+    throw std::logic_error("a model without a row in the table of models");
+}
+
+const char *model_name(Model model) { return model_contract(model).name; }
 
 std::optional<Model> model_named(const std::string &name) {
-    if (name == "ratio") return Model::ratio;
-    if (name == "specified") return Model::specified;
+    for (const ModelContract &m : kModels)
+        if (name == m.name) return m.id;
     return std::nullopt;
 }
 
-std::vector<double> default_multipliers(Model model) {
-    if (model == Model::ratio) return ratio_model_multipliers();
-    return specified_multipliers(COPYHMM_DEFAULT_STATES);
-}
-
-GenomeLevels estimate_levels(Model model, std::vector<int> &sample, std::vector<int> &control,
-                             std::vector<double> K, std::optional<double> c0,
-                             std::optional<double> purity) {
-    GenomeLevels levels;
-    if (model == Model::ratio) {
-        const RatioLevels r =
-            estimate_ratio_levels(sample.size(), sample.data(), control.data(), K, c0, purity);
-        levels.c0 = r.c0;
-        levels.purity = r.purity;
-        levels.dispersion = r.dispersion;
-        levels.deletion_level = r.deletion_level;
-        levels.purity_estimated = r.purity_estimated;
-        return levels;
+std::string model_names(const std::string &quote) {
+    const std::size_t n = sizeof kModels / sizeof kModels[0];
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) text += i + 1 == n ? " or " : ", ";
+        text += quote + kModels[i].name + quote;
     }
-    levels.purity = purity.value_or(1.0);
-    if (c0) {
-        levels.c0 = *c0;
-    } else {
-        levels.c0 = estimate_c0_states(sample.size(), sample.data(), control.data(), K);
-    }
-    return levels;
+    return text;
 }
 
 }  // namespace copyhmm

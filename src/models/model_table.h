@@ -1,27 +1,25 @@
-// The rules that differ between the models: their default states and their genome-wide levels
-// (c0, purity, dispersion).
+// The table of models: one row per model (models/model.h), the only place that lists them.
 #ifndef COPYHMM_MODELS_MODEL_TABLE_H
 #define COPYHMM_MODELS_MODEL_TABLE_H
 
 #include <optional>
-#include <vector>
+#include <string>
 
-#include "pipeline/pipeline.h"
+#include "models/model.h"
 
 namespace copyhmm {
 
-std::vector<double> default_multipliers(Model model);
+// The row of a model.
+const ModelContract &model_contract(Model model);
 
-struct GenomeLevels {
-    double c0 = 0, purity = 1, dispersion = 0, deletion_level = 0;
-    bool purity_estimated = false;
-};
+// "ratio" or "specified".
+const char *model_name(Model model);
+// The model of that name, or none.
+std::optional<Model> model_named(const std::string &name);
 
-// Over the informative windows of the whole genome; a given c0 or purity is used as it is.
-// c0 is NaN when it cannot be estimated.
-GenomeLevels estimate_levels(Model model, std::vector<int> &sample, std::vector<int> &control,
-                             std::vector<double> K, std::optional<double> c0,
-                             std::optional<double> purity);
+// The models' names in table order, each between quote marks, the last joined by " or ":
+// "\"ratio\" or \"specified\"" for quote "\"".
+std::string model_names(const std::string &quote);
 
 }  // namespace copyhmm
 

@@ -3,78 +3,36 @@
 //   plan_genome        drops the windows without reads, derives every default the settings
 //                      leave open (states, c0, purity, dispersion, starting values, coordinate
 //                      unit) and builds one job per chromosome with informative windows;
-//   fit_job            fits one job (any scheduler may run the jobs, in any order, at once);
+//   fit_job            fits one job by its model's row of the table of models (any scheduler
+//                      may run the jobs, in any order, at once);
+//   fit_jobs           the genome scheduler: every job of a plan over threads (the program's;
+//                      R runs its jobs in processes and shares cores by threads_per_fit);
 //   collect_segments   puts the jobs' states back into table order and collapses them into
 //                      segments.
-// The writers of every output format are in output_formats.h. R reaches these steps through
-// the .C shims of c_api.cpp, the program calls them directly; both therefore give the same
-// states, segments and parameters, bit for bit, on the same table and settings.
+// The records a model exchanges with the pipeline (Settings, FitSettings, ChromosomeJob,
+// ChromosomeFit) are in models/model.h; the writers of every output format in
+// output/formats.h. R reaches these steps through the .C routines of src/capi, the program
+// calls them directly; both therefore give the same states, segments and parameters, bit for
+// bit, on the same table and settings.
 #ifndef COPYHMM_PIPELINE_PIPELINE_H
 #define COPYHMM_PIPELINE_PIPELINE_H
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "models/model_table.h"
 #include "table/window_table.h"
 
 namespace copyhmm {
 
-// The emission models a fit can use; see docs/models.md for what each assumes.
-enum class Model { ratio, specified };
-
-// "ratio" or "specified".
-const char *model_name(Model model);
-// The model of that name, or none.
-std::optional<Model> model_named(const std::string &name);
-
-// An unusable setting. setting() is the setting's neutral name ("states", "c0", "purity",
-// "alpha", "beta", "r", "p_mat", "weights", "model"), what() the problem, so that each front
-// end can name its own argument.
-class SettingsError : public std::runtime_error {
-public:
-    SettingsError(std::string setting, const std::string &problem)
-        : std::runtime_error(problem), setting_(std::move(setting)) {}
-    const std::string &setting() const { return setting_; }
-
-private:
-    std::string setting_;
-};
-
 // The table leaves nothing that can be fitted (every window without reads, c0 not estimable).
 class PlanError : public std::runtime_error {
     using std::runtime_error::runtime_error;
-};
-
-// What the caller chooses; every unset value is derived from the data by plan_genome.
-struct Settings {
-    Model model = Model::ratio;
-    std::vector<double> multipliers;  // the states' copy ratios; empty: the model's defaults
-    std::optional<double> c0, purity;
-    std::optional<double> alpha, beta, r;
-    std::vector<double> p_mat;    // S x S rates, column by column; empty: defaults
-    std::vector<double> weights;  // S; empty: defaults
-};
-
-// Everything one chromosome's fit reads besides its windows.
-struct FitSettings {
-    Model model = Model::ratio;
-    std::vector<double> K;
-    double c0 = 0, purity = 1, dispersion = 0;
-    double deletion_level = 0;  // the ratio model's level of a homozygous deletion
-    double alpha = 0, beta = 0, r = 0;
-    std::vector<double> p_mat, weights;
-};
-
-// One chromosome's informative windows, as the fit takes them.
-struct ChromosomeJob {
-    std::size_t chrom = 0;            // index into the table's chromosomes
-    std::vector<std::size_t> window;  // the table index of each window
-    std::vector<std::int32_t> sample, control;
-    std::vector<double> pos;          // coordinates: (midpoint - first midpoint) / unit
 };
 
 struct GenomePlan {
@@ -89,13 +47,6 @@ struct GenomePlan {
 // Throws SettingsError for unusable settings and PlanError when nothing can be fitted.
 GenomePlan plan_genome(const WindowTable &table, const Settings &settings);
 
-struct ChromosomeFit {
-    std::vector<int> state;  // per job window
-    int n_iter = 0;
-    bool at_cap = false;     // the fit stopped at its iteration cap, not by converging
-    double alpha_beta_diff = 0, alpha = 0, beta = 0, r = 0, dispersion = 0;
-};
-
 // The most threads one fit takes.
 constexpr int kMaxFitThreads = 256;
 
@@ -105,6 +56,38 @@ constexpr int kMaxFitThreads = 256;
 // the calling thread writes to the library's console.
 ChromosomeFit fit_job(const FitSettings &fit, const ChromosomeJob &job,
                       const std::string &trace_path, int threads = 1);
+
+// The threads each fit takes when `jobs` jobs share `threads` threads: the jobs that run at once
+// (at most one per thread) split the threads evenly, each fit taking at least 1 and at most
+// kMaxFitThreads. The results do not depend on it, only the time they take.
+int threads_per_fit(int threads, std::size_t jobs);
+
+// A job's fit failed: job() is its index in the plan, out_of_memory() whether memory ran out,
+// what() the fit's message.
+class JobError : public std::runtime_error {
+public:
+    JobError(std::size_t job, bool out_of_memory, const std::string &what)
+        : std::runtime_error(what), job_(job), out_of_memory_(out_of_memory) {}
+    std::size_t job() const { return job_; }
+    bool out_of_memory() const { return out_of_memory_; }
+
+private:
+    std::size_t job_;
+    bool out_of_memory_;
+};
+
+// Called on the thread that fitted job (its index in the plan), once per job, as soon as its fit
+// is done; seconds is the time its fit took. Calls may come from several threads at once.
+using JobDone = std::function<void(std::size_t job, const ChromosomeFit &fit, double seconds)>;
+
+// Every job of plan fitted on up to `threads` threads, the largest job first so that the
+// threads finish together, each fit on threads_per_fit(threads, jobs) threads and its trace
+// appended to trace_paths[job.chrom]. fits[j] belongs to plan.jobs[j], the same whatever the
+// threads. Once a fit fails no further job starts, and the first failure is thrown as a
+// JobError when the running fits have ended.
+std::vector<ChromosomeFit> fit_jobs(const GenomePlan &plan, int threads,
+                                    const std::vector<std::string> &trace_paths,
+                                    const JobDone &on_done);
 
 struct Segment {
     std::size_t chrom;        // index into the table's chromosomes

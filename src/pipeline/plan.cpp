@@ -8,7 +8,6 @@
 #include "copyhmm_segment.h"
 #include "fit/search_ranges.h"
 #include "models/model_table.h"
-#include "models/specified/defaults.h"
 #include "models/start_transitions.h"
 #include "pipeline/coordinates.h"
 #include "pipeline/windows.h"
@@ -26,7 +25,7 @@ std::string number_text(double v) {
     return text;
 }
 
-void check_multipliers(const std::vector<double> &K, Model model) {
+void check_multipliers(const std::vector<double> &K, const ModelContract &model) {
     if (K.size() < 2) throw SettingsError("states", "at least 2 states are needed");
     for (std::size_t k = 0; k < K.size(); ++k) {
         if (!std::isfinite(K[k]) || K[k] < 0.0)
@@ -36,24 +35,15 @@ void check_multipliers(const std::vector<double> &K, Model model) {
                 throw SettingsError("states", "multiplier " + number_text(K[k]) +
                                                   " is given twice; every state needs its own");
     }
-    if (model == Model::specified && K[1] != 1.0)
-        throw SettingsError("states", "the second state is the normal one, where the chain "
-                                      "starts, and its multiplier must be 1");
-    if (model == Model::ratio && K[1] != 1.0)
-        throw SettingsError("states", "the second state is the normal one and its multiplier "
-                                      "must be 1");
+    model.check_states(K);
 }
 
-void check_settings(const Settings &s, std::size_t S) {
+void check_settings(const Settings &s, const ModelContract &model, std::size_t S) {
     if (s.c0 && !positive_number(*s.c0))
         throw SettingsError("c0", "must be a positive finite number");
     if (s.purity && !(std::isfinite(*s.purity) && *s.purity > 0.0 && *s.purity <= 1.0))
         throw SettingsError("purity", "must be a number above 0 and at most 1");
-    if (s.purity && s.model == Model::specified && *s.purity != 1.0)
-        throw SettingsError("purity", "the specified model has no purity; use the ratio model");
-    if (s.model == Model::ratio && (s.alpha || s.beta))
-        throw SettingsError(s.alpha ? "alpha" : "beta",
-                            "is a parameter of the specified model; the ratio model has none");
+    model.check_settings(s);
     if (s.alpha && !(positive_number(*s.alpha) && *s.alpha < copyhmm::kAlphaMax))
         throw SettingsError("alpha", "must be a number above 0 and below " +
                                          number_text(copyhmm::kAlphaMax) + ", the search's range");
@@ -147,13 +137,13 @@ void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
 }  // namespace
 
 GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
+    const ModelContract &model = model_contract(settings.model);
     GenomePlan plan;
     FitSettings &fit = plan.fit;
     fit.model = settings.model;
-    fit.K = settings.multipliers.empty() ? default_multipliers(settings.model)
-                                         : settings.multipliers;
-    check_multipliers(fit.K, settings.model);
-    check_settings(settings, fit.K.size());
+    fit.K = settings.multipliers.empty() ? model.default_states() : settings.multipliers;
+    check_multipliers(fit.K, model);
+    check_settings(settings, model, fit.K.size());
 
     Informative in = informative_windows(table, plan);
     int n = static_cast<int>(plan.n_informative);
@@ -168,8 +158,7 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
         throw PlanError("c0 cannot be estimated: no window has both counts positive; give it");
 
     const GenomeLevels levels =
-        estimate_levels(settings.model, in.sample, in.control, fit.K, settings.c0,
-                        settings.purity);
+        model.estimate_levels(in.sample, in.control, fit.K, settings.c0, settings.purity);
     if (!positive_number(levels.c0)) throw PlanError("c0 cannot be estimated from the windows");
     fit.c0 = levels.c0;
     fit.purity = levels.purity;
@@ -179,13 +168,14 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
     plan.purity_estimated = levels.purity_estimated;
 
     plan.unit = coordinate_unit(in.chrom.size(), in.chrom.data(), in.start.data(), in.end.data());
-    start_emission(in.control.size(), in.control.data(), fit.alpha, fit.beta);
+    if (model.start_depth_prior)
+        model.start_depth_prior(in.control.size(), in.control.data(), fit.alpha, fit.beta);
+    else
+        fit.alpha = fit.beta = std::nan("");
     StartTransitions start = start_transitions(static_cast<int>(fit.K.size()));
     fit.r = start.r;
     fit.p_mat = std::move(start.p_mat);
     fit.weights = std::move(start.weights);
-    // The ratio model conditions on each window's total: it has no Gamma prior of the depth.
-    if (settings.model == Model::ratio) fit.alpha = fit.beta = std::nan("");
     if (settings.alpha) fit.alpha = *settings.alpha;
     if (settings.beta) fit.beta = *settings.beta;
     if (settings.r) fit.r = *settings.r;

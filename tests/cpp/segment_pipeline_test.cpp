@@ -1,7 +1,9 @@
 // The genome pipeline: settings refused by name, the plan's jobs, the first window of a
-// chromosome, segments across dropped windows, and the output formats.
+// chromosome, the scheduler of the jobs and its sharing of threads, the table of models,
+// segments across dropped windows, and the output formats.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -164,6 +166,110 @@ TEST(FitJob, ThreadsBeyondTheWorkChangeNothingAndImpossibleCountsAreRefused) {
             }
         }
     }
+}
+
+// The threads of each fit when jobs share threads: the jobs running at once (at most one per
+// thread) split them evenly, within 1 .. kMaxFitThreads.
+TEST(ThreadsPerFit, SplitsTheThreadsOverTheJobsRunningAtOnce) {
+    struct Case {
+        int threads;
+        std::size_t jobs;
+        int per_fit;
+    };
+    const Case cases[] = {
+        {4, 1, 4},    {8, 3, 2},    {4, 3, 1}, {4, 4, 1},      {4, 23, 1}, {1, 5, 1},
+        {6, 0, 6},    {0, 5, 1},    {-3, 2, 1}, {256, 1, 256}, {1000, 1, 256}, {1000, 3, 256},
+        {1000, 4, 250},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(copyhmm::threads_per_fit(c.threads, c.jobs), c.per_fit)
+            << c.threads << " threads, " << c.jobs << " jobs";
+}
+
+// Three chromosomes of different sizes, so that the largest-first order is not genome order.
+copyhmm::WindowTable three_chromosomes() {
+    copyhmm::WindowTable t = two_chromosomes(90, 45);
+    const std::size_t n = t.size();
+    t.chrom_names.push_back("c");
+    for (int i = 0; i < 60; ++i) {
+        t.start.push_back(i * 1000);
+        t.end.push_back(i * 1000 + 1000);
+        t.sample.push_back(t.sample[static_cast<std::size_t>(i)]);
+        t.control.push_back(t.control[static_cast<std::size_t>(i)]);
+    }
+    t.chrom_first.push_back(n + 60);
+    return t;
+}
+
+// The scheduler's fits are the fits of each job on its own, on any number of threads, and each
+// finished job is reported once.
+TEST(FitJobs, GivesEachJobsOwnFitWhateverTheThreadsAndReportsEachOnce) {
+    const copyhmm::WindowTable t = three_chromosomes();
+    for (const Model model : {Model::ratio, Model::specified}) {
+        copyhmm::Settings s;
+        s.model = model;
+        const copyhmm::GenomePlan plan = copyhmm::plan_genome(t, s);
+        ASSERT_EQ(plan.jobs.size(), 3u);
+        const std::vector<std::string> traces(t.chrom_names.size(), "/dev/null");
+        for (const int threads : {1, 2, 7}) {
+            SCOPED_TRACE(std::string(copyhmm::model_name(model)) + ", " +
+                         std::to_string(threads) + " threads");
+            std::vector<std::atomic<int>> reported(plan.jobs.size());
+            const std::vector<copyhmm::ChromosomeFit> fits = copyhmm::fit_jobs(
+                plan, threads, traces,
+                [&](std::size_t j, const copyhmm::ChromosomeFit &fit, double seconds) {
+                    ++reported[j];
+                    EXPECT_EQ(fit.state.size(), plan.jobs[j].window.size());
+                    EXPECT_GE(seconds, 0.0);
+                });
+            ASSERT_EQ(fits.size(), plan.jobs.size());
+            for (std::size_t j = 0; j < plan.jobs.size(); ++j) {
+                const copyhmm::ChromosomeFit alone = copyhmm::fit_job(plan.fit, plan.jobs[j], "/dev/null");
+                EXPECT_EQ(fits[j].state, alone.state) << "job " << j;
+                EXPECT_EQ(fits[j].n_iter, alone.n_iter) << "job " << j;
+                EXPECT_EQ(reported[j], 1) << "job " << j;
+            }
+        }
+    }
+}
+
+// A fit that fails (its trace log cannot be opened) is thrown with its job; on one thread the
+// jobs run largest first, so a failure of the largest leaves the others unstarted.
+TEST(FitJobs, AFailedFitIsThrownWithItsJobAndStopsTheJobsNotYetStarted) {
+    const copyhmm::WindowTable t = three_chromosomes();
+    copyhmm::Settings s;
+    const copyhmm::GenomePlan plan = copyhmm::plan_genome(t, s);
+    std::vector<std::string> traces(t.chrom_names.size(), "/dev/null");
+    traces[0] = "/nonexistent-folder/a.log";  // chromosome a, the largest job
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::atomic<int> reported{0};
+        try {
+            copyhmm::fit_jobs(plan, threads, traces,
+                              [&](std::size_t, const copyhmm::ChromosomeFit &, double) { ++reported; });
+            ADD_FAILURE() << "no failure";
+        } catch (const copyhmm::JobError &e) {
+            EXPECT_EQ(e.job(), 0u);
+            EXPECT_FALSE(e.out_of_memory());
+            EXPECT_NE(std::string(e.what()).find("cannot open trace log '/nonexistent-folder/a.log'"),
+                      std::string::npos)
+                << e.what();
+        }
+        if (threads == 1) EXPECT_EQ(reported, 0);
+    }
+}
+
+// Every model is named by its row, and a refusal lists the names in the table's order.
+TEST(ModelTable, NamesEachModelByItsRow) {
+    for (const Model model : {Model::ratio, Model::specified}) {
+        EXPECT_EQ(copyhmm::model_contract(model).id, model);
+        EXPECT_EQ(copyhmm::model_named(copyhmm::model_name(model)), model);
+    }
+    EXPECT_STREQ(copyhmm::model_name(Model::ratio), "ratio");
+    EXPECT_STREQ(copyhmm::model_name(Model::specified), "specified");
+    EXPECT_FALSE(copyhmm::model_named("Ratio"));
+    EXPECT_EQ(copyhmm::model_names("\""), "\"ratio\" or \"specified\"");
+    EXPECT_EQ(copyhmm::Settings{}.model, Model::ratio);
 }
 
 TEST(CollectSegments, SpansDroppedWindowsAndWritesEveryFormat) {

@@ -65,7 +65,8 @@ constexpr std::int64_t kMaxThreads = copyhmm::kMaxFitThreads;
 
 copyhmm::Model parse_model(const std::string &text) {
     if (const auto m = copyhmm::model_named(text)) return *m;
-    throw UsageError("invalid '--model' value '" + text + "': must be ratio or specified");
+    throw UsageError("invalid '--model' value '" + text + "': must be " +
+                     copyhmm::model_names(""));
 }
 
 std::string base_name(const std::string &path) {

@@ -1,13 +1,8 @@
 #include "segmentation.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <exception>
-#include <mutex>
-#include <new>
-#include <thread>
 
 #include "errors.h"
 #include "library_console.h"
@@ -16,9 +11,7 @@ namespace cli {
 
 namespace {
 
-std::string seconds_since(std::chrono::steady_clock::time_point t0) {
-    const double s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+std::string seconds_text(double s) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f s", s);
     return text;
@@ -60,7 +53,8 @@ void note_start(const copyhmm::WindowTable &table, const copyhmm::Settings &sett
                 Progress &progress) {
     std::vector<std::string> estimated;
     if (!settings.c0) estimated.push_back("c0");
-    if (!settings.purity && settings.model == copyhmm::Model::ratio) estimated.push_back("purity");
+    if (!settings.purity && copyhmm::model_contract(settings.model).has_purity)
+        estimated.push_back("purity");
     std::string text = std::to_string(table.size()) + " windows on " +
                        std::to_string(table.chrom_names.size()) +
                        (table.chrom_names.size() == 1 ? " chromosome" : " chromosomes") +
@@ -84,66 +78,38 @@ void note_plan(const copyhmm::WindowTable &table, const copyhmm::GenomePlan &p,
                   " dropped with both counts 0; " + levels);
 }
 
-// Fits every job, the largest first; each thread writes only its own jobs' results.
+// Fits every job, a note as each one ends; a failed fit names its chromosome.
 std::vector<copyhmm::ChromosomeFit> fit_all(const copyhmm::WindowTable &table,
                                             const copyhmm::GenomePlan &p, int threads,
                                             const std::vector<std::string> &trace_paths,
                                             Progress &progress) {
-    std::vector<std::size_t> order(p.jobs.size());
-    for (std::size_t j = 0; j < order.size(); ++j) order[j] = j;
-    std::stable_sort(order.begin(), order.end(), [&p](std::size_t a, std::size_t b) {
-        return p.jobs[a].window.size() > p.jobs[b].window.size();
-    });
-    std::vector<copyhmm::ChromosomeFit> fits(p.jobs.size());
-    const std::size_t n_threads =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), order.size());
-    // Threads beyond one per job go into each job's fit.
-    const int per_job = std::max(1, std::max(threads, 1) / static_cast<int>(std::max<std::size_t>(n_threads, 1)));
     std::size_t total_windows = 0;
     for (const copyhmm::ChromosomeJob &job : p.jobs) total_windows += job.window.size();
-    std::atomic<std::size_t> next{0}, done_jobs{0}, done_windows{0};
+    std::atomic<std::size_t> done_jobs{0}, done_windows{0};
     const auto started = std::chrono::steady_clock::now();
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    auto work = [&]() {
-        for (std::size_t i; (i = next++) < order.size();) {
-            const copyhmm::ChromosomeJob &job = p.jobs[order[i]];
-            const std::string &name = table.chrom_names[job.chrom];
-            try {
-                const auto t0 = std::chrono::steady_clock::now();
-                fits[order[i]] = copyhmm::fit_job(p.fit, job, trace_paths[job.chrom], per_job);
-                const std::size_t jobs_done = ++done_jobs;
-                const std::size_t windows_done = done_windows += job.window.size();
-                const std::size_t n_windows =
-                    table.chrom_first[job.chrom + 1] - table.chrom_first[job.chrom];
-                progress.note(name + ": " + std::to_string(n_windows) + " windows, " +
-                              std::to_string(job.window.size()) + " with reads, " +
-                              std::to_string(fits[order[i]].n_iter) + " iterations, " +
-                              seconds_since(t0) + "; " +
-                              remaining(started, jobs_done, p.jobs.size(), windows_done,
-                                        total_windows));
-            } catch (const std::exception &e) {
-                const bool memory = dynamic_cast<const std::bad_alloc *>(&e) != nullptr;
-                const std::lock_guard<std::mutex> lock(failure_mutex);
-                if (!failure)
-                    failure = std::make_exception_ptr(WorkError(
-                        memory ? "out of memory segmenting chromosome " + name + " (" +
-                                     std::to_string(job.window.size()) + " windows)"
-                               : "the segmentation of chromosome " + name + " failed: " +
-                                     e.what()));
-                next = order.size();
-            }
-        }
+    const auto note_fit = [&](std::size_t j, const copyhmm::ChromosomeFit &fit, double seconds) {
+        const copyhmm::ChromosomeJob &job = p.jobs[j];
+        const std::size_t jobs_done = ++done_jobs;
+        const std::size_t windows_done = done_windows += job.window.size();
+        const std::size_t n_windows =
+            table.chrom_first[job.chrom + 1] - table.chrom_first[job.chrom];
+        progress.note(table.chrom_names[job.chrom] + ": " + std::to_string(n_windows) +
+                      " windows, " + std::to_string(job.window.size()) + " with reads, " +
+                      std::to_string(fit.n_iter) + " iterations, " + seconds_text(seconds) +
+                      "; " +
+                      remaining(started, jobs_done, p.jobs.size(), windows_done, total_windows));
     };
-    {
+    try {
         const LibraryConsole console(!progress.quiet());
-        std::vector<std::thread> pool;
-        for (std::size_t t = 1; t < n_threads; ++t) pool.emplace_back(work);
-        work();
-        for (auto &t : pool) t.join();
+        return copyhmm::fit_jobs(p, threads, trace_paths, note_fit);
+    } catch (const copyhmm::JobError &e) {
+        const copyhmm::ChromosomeJob &job = p.jobs[e.job()];
+        const std::string &name = table.chrom_names[job.chrom];
+        throw WorkError(e.out_of_memory()
+                            ? "out of memory segmenting chromosome " + name + " (" +
+                                  std::to_string(job.window.size()) + " windows)"
+                            : "the segmentation of chromosome " + name + " failed: " + e.what());
     }
-    if (failure) std::rethrow_exception(failure);
-    return fits;
 }
 
 }  // namespace

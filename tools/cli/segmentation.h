@@ -1,6 +1,6 @@
-// The segmentation of a whole window table: the shared pipeline's plan, one fit per chromosome
-// spread over threads (the largest first, so that the threads finish together), and the
-// collected segments. The results do not depend on the number of threads.
+// The segmentation of a whole window table: the shared pipeline's plan, its scheduler's fits
+// (one per chromosome, spread over threads, a progress note as each ends), and the collected
+// segments. The results do not depend on the number of threads.
 #ifndef COPYHMM_CLI_SEGMENTATION_H
 #define COPYHMM_CLI_SEGMENTATION_H
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 #include "copyhmm_segment.h"
@@ -40,37 +41,44 @@ int normal_state(const std::vector<double> &K) {
 bool finer_reading(const Reading &r, const std::vector<double> &K) {
     int parities = 0;
     for (std::size_t k = 0; k < K.size(); ++k)
-        if (r.weight[k] >= kOccupied) parities |= 1 << (static_cast<int>(std::lround(2.0 * K[k])) % 2);
+        if (r.weight[k] >= kOccupied)
+            parities |= 1 << (static_cast<int>(std::lround(2.0 * K[k])) % 2);
     return parities != 3;
 }
 
 // The likeliest log-likelihood of a family over its readings that are not finer ones (over all
 // of them when every one is finer): a finer reading's extra levels absorb noise, so it would set
 // the bar too high for the coarser one.
-double family_top(const std::vector<const Reading *> &family, const std::vector<double> &K) {
+double family_top(const std::vector<Reading> &family, const std::vector<double> &K) {
     double top = -std::numeric_limits<double>::infinity(), top_all = top;
-    for (const Reading *r : family) {
-        top_all = std::max(top_all, r->loglik);
-        if (!finer_reading(*r, K)) top = std::max(top, r->loglik);
+    for (const Reading &r : family) {
+        top_all = std::max(top_all, r.loglik);
+        if (!finer_reading(r, K)) top = std::max(top, r.loglik);
     }
     return std::isfinite(top) ? top : top_all;
 }
 
 // Of the readings within margin of the family's top, those whose normal state holds within
 // kOccupied of the most windows; of those a coarser reading before a finer one, then the highest
-// purity, then the likeliest.
-const Reading *admissible_choice(const std::vector<const Reading *> &family, double margin, int normal,
-                                 const std::vector<double> &K) {
+// purity, then the likeliest. None when no reading qualifies.
+std::optional<Reading> admissible_choice(const std::vector<Reading> &family, double margin,
+                                         int normal, const std::vector<double> &K) {
     const double top = family_top(family, K);
     double most = 0.0;
-    for (const Reading *r : family)
-        if (r->loglik >= top - margin) most = std::max(most, r->weight[normal]);
-    const Reading *choice = nullptr;
-    const auto key = [&K](const Reading *r) { return std::make_tuple(!finer_reading(*r, K), r->purity, r->loglik); };
-    for (const Reading *r : family)
-        if (r->loglik >= top - margin && r->weight[normal] >= most - kOccupied && (!choice || key(r) > key(choice)))
-            choice = r;
-    return choice;
+    for (const Reading &r : family)
+        if (r.loglik >= top - margin) most = std::max(most, r.weight[normal]);
+    const auto key = [&K](const Reading &r) {
+        return std::make_tuple(!finer_reading(r, K), r.purity, r.loglik);
+    };
+    std::optional<std::size_t> choice;
+    for (std::size_t i = 0; i < family.size(); ++i) {
+        const Reading &r = family[i];
+        if (r.loglik >= top - margin && r.weight[normal] >= most - kOccupied &&
+            (!choice || key(r) > key(family[*choice])))
+            choice = i;
+    }
+    if (!choice) return std::nullopt;
+    return family[*choice];
 }
 
 double peak_c0(std::size_t n, const std::int32_t *sample, const std::int32_t *control) {
@@ -82,6 +90,228 @@ double peak_c0(std::size_t n, const std::int32_t *sample, const std::int32_t *co
         c += control[i];
     }
     return s > 0.0 && c > 0.0 ? s / c : 1.0;
+}
+
+// The c0 and purity the caller gave, and what they imply for the fits.
+struct Given {
+    std::optional<double> c0, purity;
+    // A fit holds c0 when it is given, and purity when it is given or the reading is pure.
+    Held held(const Reading &r) const {
+        return Held{c0.has_value(), purity.has_value() || r.purity == 1.0};
+    }
+    // The pure family: readings of purity 1 when purity is estimated; all others are impure.
+    bool pure(const Reading &r) const { return r.purity == 1.0 && !purity; }
+};
+
+// The data of the genome-wide fits: the runs, their distinct pairs, and those of every stride-th
+// run for the screening (none when the stride is 1: the screening then takes all runs).
+struct LevelData {
+    Runs kept;
+    std::size_t n_blocks = 1, stride = 1;
+    RatioPairs block_pairs, screen_pairs;
+};
+
+LevelData level_data(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c) {
+    const double window_v = neighbour_dispersion(s, c);
+    const std::size_t size = run_size(s, c, window_v);
+    LevelData d;
+    d.kept = runs(s, c, size, window_v);
+    d.n_blocks = std::max<std::size_t>(1, d.kept.s.size());
+    d.stride = (d.n_blocks + kScreenRuns - 1) / kScreenRuns;
+    d.block_pairs = pairs_of(d.kept, 1);
+    if (d.stride > 1) d.screen_pairs = pairs_of(d.kept, d.stride);
+    return d;
+}
+
+// A reading found again replaces the earlier one when it is likelier.
+void add_reading(std::vector<Reading> &to, const Reading &r) {
+    for (Reading &other : to)
+        if (same_reading(other, r)) {
+            if (r.loglik > other.loglik) other = r;
+            return;
+        }
+    to.push_back(r);
+}
+
+// The start that takes the peak to be state at_peak under start_purity (or c0 as given), with
+// half the weight on that state and the rest spread evenly.
+Reading start_reading(const std::vector<double> &K, const Given &given, double peak,
+                      double start_purity, std::size_t at_peak, double dispersion) {
+    const std::size_t S = K.size();
+    const double c0 =
+        given.c0 ? *given.c0
+                 : peak / ratio_levels_of(K, start_purity, RATIO_DELETION_FLOOR)[at_peak];
+    Reading r{c0, start_purity, dispersion, RATIO_DELETION_FLOOR,
+              std::vector<double>(S, 0.5 / static_cast<double>(S - 1)), 0.0};
+    r.weight[at_peak] = 0.5;
+    return r;
+}
+
+// Starts: the peak taken as each state in turn (or c0 as given), pure and impure, fitted on the
+// screening runs.
+std::vector<Reading> screen_starts(MixtureData &screen, const Given &given, double peak,
+                                   double dispersion, int normal) {
+    const std::vector<double> &K = screen.K;
+    std::vector<Reading> screened;
+    const auto start = [&](double start_purity, std::size_t at_peak) {
+        const Reading r = start_reading(K, given, peak, start_purity, at_peak, dispersion);
+        add_reading(screened, fit_mixture(screen, r, given.held(r), kScreenRounds));
+    };
+    const std::vector<double> start_purities =
+        given.purity ? std::vector<double>{*given.purity}
+                     : std::vector<double>(std::begin(kStartPurities), std::end(kStartPurities));
+    for (std::size_t k = 0; k < K.size(); ++k) {
+        if (K[k] == 0.0 || (given.c0 && static_cast<int>(k) != normal)) continue;
+        if (!given.purity) start(1.0, k);
+        if (given.purity || (K[k] >= 0.5 && K[k] <= 1.5))
+            for (double p : start_purities) start(p, k);
+    }
+    return screened;
+}
+
+// Each distinct screened reading that the screening leaves within reach of its family's best,
+// refitted on all runs (as it is when the screening took all runs).
+std::vector<Reading> refit_within_reach(const std::vector<Reading> &screened, MixtureData &full,
+                                        const Given &given, const LevelData &data,
+                                        std::size_t screen_pair_count) {
+    const double screen_margin =
+        std::log(static_cast<double>(screen_pair_count ? data.n_blocks / data.stride : 1));
+    double top[2] = {-std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity()};
+    for (const Reading &r : screened) {
+        const int f = given.pure(r) ? 0 : 1;
+        top[f] = std::max(top[f], r.loglik);
+    }
+    std::vector<Reading> readings;
+    for (const Reading &r : screened)
+        if (r.loglik >= top[given.pure(r) ? 0 : 1] - 2.0 * screen_margin)
+            add_reading(readings,
+                        data.stride > 1 ? fit_mixture(full, r, given.held(r), kPolishRounds) : r);
+    return readings;
+}
+
+// The likeliest of the readings (of the pure ones only when pure_only), if any.
+std::optional<Reading> likeliest(const std::vector<Reading> &readings, bool pure_only) {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        if ((!pure_only || readings[i].purity == 1.0) &&
+            (!best || readings[i].loglik > readings[*best].loglik))
+            best = i;
+    if (!best) return std::nullopt;
+    return readings[*best];
+}
+
+// r's ladder read with copy number n + j called normal: levels a + b n become a' + b n with
+// a' = a + j b; none when a' is negative or the purity falls below RATIO_LOWEST_PURITY. The
+// state of copy number n takes the weight of copy number n + j (1e-3 where there is none).
+std::optional<Reading> shifted_reading(const Reading &r, int j, const std::vector<double> &K) {
+    const std::size_t S = K.size();
+    const double a = r.c0 * (1.0 - r.purity), b = r.c0 * r.purity / 2.0;
+    double shifted = a + j * b;
+    if (shifted < -1e-9 * b) return std::nullopt;
+    if (shifted < 1e-9 * b) shifted = 0.0;
+    Reading s = r;
+    s.c0 = shifted + 2.0 * b;
+    s.purity = shifted == 0.0 ? 1.0 : 2.0 * b / s.c0;
+    if (s.purity < RATIO_LOWEST_PURITY) return std::nullopt;
+    double sum = 0.0;
+    for (std::size_t k = 0; k < S; ++k) {
+        s.weight[k] = 1e-3;
+        for (std::size_t l = 0; l < S; ++l)
+            if (2.0 * K[l] == 2.0 * K[k] + j) s.weight[k] = std::max(s.weight[k], r.weight[l]);
+        sum += s.weight[k];
+    }
+    for (double &w : s.weight) w /= sum;
+    return s;
+}
+
+// Levels are a + b n in the copy number n: calling the level of copy number n + j normal
+// explains the data exactly as well. The fits need not have found every such reading of the
+// likeliest ladders (the likeliest reading, and the likeliest pure one), so they are added,
+// their weights refitted with the levels held, for the rule that picks one.
+void add_shifted_readings(std::vector<Reading> &readings, MixtureData &full) {
+    std::vector<Reading> sources;
+    for (const bool pure_only : {false, true})
+        if (const std::optional<Reading> best = likeliest(readings, pure_only))
+            sources.push_back(*best);
+    for (const Reading &r : sources)
+        for (int j = -kShifts; j <= kShifts; ++j) {
+            if (j == 0) continue;
+            if (const std::optional<Reading> s = shifted_reading(r, j, full.K))
+                add_reading(readings, fit_mixture(full, *s, Held{true, true}, kPolishRounds));
+        }
+}
+
+// Whether the impure family leads the pure one on the interior runs (runs.h), each reading's
+// weights refitted there with its levels held: a run that spans a change of level, or holds an
+// event shorter than itself, lies between two levels, where a finer impure ladder has a level
+// and the pure one has none, so with such runs kept the finer ladder wins by explaining
+// breakpoints, not levels.
+bool impure_leads_on_interior(const std::vector<Reading> &pure, const std::vector<Reading> &impure,
+                              const Runs &kept, const std::vector<double> &K) {
+    const Runs interior = interior_runs(kept);
+    const RatioPairs interior_pairs = pairs_of(interior.s.empty() ? kept : interior, 1);
+    MixtureData inner(interior_pairs, K);
+    const auto on_interior = [&inner](const std::vector<Reading> &family) {
+        std::vector<Reading> refitted;
+        refitted.reserve(family.size());
+        for (const Reading &r : family)
+            refitted.push_back(fit_mixture(inner, r, Held{true, true}, kPolishRounds));
+        return refitted;
+    };
+    const std::vector<Reading> pure_inner = on_interior(pure);
+    const std::vector<Reading> impure_inner = on_interior(impure);
+    double n_inner = 0.0;
+    for (double m : interior_pairs.count) n_inner += m;
+    const double top_pure =
+        pure.empty() ? -std::numeric_limits<double>::infinity() : family_top(pure_inner, K);
+    return family_top(impure_inner, K) - top_pure > std::log(std::max(1.0, n_inner));
+}
+
+struct Choice {
+    Reading chosen;                // refined on all runs
+    std::optional<Reading> other;  // the best reading of the other family, as fitted
+};
+
+// The reading of the ladder: with purity given, the admissible impure reading; else the
+// admissible reading of the family that wins on the interior runs, the impure one only when it
+// leads there by more than ln of the interior runs' windows. The first reading when none is
+// admissible. The chosen reading is refined on all runs.
+Choice choose_reading(const std::vector<Reading> &readings, MixtureData &full, const Runs &kept,
+                      const Given &given, std::size_t n_blocks, int normal) {
+    const std::vector<double> &K = full.K;
+    const double margin = std::log(static_cast<double>(n_blocks));
+    std::vector<Reading> pure, impure;
+    for (const Reading &r : readings) (given.pure(r) ? pure : impure).push_back(r);
+    std::optional<Reading> choice, other;
+    if (given.purity) {
+        choice = admissible_choice(impure, margin, normal, K);
+    } else {
+        const std::optional<Reading> best_pure =
+            pure.empty() ? std::nullopt : admissible_choice(pure, margin, normal, K);
+        const std::optional<Reading> best_impure =
+            impure.empty() ? std::nullopt : admissible_choice(impure, margin, normal, K);
+        const bool impure_wins = impure_leads_on_interior(pure, impure, kept, K) && best_impure;
+        choice = impure_wins ? best_impure : best_pure;
+        other = impure_wins ? best_pure : best_impure;
+    }
+    const Reading &picked = choice ? *choice : readings.front();
+    return Choice{refine(full, picked, given.held(picked)), other};
+}
+
+// The dispersion of single windows (every window, or an even sample of kDispersionWindows),
+// with the levels and weights of the chosen reading.
+double window_dispersion(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c,
+                         const std::vector<double> &K, const Reading &chosen) {
+    std::vector<std::int32_t> ds, dc;
+    for (std::size_t i = 0; i < s.size();
+         i += (s.size() + kDispersionWindows - 1) / kDispersionWindows) {
+        ds.push_back(s[i]);
+        dc.push_back(c[i]);
+    }
+    const RatioPairs window_pairs = ratio_pairs(ds.size(), ds.data(), dc.data());
+    MixtureData windows(window_pairs, K);
+    return fit_dispersion(windows, chosen).v;
 }
 
 }  // namespace
@@ -100,168 +330,36 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
             s.push_back(sample[i]);
             c.push_back(control[i]);
         }
-    const std::size_t S = K.size();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     RatioLevels out{c0.value_or(nan), purity.value_or(1.0), RATIO_DISPERSION_MIN, !c0, !purity};
     out.log_likelihood = out.other_log_likelihood = out.other_c0 = out.other_purity = nan;
-    if (s.empty() || S < 2) {
+    if (s.empty() || K.size() < 2) {
         if (!c0) out.c0 = 1.0;
         return out;
     }
-    const double window_v = neighbour_dispersion(s, c);
-    const std::size_t size = run_size(s, c, window_v);
-    const Runs kept_runs = runs(s, c, size, window_v);
-    const std::size_t n_blocks = std::max<std::size_t>(1, kept_runs.s.size());
-    const std::size_t stride = (n_blocks + kScreenRuns - 1) / kScreenRuns;
-    const RatioPairs block_pairs = pairs_of(kept_runs, 1);
-    const RatioPairs screen_pairs = stride > 1 ? pairs_of(kept_runs, stride) : RatioPairs{};
-    MixtureData screen(stride > 1 ? screen_pairs : block_pairs, K), full(block_pairs, K);
+    const Given given{c0, purity};
+    const LevelData data = level_data(s, c);
+    MixtureData screen(data.stride > 1 ? data.screen_pairs : data.block_pairs, K),
+        full(data.block_pairs, K);
     const double peak = c0 ? *c0 : peak_c0(s.size(), s.data(), c.data());
     const int normal = normal_state(K);
 
-    // Starts: the peak taken as each state in turn (or c0 as given), pure and impure, fitted on
-    // the screening runs; each distinct result refitted on all runs.
-    std::vector<Reading> screened, readings;
-    const auto held = [&](const Reading &r) { return Held{c0.has_value(), purity.has_value() || r.purity == 1.0}; };
-    // A reading found again replaces the earlier one when it is likelier.
-    const auto add = [](std::vector<Reading> &to, const Reading &r) {
-        for (Reading &other : to)
-            if (same_reading(other, r)) {
-                if (r.loglik > other.loglik) other = r;
-                return;
-            }
-        to.push_back(r);
-    };
-    const auto start = [&](double start_purity, std::size_t at_peak) {
-        Reading r{c0 ? *c0 : peak / ratio_levels_of(K, start_purity, RATIO_DELETION_FLOOR)[at_peak], start_purity,
-                  kept_runs.dispersion,
-                  RATIO_DELETION_FLOOR,
-                  std::vector<double>(S, 0.5 / static_cast<double>(S - 1)), 0.0};
-        r.weight[at_peak] = 0.5;
-        add(screened, fit_mixture(screen, r, held(r), kScreenRounds));
-    };
-    const std::vector<double> start_purities =
-        purity ? std::vector<double>{*purity}
-               : std::vector<double>(std::begin(kStartPurities), std::end(kStartPurities));
-    for (std::size_t k = 0; k < S; ++k) {
-        if (K[k] == 0.0 || (c0 && static_cast<int>(k) != normal)) continue;
-        if (!purity) start(1.0, k);
-        if (purity || (K[k] >= 0.5 && K[k] <= 1.5))
-            for (double p : start_purities) start(p, k);
-    }
-    // Only readings that the screening leaves within reach of their family's best are refitted.
-    const double screen_margin = std::log(static_cast<double>(screen.pairs.count.size() ? n_blocks / stride : 1));
-    double top[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    const auto family = [&](const Reading &r) { return r.purity == 1.0 && !purity ? 0 : 1; };
-    for (const Reading &r : screened) top[family(r)] = std::max(top[family(r)], r.loglik);
-    for (const Reading &r : screened)
-        if (r.loglik >= top[family(r)] - 2.0 * screen_margin)
-            add(readings, stride > 1 ? fit_mixture(full, r, held(r), kPolishRounds) : r);
-    // Levels are a + b n in the copy number n: calling the level of copy number n + j normal,
-    // with a' = a + j b, explains the data exactly as well. The fits need not have found every
-    // such reading of the likeliest ladders (the likeliest reading, and the likeliest pure one),
-    // so they are added, their weights refitted with the levels held, for the rule below.
-    if (!c0 && !purity) {
-        std::vector<Reading> sources;
-        const auto likeliest = [&](bool pure_only) {
-            const Reading *best = nullptr;
-            for (const Reading &r : readings)
-                if ((!pure_only || r.purity == 1.0) && (!best || r.loglik > best->loglik)) best = &r;
-            if (best) sources.push_back(*best);
-        };
-        likeliest(false);
-        likeliest(true);
-        for (const Reading &r : sources)
-            for (int j = -kShifts; j <= kShifts; ++j) {
-                const double a = r.c0 * (1.0 - r.purity), b = r.c0 * r.purity / 2.0;
-                double shifted = a + j * b;
-                if (j == 0 || shifted < -1e-9 * b) continue;
-                if (shifted < 1e-9 * b) shifted = 0.0;
-                Reading s = r;
-                s.c0 = shifted + 2.0 * b;
-                s.purity = shifted == 0.0 ? 1.0 : 2.0 * b / s.c0;
-                if (s.purity < RATIO_LOWEST_PURITY) continue;
-                // The state of copy number n takes the weight of copy number n + j.
-                double sum = 0.0;
-                for (std::size_t k = 0; k < S; ++k) {
-                    s.weight[k] = 1e-3;
-                    for (std::size_t l = 0; l < S; ++l)
-                        if (2.0 * K[l] == 2.0 * K[k] + j) s.weight[k] = std::max(s.weight[k], r.weight[l]);
-                    sum += s.weight[k];
-                }
-                for (double &w : s.weight) w /= sum;
-                add(readings, fit_mixture(full, s, Held{true, true}, kPolishRounds));
-            }
-    }
+    const std::vector<Reading> screened =
+        screen_starts(screen, given, peak, data.kept.dispersion, normal);
+    std::vector<Reading> readings =
+        refit_within_reach(screened, full, given, data, screen.pairs.count.size());
+    if (!c0 && !purity) add_shifted_readings(readings, full);
+    const Choice choice = choose_reading(readings, full, data.kept, given, data.n_blocks, normal);
 
-    const double margin = std::log(static_cast<double>(n_blocks));
-    std::vector<const Reading *> pure, impure;
-    std::vector<Reading> polished;
-    polished.reserve(2);
-    for (const Reading &r : readings) {
-        if (r.purity == 1.0 && !purity)
-            pure.push_back(&r);
-        else
-            impure.push_back(&r);
-    }
-    const Reading *chosen = nullptr, *other = nullptr;
-    const auto polish = [&](const Reading *r) -> const Reading * {
-        if (!r) return r;
-        polished.push_back(refine(full, *r, held(*r)));
-        return &polished.back();
-    };
-    if (purity) {
-        chosen = polish(admissible_choice(impure, margin, normal, K));
-    } else {
-        const Reading *best_pure = pure.empty() ? nullptr : admissible_choice(pure, margin, normal, K);
-        const Reading *best_impure = impure.empty() ? nullptr : admissible_choice(impure, margin, normal, K);
-        // The families are compared on the interior runs (ratio_runs.h), each reading's weights
-        // refitted there with its levels held: a run that spans a change of level, or holds an
-        // event shorter than itself, lies between two levels, where a finer impure ladder has a
-        // level and the pure one has none, so with such runs kept the finer ladder wins by
-        // explaining breakpoints, not levels.
-        const Runs interior = interior_runs(kept_runs);
-        const RatioPairs interior_pairs = pairs_of(interior.s.empty() ? kept_runs : interior, 1);
-        MixtureData inner(interior_pairs, K);
-        const auto on_interior = [&](const std::vector<const Reading *> &family, std::vector<Reading> &store) {
-            store.clear();
-            store.reserve(family.size());
-            std::vector<const Reading *> refitted;
-            for (const Reading *r : family) {
-                store.push_back(fit_mixture(inner, *r, Held{true, true}, kPolishRounds));
-                refitted.push_back(&store.back());
-            }
-            return refitted;
-        };
-        std::vector<Reading> pure_store, impure_store;
-        const std::vector<const Reading *> pure_inner = on_interior(pure, pure_store);
-        const std::vector<const Reading *> impure_inner = on_interior(impure, impure_store);
-        double n_inner = 0.0;
-        for (double m : interior_pairs.count) n_inner += m;
-        const double top_pure = pure.empty() ? -std::numeric_limits<double>::infinity() : family_top(pure_inner, K);
-        const bool impure_wins =
-            best_impure && family_top(impure_inner, K) - top_pure > std::log(std::max(1.0, n_inner));
-        chosen = polish(impure_wins ? best_impure : best_pure);
-        other = impure_wins ? best_pure : best_impure;
-    }
-    if (!chosen) chosen = polish(&readings.front());
-    out.c0 = chosen->c0;
-    out.purity = purity ? *purity : chosen->purity;
-    // The dispersion of single windows, with the levels and weights of the runs.
-    std::vector<std::int32_t> ds, dc;
-    for (std::size_t i = 0; i < s.size(); i += (s.size() + kDispersionWindows - 1) / kDispersionWindows) {
-        ds.push_back(s[i]);
-        dc.push_back(c[i]);
-    }
-    const RatioPairs window_pairs = ratio_pairs(ds.size(), ds.data(), dc.data());
-    MixtureData windows(window_pairs, K);
-    out.dispersion = fit_dispersion(windows, *chosen).v;
-    out.deletion_level = chosen->residual;
-    out.log_likelihood = chosen->loglik;
-    if (other) {
-        out.other_log_likelihood = other->loglik;
-        out.other_c0 = other->c0;
-        out.other_purity = other->purity;
+    out.c0 = choice.chosen.c0;
+    out.purity = purity ? *purity : choice.chosen.purity;
+    out.dispersion = window_dispersion(s, c, K, choice.chosen);
+    out.deletion_level = choice.chosen.residual;
+    out.log_likelihood = choice.chosen.loglik;
+    if (choice.other) {
+        out.other_log_likelihood = choice.other->loglik;
+        out.other_c0 = choice.other->c0;
+        out.other_purity = choice.other->purity;
     }
     return out;
 }

@@ -232,7 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"C0NotANumber", {"segment", "good.tsv", "-o", "out", "--c0", "nan"}, 2,
                        "invalid '--c0' value 'nan'"},
         Refusal{"ThreadsZero", {"segment", "good.tsv", "-o", "out", "--threads", "0"}, 2,
-                       "invalid '--threads' value '0': must be an integer from 1 to 256"}),
+                       "invalid '--threads' value '0': must be an integer from 1 to 256"},
+        Refusal{"ModelUnknown", {"segment", "good.tsv", "-o", "out", "--model", "poisson"}, 2,
+                       "invalid '--model' value 'poisson': must be ratio or specified\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A window table of one chromosome of n windows, the sample alternating around the control.

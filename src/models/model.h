@@ -1,0 +1,107 @@
+// What a model supplies to the genome pipeline, and the records it exchanges with it.
+//
+// A model is one folder under src/models plus one row of the table of models (model_table.h):
+// its name, its default states, its checks of the settings that are its own, its genome-wide
+// level estimate, its fit of one chromosome's job, and the values it contributes to the outputs.
+// The pipeline reaches a model only through its row.
+#ifndef COPYHMM_MODELS_MODEL_H
+#define COPYHMM_MODELS_MODEL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace copyhmm {
+
+// The emission models a fit can use; see docs/models.md for what each assumes.
+enum class Model { ratio, specified };
+
+// An unusable setting. setting() is the setting's neutral name ("states", "c0", "purity",
+// "alpha", "beta", "r", "p_mat", "weights", "model"), what() the problem, so that each front
+// end can name its own argument.
+class SettingsError : public std::runtime_error {
+public:
+    SettingsError(std::string setting, const std::string &problem)
+        : std::runtime_error(problem), setting_(std::move(setting)) {}
+    const std::string &setting() const { return setting_; }
+
+private:
+    std::string setting_;
+};
+
+// What the caller chooses; every unset value is derived from the data by plan_genome.
+struct Settings {
+    Model model = Model::ratio;
+    std::vector<double> multipliers;  // the states' copy ratios; empty: the model's defaults
+    std::optional<double> c0, purity;
+    std::optional<double> alpha, beta, r;
+    std::vector<double> p_mat;    // S x S rates, column by column; empty: defaults
+    std::vector<double> weights;  // S; empty: defaults
+};
+
+// Everything one chromosome's fit reads besides its windows.
+struct FitSettings {
+    Model model = Model::ratio;
+    std::vector<double> K;
+    double c0 = 0, purity = 1, dispersion = 0;
+    double deletion_level = 0;  // the ratio model's level of a homozygous deletion
+    double alpha = 0, beta = 0, r = 0;
+    std::vector<double> p_mat, weights;
+};
+
+// One chromosome's informative windows, as the fit takes them.
+struct ChromosomeJob {
+    std::size_t chrom = 0;            // index into the table's chromosomes
+    std::vector<std::size_t> window;  // the table index of each window
+    std::vector<std::int32_t> sample, control;
+    std::vector<double> pos;          // coordinates: (midpoint - first midpoint) / unit
+};
+
+struct ChromosomeFit {
+    std::vector<int> state;  // per job window
+    int n_iter = 0;
+    bool at_cap = false;     // the fit stopped at its iteration cap, not by converging
+    double alpha_beta_diff = 0, alpha = 0, beta = 0, r = 0, dispersion = 0;
+};
+
+// The genome-wide levels a model estimates over the informative windows of the whole genome.
+struct GenomeLevels {
+    double c0 = 0, purity = 1, dispersion = 0, deletion_level = 0;
+    bool purity_estimated = false;
+};
+
+struct ModelContract {
+    Model id;
+    const char *name;
+    // The states' multipliers when the caller gives none.
+    std::vector<double> (*default_states)();
+    // Refuse, with a SettingsError, what this model does not accept: check_states the
+    // multipliers (after the checks every model shares), check_settings the other settings
+    // (after c0 and the range of purity, before alpha, beta, r, p_mat and weights).
+    void (*check_states)(const std::vector<double> &K);
+    void (*check_settings)(const Settings &settings);
+    // Over the informative windows of the genome, in genome order; a given c0 or purity is used
+    // as it is. c0 is NaN when it cannot be estimated.
+    GenomeLevels (*estimate_levels)(const std::vector<int> &sample,
+                                    const std::vector<int> &control,
+                                    const std::vector<double> &K, std::optional<double> c0,
+                                    std::optional<double> purity);
+    // One job's fit, its trace appended to trace_path ("/dev/null" for none), on up to threads
+    // threads; throws std::runtime_error when it refuses the job.
+    ChromosomeFit (*fit_job)(const FitSettings &fit, const ChromosomeJob &job,
+                             const std::string &trace_path, int threads);
+    // The starting alpha and beta of its Gamma prior of the depth, from the n control counts;
+    // null for a model without that prior, whose alpha and beta are NaN in the plan (and
+    // alpha, beta and alpha_beta_diff in each fit).
+    void (*start_depth_prior)(std::size_t n, const std::int32_t *control, double &alpha,
+                              double &beta);
+    // Whether the model has a purity, estimated when not given; without one it is 1.
+    bool has_purity;
+};
+
+}  // namespace copyhmm
+
+#endif

@@ -1,0 +1,33 @@
+// The ratio model's checks of its settings and its genome-wide levels in the pipeline's record.
+#include "models/ratio/contract.h"
+
+namespace copyhmm {
+
+void check_ratio_states(const std::vector<double> &K) {
+    if (K[1] != 1.0)
+        throw SettingsError("states", "the second state is the normal one and its multiplier "
+                                      "must be 1");
+}
+
+void check_ratio_settings(const Settings &s) {
+    if (s.alpha || s.beta)
+        throw SettingsError(s.alpha ? "alpha" : "beta",
+                            "is a parameter of the specified model; the ratio model has none");
+}
+
+GenomeLevels estimate_ratio_genome_levels(const std::vector<int> &sample,
+                                          const std::vector<int> &control,
+                                          const std::vector<double> &K, std::optional<double> c0,
+                                          std::optional<double> purity) {
+    const RatioLevels r =
+        estimate_ratio_levels(sample.size(), sample.data(), control.data(), K, c0, purity);
+    GenomeLevels levels;
+    levels.c0 = r.c0;
+    levels.purity = r.purity;
+    levels.dispersion = r.dispersion;
+    levels.deletion_level = r.deletion_level;
+    levels.purity_estimated = r.purity_estimated;
+    return levels;
+}
+
+}  // namespace copyhmm

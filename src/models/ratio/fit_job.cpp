@@ -1,0 +1,39 @@
+// The ratio model's fit of one job: fit_ratio_chromosome on the job's windows, its trace, when
+// one is asked for, appended to the job's trace path.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "models/ratio/contract.h"
+
+namespace copyhmm {
+
+ChromosomeFit fit_ratio_job(const FitSettings &s, const ChromosomeJob &job,
+                            const std::string &trace_path, int threads) {
+    std::FILE *trace = nullptr;
+    if (trace_path != "/dev/null") {
+        trace = std::fopen(trace_path.c_str(), "a");
+        if (!trace)
+            throw std::runtime_error("cannot open trace log '" + trace_path +
+                                     "': " + std::strerror(errno));
+    }
+    RatioLevels levels{s.c0, s.purity, s.dispersion, false, false};
+    levels.deletion_level = s.deletion_level;
+    RatioChromosomeFit r = fit_ratio_chromosome(
+        static_cast<int>(job.sample.size()), job.sample.data(), job.control.data(),
+        job.pos.data(), s.K, levels, s.r, s.p_mat, s.weights, trace, threads);
+    if (trace && std::fclose(trace) != 0)
+        throw std::runtime_error("cannot write trace log '" + trace_path + "'");
+    ChromosomeFit fit;
+    fit.state = std::move(r.state);
+    fit.n_iter = r.n_iter;
+    fit.at_cap = r.at_cap;
+    fit.r = r.r;
+    fit.dispersion = r.dispersion;
+    fit.alpha = fit.beta = fit.alpha_beta_diff = std::nan("");
+    return fit;
+}
+
+}  // namespace copyhmm
