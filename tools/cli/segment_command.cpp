@@ -74,6 +74,47 @@ std::string base_name(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+copyhmm::Settings parse_settings(const Options &opts) {
+    copyhmm::Settings settings;
+    if (const auto v = opts.value("model")) settings.model = parse_model(*v);
+    if (const auto v = opts.value("states"))
+        settings.multipliers = parse_number_list(*v, "states");
+    if (const auto v = opts.value("c0")) settings.c0 = parse_positive_number(*v, "c0");
+    if (const auto v = opts.value("purity")) settings.purity = parse_positive_number(*v, "purity");
+    return settings;
+}
+
+// The prefix of the outputs, refused when it cannot name files.
+std::string parse_prefix(const Options &opts) {
+    const std::string prefix = opts.required("output");
+    if (prefix == "-")
+        throw UsageError("invalid '--output' value '-': segment writes four tables named from a "
+                         "prefix, which standard output cannot take");
+    if (prefix.empty() || prefix.back() == '/')
+        throw UsageError("invalid '--output' value '" + prefix +
+                         "': must end with the outputs' name prefix, as in 'results/tumour'");
+    return prefix;
+}
+
+std::string parse_id(const Options &opts, const std::string &prefix) {
+    const std::string id = opts.value("id").value_or(base_name(prefix));
+    try {
+        copyhmm::check_output_id(id);
+    } catch (const copyhmm::SettingsError &e) {
+        throw UsageError(std::string("invalid '--id' value: ") + e.what());
+    }
+    return id;
+}
+
+copyhmm::WindowTable read_table(const std::string &path) {
+    try {
+        return path == "-" ? copyhmm::read_window_table_from(0, "standard input")
+                           : copyhmm::read_window_table(path);
+    } catch (const copyhmm::TableError &e) {
+        throw WorkError(e.what());
+    }
+}
+
 }  // namespace
 
 int segment_command(const std::vector<std::string> &args) {
@@ -85,45 +126,25 @@ int segment_command(const std::vector<std::string> &args) {
                                    opts.positional()[1] + "'");
     const std::string table_path = opts.positional()[0];
     const std::string prefix = opts.required("output");
-    copyhmm::Settings settings;
-    if (const auto v = opts.value("model")) settings.model = parse_model(*v);
-    if (const auto v = opts.value("states"))
-        settings.multipliers = parse_number_list(*v, "states");
-    if (const auto v = opts.value("c0")) settings.c0 = parse_positive_number(*v, "c0");
-    if (const auto v = opts.value("purity")) settings.purity = parse_positive_number(*v, "purity");
+    const copyhmm::Settings settings = parse_settings(opts);
     int threads = 1;
     if (const auto v = opts.value("threads"))
         threads = static_cast<int>(parse_integer_in(*v, "threads", 1, kMaxThreads));
-    if (prefix == "-")
-        throw UsageError("invalid '--output' value '-': segment writes four tables named from a "
-                         "prefix, which standard output cannot take");
-    if (prefix.empty() || prefix.back() == '/')
-        throw UsageError("invalid '--output' value '" + prefix +
-                         "': must end with the outputs' name prefix, as in 'results/tumour'");
-    const std::string id = opts.value("id").value_or(base_name(prefix));
-    try {
-        copyhmm::check_output_id(id);
-    } catch (const copyhmm::SettingsError &e) {
-        throw UsageError(std::string("invalid '--id' value: ") + e.what());
-    }
+    parse_prefix(opts);
+    const std::string id = parse_id(opts, prefix);
+    const std::optional<std::string> trace_path =
+        opts.value("trace-log") ? std::optional<std::string>(output_path_of(*opts.value("trace-log")))
+                                : std::nullopt;
     std::vector<NamedFile> outputs_named;
     for (const copyhmm::OutputFormat &f : copyhmm::output_formats())
         outputs_named.push_back({"--output", prefix + f.suffix});
-    if (const auto path = opts.value("trace-log"))
-        outputs_named.push_back({"--trace-log", output_path_of(*path)});
-    const bool from_stdin = table_path == "-";
-    check_outputs_apart(from_stdin ? std::vector<NamedFile>{}
-                                   : std::vector<NamedFile>{{"the window table", table_path}},
+    if (trace_path) outputs_named.push_back({"--trace-log", *trace_path});
+    check_outputs_apart(table_path == "-" ? std::vector<NamedFile>{}
+                                          : std::vector<NamedFile>{{"the window table", table_path}},
                         outputs_named);
     Progress progress("segment", opts.flag("quiet"));
+    const copyhmm::WindowTable table = read_table(table_path);
 
-    copyhmm::WindowTable table;
-    try {
-        table = from_stdin ? copyhmm::read_window_table_from(0, "standard input")
-                           : copyhmm::read_window_table(table_path);
-    } catch (const copyhmm::TableError &e) {
-        throw WorkError(e.what());
-    }
     // Every output is opened before the work starts, so that an unwritable place is reported
     // at once; each appears under its name only after all are complete.
     std::vector<std::unique_ptr<OutputFile>> outputs;
@@ -132,8 +153,8 @@ int segment_command(const std::vector<std::string> &args) {
     std::unique_ptr<OutputFile> trace;
     std::unique_ptr<TraceParts> parts;
     std::vector<std::string> trace_paths(table.chrom_names.size(), "/dev/null");
-    if (const auto path = opts.value("trace-log")) {
-        trace = std::make_unique<OutputFile>(output_path_of(*path));
+    if (trace_path) {
+        trace = std::make_unique<OutputFile>(*trace_path);
         parts = std::make_unique<TraceParts>(*trace, table.chrom_names.size());
         trace_paths = parts->paths();
     }

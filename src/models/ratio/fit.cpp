@@ -43,6 +43,61 @@ std::vector<double> refit_rows(const ChainExpectations &e, const copyhmm::GapTab
     return p;
 }
 
+// The dispersion refitted under the round's posteriors, as ln v; once a round has left v in
+// place (to RATIO_FIT_TOLERANCE in ln v), it is not searched again.
+double refit_log_dispersion(const RatioPairs &pairs, const std::vector<double> &level, double c0,
+                            const ChainExpectations &e, double v, bool &settled) {
+    double log_v = std::log(v);
+    if (settled) return log_v;
+    DispersionObjective o{pairs, level, c0, e.row_posterior, {}};
+    log_v = copyhmm::golden_section_min(std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX),
+                                     negated_expected, &o,
+                                     "too many iterations in finding the dispersion, cannot converge!");
+    settled = !(std::fabs(log_v - std::log(v)) > RATIO_FIT_TOLERANCE);
+    return log_v;
+}
+
+// The largest change of a round: of r, of any rate, of ln v.
+double round_change(double r, double r_new, const std::vector<double> &p_mat,
+                    const std::vector<double> &p_new, double v, double log_v) {
+    double change = std::fabs(r_new - r);
+    for (std::size_t c = 0; c < p_mat.size(); ++c) change = std::fmax(change, std::fabs(p_new[c] - p_mat[c]));
+    return std::fmax(change, std::fabs(log_v - std::log(v)));
+}
+
+void trace_round(std::FILE *trace, int iter, double loglik, double r, double r_new, double v,
+                 double log_v, const std::vector<double> &p_new, int S, double change) {
+    double leave = 0.0;
+    for (int l = 0; l < S; ++l) leave += p_new[static_cast<std::size_t>(S) + l];
+    std::fprintf(trace, "round %d: log-likelihood %.6f, r %.6f -> %.6f, dispersion %.6g -> %.6g, "
+                        "normal state's leaving rate %.6g, change %.6g\n",
+                 iter, loglik, r, r_new, v, std::exp(log_v), leave, change);
+}
+
+// The rates between the caller's layout, column by column ([k + l * S]), and the fit's, row by
+// row ([k * S + l]).
+std::vector<double> transposed(const std::vector<double> &m, int S) {
+    std::vector<double> t(static_cast<std::size_t>(S) * S);
+    for (int k = 0; k < S; ++k)
+        for (int l = 0; l < S; ++l) t[static_cast<std::size_t>(k) * S + l] = m[static_cast<std::size_t>(k + l * S)];
+    return t;
+}
+
+// The fitted values, the chromosome's log-likelihood and its most probable path into out.
+void decode(const RatioPairs &pairs, const std::vector<double> &level, double c0, double v,
+            const std::vector<double> &p_mat, double r, ScaledChain &chain, RatioChromosomeFit &out) {
+    std::vector<double> log_f;
+    ratio_log_emission(pairs, level, c0, v, log_f);
+    chain.set_emission(log_f);
+    chain.set_transitions(p_mat, r);
+    out.log_likelihood = chain.log_likelihood();
+    out.state.resize(pairs.of_window.size());
+    chain.most_probable_path(out.state.data());
+    out.r = r;
+    out.dispersion = v;
+    out.p_mat = transposed(p_mat, static_cast<int>(level.size()));
+}
+
 }  // namespace
 
 RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
@@ -62,15 +117,11 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     const std::vector<double> level = ratio_levels_of(K, levels.purity, levels.deletion_level);
     const copyhmm::GapTable gaps(n, pos);
     ScaledChain chain(pairs.of_window, gaps, S, threads);
-    // The rates row by row, [k * S + l].
-    std::vector<double> p_mat(static_cast<std::size_t>(S) * S);
-    for (int k = 0; k < S; ++k)
-        for (int l = 0; l < S; ++l) p_mat[static_cast<std::size_t>(k) * S + l] = p_mat_start[static_cast<std::size_t>(k + l * S)];
-
+    std::vector<double> p_mat = transposed(p_mat_start, S);  // row by row, [k * S + l]
     double r = r_start, v = levels.dispersion;
     std::vector<double> log_f;
     int iter = 0;
-    double change = 0.0, last_loglik = -INFINITY;
+    double last_loglik = -INFINITY;
     bool settled = false, v_settled = false;
     while (n > 1) {
         ++iter;
@@ -81,25 +132,9 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
         const double loglik = e.log_likelihood;
         const std::vector<double> p_new = refit_rows(e, gaps, S, r, weights);
         const double r_new = refit_ratio_decay(e, gaps, S, p_new);
-        // Once a round has left v in place (to RATIO_FIT_TOLERANCE in ln v), it is not searched again.
-        double log_v = std::log(v);
-        if (!v_settled) {
-            DispersionObjective o{pairs, level, levels.c0, e.row_posterior, {}};
-            log_v = copyhmm::golden_section_min(std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX),
-                                             negated_expected, &o,
-                                             "too many iterations in finding the dispersion, cannot converge!");
-            v_settled = !(std::fabs(log_v - std::log(v)) > RATIO_FIT_TOLERANCE);
-        }
-        change = std::fabs(r_new - r);
-        for (std::size_t c = 0; c < p_mat.size(); ++c) change = std::fmax(change, std::fabs(p_new[c] - p_mat[c]));
-        change = std::fmax(change, std::fabs(log_v - std::log(v)));
-        if (trace) {
-            double leave = 0.0;
-            for (int l = 0; l < S; ++l) leave += p_new[static_cast<std::size_t>(S) + l];
-            std::fprintf(trace, "round %d: log-likelihood %.6f, r %.6f -> %.6f, dispersion %.6g -> %.6g, "
-                                "normal state's leaving rate %.6g, change %.6g\n",
-                         iter, loglik, r, r_new, v, std::exp(log_v), leave, change);
-        }
+        const double log_v = refit_log_dispersion(pairs, level, levels.c0, e, v, v_settled);
+        const double change = round_change(r, r_new, p_mat, p_new, v, log_v);
+        if (trace) trace_round(trace, iter, loglik, r, r_new, v, log_v, p_new, S, change);
         r = r_new;
         v = std::exp(log_v);
         p_mat = p_new;
@@ -110,18 +145,9 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
         last_loglik = loglik;
         if (settled || iter >= RATIO_FIT_CAP) break;
     }
-    ratio_log_emission(pairs, level, levels.c0, v, log_f);
-    chain.set_emission(log_f);
-    chain.set_transitions(p_mat, r);
-    out.log_likelihood = chain.log_likelihood();
-    out.state.resize(static_cast<std::size_t>(n));
-    chain.most_probable_path(out.state.data());
-    out.r = r;
-    out.dispersion = v;
+    decode(pairs, level, levels.c0, v, p_mat, r, chain, out);
     out.n_iter = iter;
     out.at_cap = !settled && n > 1;
-    for (int k = 0; k < S; ++k)
-        for (int l = 0; l < S; ++l) out.p_mat[static_cast<std::size_t>(k + l * S)] = p_mat[static_cast<std::size_t>(k) * S + l];
     if (trace)
         std::fprintf(trace, "done after %d rounds%s: log-likelihood %.6f, r %.6f, dispersion %.6g\n",
                      iter, out.at_cap ? " (at the cap)" : "", out.log_likelihood, r, v);
