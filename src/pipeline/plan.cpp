@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "copyhmm_segment.h"
@@ -17,6 +18,13 @@ namespace copyhmm {
 
 namespace {
 
+// The largest copy ratio a state may have (200 copies): far beyond any amplification seen, and
+// a bound that keeps every state's share of a window's reads away from 1.
+constexpr double kMostMultiplier = 100.0;
+// A given c0 this many times away from the windows' own sample-to-control ratio would put every
+// window far outside the states: a scale from another table, or the inverse of the right one.
+constexpr double kFarthestC0 = 100.0;
+
 bool positive_number(double v) { return std::isfinite(v) && v > 0.0; }
 
 std::string number_text(double v) {
@@ -25,11 +33,46 @@ std::string number_text(double v) {
     return text;
 }
 
+// As many digits as tell the value from its neighbours at the limit (1.0000001, not 1).
+std::string precise_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
+// A given c0 within kFarthestC0 of the windows' own ratio (summed over the windows with both
+// counts positive); none such, nothing to compare with.
+void check_given_c0(std::optional<double> c0, const std::vector<int> &sample,
+                    const std::vector<int> &control) {
+    if (!c0) return;
+    double s = 0.0, c = 0.0;
+    for (std::size_t i = 0; i < sample.size(); ++i)
+        if (sample[i] > 0 && control[i] > 0) {
+            s += sample[i];
+            c += control[i];
+        }
+    if (!(s > 0.0 && c > 0.0)) return;
+    const double own = s / c;
+    if (*c0 > own * kFarthestC0 || *c0 < own / kFarthestC0)
+        throw SettingsError("c0", "is " + number_text(*c0) + ", more than " +
+                                      number_text(kFarthestC0) +
+                                      " times away from the windows' own sample-to-control "
+                                      "ratio, " + number_text(own) +
+                                      "; no state could explain the windows");
+}
+
 void check_multipliers(const std::vector<double> &K, const ModelContract &model) {
     if (K.size() < 2) throw SettingsError("states", "at least 2 states are needed");
+    if (K.size() > static_cast<std::size_t>(COPYHMM_MAX_STATES))
+        throw SettingsError("states", std::to_string(K.size()) + " states given; at most " +
+                                          std::to_string(COPYHMM_MAX_STATES) + " are fitted");
     for (std::size_t k = 0; k < K.size(); ++k) {
         if (!std::isfinite(K[k]) || K[k] < 0.0)
             throw SettingsError("states", "every multiplier must be a non-negative finite number");
+        if (K[k] > kMostMultiplier)
+            throw SettingsError("states", "multiplier " + number_text(K[k]) + " is above " +
+                                              number_text(kMostMultiplier) +
+                                              ", the largest copy ratio a state may have");
         for (std::size_t l = 0; l < k; ++l)
             if (K[l] == K[k])
                 throw SettingsError("states", "multiplier " + number_text(K[k]) +
@@ -40,9 +83,10 @@ void check_multipliers(const std::vector<double> &K, const ModelContract &model)
 
 void check_settings(const Settings &s, const ModelContract &model, std::size_t S) {
     if (s.c0 && !positive_number(*s.c0))
-        throw SettingsError("c0", "must be a positive finite number");
+        throw SettingsError("c0", "must be a positive finite number, not " + number_text(*s.c0));
     if (s.purity && !(std::isfinite(*s.purity) && *s.purity > 0.0 && *s.purity <= 1.0))
-        throw SettingsError("purity", "must be a number above 0 and at most 1");
+        throw SettingsError("purity", "must be a number above 0 and at most 1, not " +
+                                          precise_text(*s.purity));
     model.check_settings(s);
     if (s.alpha && !(positive_number(*s.alpha) && *s.alpha < copyhmm::kAlphaMax))
         throw SettingsError("alpha", "must be a number above 0 and below " +
@@ -156,6 +200,7 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
     for (int i = 0; i < n && !any_pair; ++i) any_pair = in.sample[i] > 0 && in.control[i] > 0;
     if (!settings.c0 && !any_pair)
         throw PlanError("c0 cannot be estimated: no window has both counts positive; give it");
+    check_given_c0(settings.c0, in.sample, in.control);
 
     const GenomeLevels levels =
         model.estimate_levels(in.sample, in.control, fit.K, settings.c0, settings.purity);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -55,6 +56,56 @@ std::string written(const char *format, const copyhmm::WindowTable &t,
     std::string s(text, size);
     std::free(text);
     return s;
+}
+
+// Values the data cannot support are refused by name and with their value, under either
+// model, never a crash or a call of every window to one state: a c0 far from the windows' own
+// ratio (either way), a purity too low to tell copy numbers apart or just above 1, a state's
+// copy ratio beyond any amplification, more states than are fitted.
+TEST(PlanGenome, RefusesValuesTheDataCannotSupportWithTheValue) {
+    const copyhmm::WindowTable t = two_chromosomes(60, 30);
+    struct Case {
+        Model model;
+        const char *setting, *message;
+        void (*change)(copyhmm::Settings &);
+    };
+    const Case cases[] = {
+        {Model::ratio, "c0", "is 1e+18, more than 100 times away from the windows' own",
+         [](copyhmm::Settings &s) { s.c0 = 1e18; }},
+        {Model::specified, "c0", "is 1e-300, more than 100 times away",
+         [](copyhmm::Settings &s) { s.c0 = 1e-300; }},
+        {Model::ratio, "c0", "is 0.001, more than 100 times away",
+         [](copyhmm::Settings &s) { s.c0 = 1e-3; }},
+        {Model::ratio, "c0", "must be a positive finite number, not inf",
+         [](copyhmm::Settings &s) { s.c0 = INFINITY; }},
+        {Model::ratio, "purity", "must be at least 0.05, the lowest purity",
+         [](copyhmm::Settings &s) { s.purity = 1e-300; }},
+        {Model::ratio, "purity", "must be a number above 0 and at most 1, not 1.0000001",
+         [](copyhmm::Settings &s) { s.purity = 1.0000001; }},
+        {Model::ratio, "states", "multiplier 1e+300 is above 100",
+         [](copyhmm::Settings &s) { s.multipliers = {0.5, 1.0, 1e300}; }},
+        {Model::specified, "states", "40 states given; at most 32 are fitted",
+         [](copyhmm::Settings &s) {
+             s.multipliers.assign(1, 0.5);
+             for (int k = 0; k < 39; ++k) s.multipliers.push_back(1.0 + 0.5 * k);
+         }},
+    };
+    for (const Case &c : cases) {
+        copyhmm::Settings s;
+        s.model = c.model;
+        c.change(s);
+        try {
+            copyhmm::plan_genome(t, s);
+            ADD_FAILURE() << c.message << ": accepted";
+        } catch (const copyhmm::SettingsError &e) {
+            EXPECT_EQ(e.setting(), c.setting) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    // Within reach of the data a given c0 is used as it is.
+    copyhmm::Settings near;
+    near.c0 = 50.0;
+    EXPECT_EQ(copyhmm::plan_genome(t, near).fit.c0, 50.0);
 }
 
 TEST(PlanGenome, RefusesUnusableSettingsNamingThem) {

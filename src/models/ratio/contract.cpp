@@ -1,6 +1,10 @@
 // The ratio model's checks of its settings and its genome-wide levels in the pipeline's record.
 #include "models/ratio/contract.h"
 
+#include <cstdio>
+
+#include "models/ratio/mixture.h"
+
 namespace copyhmm {
 
 void check_ratio_states(const std::vector<double> &K) {
@@ -10,6 +14,13 @@ void check_ratio_states(const std::vector<double> &K) {
 }
 
 void check_ratio_settings(const Settings &s) {
+    if (s.purity && *s.purity < RATIO_LOWEST_PURITY) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "must be at least %g, the lowest purity whose copy numbers the ratio model "
+                      "tells apart, not %g", RATIO_LOWEST_PURITY, *s.purity);
+        throw SettingsError("purity", text);
+    }
     if (s.alpha || s.beta)
         throw SettingsError(s.alpha ? "alpha" : "beta",
                             "is a parameter of the specified model; the ratio model has none");

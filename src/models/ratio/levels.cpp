@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <tuple>
 
 #include "copyhmm_segment.h"
@@ -349,6 +350,9 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     std::vector<Reading> readings =
         refit_within_reach(screened, full, given, data, screen.pairs.count.size());
     if (!c0 && !purity) add_shifted_readings(readings, full);
+    if (readings.empty())
+        throw std::runtime_error(c0 ? "no reading of the windows' levels fits the given c0"
+                                    : "no reading of the windows' levels could be made");
     const Choice choice = choose_reading(readings, full, data.kept, given, data.n_blocks, normal);
 
     out.c0 = choice.chosen.c0;
