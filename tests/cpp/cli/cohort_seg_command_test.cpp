@@ -25,10 +25,15 @@ TEST(CohortSeg, MergesTheSamplesUnderOneHeaderInTheOrderGiven) {
     write_file(dir.file("t1.seg"), kHeader + kTumour1);
     write_file(dir.file("t2.seg"), kHeader + kTumour2);
     write_file(dir.file("empty.seg"), kHeader);  // a sample without segments
-    const auto r = run_copyhmm(dir, {"cohort-seg", "t2.seg", "empty.seg", "t1.seg", "-o",
-                                     "cohort.seg"});
+    // Written on Windows: CR LF line ends, read as line ends.
+    std::string crlf;
+    for (char ch : kHeader + "T3\tchr1\t0\t300\t3\t-0.25\n") crlf += ch == '\n' ? "\r\n" : std::string(1, ch);
+    write_file(dir.file("t3.seg"), crlf);
+    const auto r = run_copyhmm(dir, {"cohort-seg", "t2.seg", "empty.seg", "t1.seg", "t3.seg",
+                                     "-o", "cohort.seg"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(dir.file("cohort.seg")), kHeader + kTumour2 + kTumour1);
+    EXPECT_EQ(read_file(dir.file("cohort.seg")),
+              kHeader + kTumour2 + kTumour1 + "T3\tchr1\t0\t300\t3\t-0.25\n");
     EXPECT_EQ(r.out + r.err, "");
 }
 
@@ -64,6 +69,8 @@ TEST_P(CohortSegRefuses, WithItsStatusAndMessageAndNoOutput) {
     write_file(dir.file("short_line.seg"), kHeader + "T3\tchr1\t0\t300\t3\n");
     write_file(dir.file("no_id.seg"), kHeader + "\tchr1\t0\t300\t3\t0\n");
     write_file(dir.file("nothing.seg"), "");
+    write_file(dir.file("nan.seg"), kHeader + "T4\tchr1\t0\t300\t3\t0.1\nT4\tchr2\t0\t9\t1\tNaN\n");
+    write_file(dir.file("half.seg"), kHeader + "T5\tchr1\t0.5\t300\t3\t0.1\n");
     cli_test::expect_refused(dir, GetParam());
 }
 
@@ -84,6 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"FieldMissing", merge({"short_line.seg"}), 1,
                 "seg file 'short_line.seg', line 2: expected 6 tab-separated fields"},
         Refusal{"EmptyId", merge({"no_id.seg"}), 1, "seg file 'no_id.seg', line 2: the ID is empty"},
+        Refusal{"NotANumberMean", merge({"t1.seg", "nan.seg"}), 1,
+                "seg file 'nan.seg', line 3: seg.mean 'NaN' is not a finite number (NA for none)"},
+        Refusal{"FractionalStart", merge({"half.seg"}), 1,
+                "seg file 'half.seg', line 2: loc.start '0.5' is not a whole number"},
         Refusal{"IdInTwoFiles", merge({"t1.seg", "t1_again.seg"}), 1,
                 "seg file 't1_again.seg', line 2: ID 'T1' is already in seg file 't1.seg'"},
         Refusal{"IdInTwoFilesApart", merge({"t1.seg", "t2.seg", "t1_again.seg"}), 1,
