@@ -84,8 +84,9 @@ plot.copyhmm_segmentation <- function(x, chrom = NULL, from = NULL, to = NULL, y
   levels <- state_log2_levels(x)
   op <- graphics::par(mar = c(4.2, 4.1, 4.6, 4.1))
   on.exit(graphics::par(op))
-  graphics::plot(NA, xlim = view$xlim, ylim = ylim, xaxs = "i", xaxt = "n", xlab = "",
-                 ylab = "log2 ratio", ...)
+  graphics::plot(NA, xlim = view$xlim, ylim = ylim, xaxs = "i", xaxt = "n", yaxt = "n",
+                 xlab = "", ylab = "log2 ratio", ...)
+  graphics::axis(2, las = 1, cex.axis = 0.85)
   shown <- sort(unique(w$state)) + 1L
   shown <- shown[order(x$K[shown])]
   graphics::abline(h = levels[shown], col = "grey85", lty = 3)
@@ -93,9 +94,9 @@ plot.copyhmm_segmentation <- function(x, chrom = NULL, from = NULL, to = NULL, y
   draw_position_axis(view)
   clipped <- draw_windows(w, view, ylim, colours)
   graphics::segments(view$offset[s$chrom] + pmax(s$loc.start, view$xlim[1]),
-                     clip(s$seg.mean, ylim),
+                     into_ylim(s$seg.mean, ylim),
                      view$offset[s$chrom] + pmin(s$loc.end, view$xlim[2]),
-                     clip(s$seg.mean, ylim), lwd = 2.5, col = "black")
+                     into_ylim(s$seg.mean, ylim), lwd = 2.5, col = "black")
   copy_number_axis(levels, x$copy_numbers, ylim, x$purity)
   key <- state_key(x, shown, colours, clipped)
   height <- top_legend(key$legend, col = key$col, pt.bg = key$col, pch = key$pch)
@@ -104,7 +105,7 @@ plot.copyhmm_segmentation <- function(x, chrom = NULL, from = NULL, to = NULL, y
   invisible(x)
 }
 
-clip <- function(y, ylim) pmin(pmax(y, ylim[1]), ylim[2])
+into_ylim <- function(y, ylim) pmin(pmax(y, ylim[1]), ylim[2])
 
 # The rows of a table of ranges that overlap the view.
 in_view <- function(t, view, start, end) {
