@@ -116,7 +116,8 @@ in_view <- function(t, view, start, end) {
 # Windows at their midpoints; those beyond ylim at its edge, as triangles pointing the way
 # they lie. Returns which of the two kinds there are.
 draw_windows <- function(w, view, ylim, colours) {
-  x <- view$offset[w$chrom] + (w$start + w$end) / 2
+  # In doubles: the sum of two integer coordinates past 2^30 would overflow.
+  x <- view$offset[w$chrom] + (as.double(w$start) + w$end) / 2
   col <- colours[w$state + 1L]
   y <- w$log2_ratio
   cex <- if (nrow(w) > 400L) 0.6 else 0.9

@@ -37,6 +37,18 @@ test_that("a segmentation draws the genome, one chromosome and a region, off-sca
   expect_identical(graphics::par("mar"), mar)
 })
 
+test_that("windows past 2^30, integer coordinates whose sum overflows, are drawn", {
+  g <- simulate_genome(data.frame(chrom = "chr1", windows = 40L, state = 1L), seed = 6L)
+  g$start <- g$start + 2.1e9
+  g$end <- g$end + 2.1e9
+  fit <- segment_counts(g, progress = FALSE, log_file = tempfile(fileext = ".log"))
+  expect_type(fit$windows$start, "integer")
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  expect_silent(plot(fit))
+  expect_silent(plot(fit, chrom = "chr1", from = 2.1001e9, to = 2.1003e9))
+})
+
 test_that("a bad view is refused naming its argument", {
   fit <- cached_fit("ratio", model = "ratio")
   cases <- list(
