@@ -47,6 +47,9 @@ read_cohort_segments <- function(files) {
     t
   })
   s <- do.call(rbind, parts)
+  coords <- whole_coordinates(s$loc.start, s$loc.end)
+  s$loc.start <- coords$start
+  s$loc.end <- coords$end
   as_cohort_segments(s, unique(s$ID))
 }
 
@@ -55,28 +58,11 @@ as_cohort_segments <- function(s, ids) {
   structure(s, class = c("copyhmm_cohort_segments", "data.frame"), ids = ids)
 }
 
-# Where each chromosome starts on one axis for the whole genome: chromosomes in the order they
-# first appear, each as long as the furthest segment end of any sample.
-genome_axis <- function(s) {
-  chroms <- unique(s$chrom)
-  lengths <- vapply(chroms, function(ch) max(s$loc.end[s$chrom == ch]), double(1))
-  list(chroms = chroms, lengths = lengths,
-       offset = stats::setNames(c(0, cumsum(lengths))[seq_along(chroms)], chroms),
-       total = sum(lengths))
-}
-
-draw_genome_axis <- function(axis) {
-  graphics::abline(v = axis$offset[-1L], col = "grey30", lwd = 0.8)
-  graphics::axis(1, at = axis$offset + axis$lengths / 2, labels = axis$chroms, tick = FALSE,
-                 cex.axis = 0.75, las = if (length(axis$chroms) > 12L) 2 else 1)
-}
-
-# Copy number 0 to 5 and more: losses in blues, two copies light grey, gains from orange to
-# dark red.
-copy_number_colours <- c("#08306b", "#4292c6", "grey88", "#fdae61", "#f46d43", "#a50026")
+# Copy number 0 to 5 and more, in the colours of a segmentation's plot; two copies light grey.
+copy_number_colours <- function() c(deletion_colour, loss_colour, "grey88", gain_colours[1:3])
 
 copy_number_colour <- function(cn) {
-  ifelse(is.na(cn), "white", copy_number_colours[pmin(cn, 5L) + 1L])
+  ifelse(is.na(cn), "white", copy_number_colours()[pmin(cn, 5L) + 1L])
 }
 
 #' @export
@@ -86,34 +72,105 @@ plot.copyhmm_cohort <- function(x, type = c("samples", "frequency"), ...) {
 }
 
 #' @export
-plot.copyhmm_cohort_segments <- function(x, type = c("samples", "frequency"), main = NULL, ...) {
+plot.copyhmm_cohort_segments <- function(x, type = c("samples", "frequency"), chrom = NULL,
+                                         from = NULL, to = NULL, annotations = NULL,
+                                         main = NULL, ...) {
   type <- match.arg(type)
   if (nrow(x) == 0L) fail("the cohort has no segments to plot")
-  if (type == "samples") plot_samples(x, main, ...) else plot_frequency(x, main, ...)
+  view <- plot_view(x$chrom, x$loc.end, chrom, from, to, "the cohort")
+  if (type == "samples") {
+    plot_samples(x, view, sample_annotations(annotations, attr(x, "ids")), main, ...)
+  } else {
+    if (!is.null(annotations)) fail("'annotations' are drawn beside the samples: type = \"samples\"")
+    plot_frequency(x, view, main, ...)
+  }
   invisible(x)
 }
 
-# One row per sample (the first at the top), each segment a box coloured by its copy number.
-plot_samples <- function(s, main, ...) {
+# One row per sample (the first at the top), each segment a box coloured by its copy number,
+# the samples' annotations in columns to the right.
+plot_samples <- function(s, view, annotations, main, ...) {
   ids <- attr(s, "ids")
-  axis <- genome_axis(s)
+  op <- graphics::par(mar = pmax(graphics::par("mar"), samples_margins(ids, annotations)))
+  on.exit(graphics::par(op))
+  s <- in_view(s, view, "loc.start", "loc.end")
   row <- length(ids) - match(s$ID, ids) + 1L
-  left <- axis$offset[s$chrom] + s$loc.start
-  right <- axis$offset[s$chrom] + s$loc.end
-  graphics::plot(NA, xlim = c(0, axis$total), ylim = c(0.5, length(ids) + 0.5), xaxs = "i",
-                 yaxs = "i", xaxt = "n", yaxt = "n", xlab = "chromosome", ylab = "",
-                 main = if (is.null(main)) "Copy number by sample" else main, ...)
-  graphics::rect(left, row - 0.45, right, row + 0.45, col = copy_number_colour(s$copy_number),
-                 border = NA)
+  graphics::plot(NA, xlim = view$xlim, ylim = c(0.5, length(ids) + 0.5), xaxs = "i",
+                 yaxs = "i", xaxt = "n", yaxt = "n", xlab = "", ylab = "", ...)
+  graphics::rect(view$offset[s$chrom] + pmax(s$loc.start, view$xlim[1]), row - 0.45,
+                 view$offset[s$chrom] + pmin(s$loc.end, view$xlim[2]), row + 0.45,
+                 col = copy_number_colour(s$copy_number), border = NA)
   # Past 60 samples the labels would overlap: every k-th one is named.
   shown <- seq(1L, length(ids), by = max(1L, ceiling(length(ids) / 60)))
-  graphics::axis(2, at = length(ids) - shown + 1L, labels = ids[shown], las = 1, cex.axis = 0.75,
-                 tick = FALSE)
-  draw_genome_axis(axis)
-  graphics::mtext("copy number", side = 3, line = 0.3, adj = 0, cex = 0.7)
-  graphics::legend(axis$total * 0.08, length(ids) + 0.5, xpd = TRUE, horiz = TRUE, bty = "n",
-                   cex = 0.7, fill = copy_number_colours, border = NA, yjust = 0,
-                   legend = c("0", "1", "2", "3", "4", "5+"))
+  graphics::axis(2, at = length(ids) - shown + 1L, labels = ids[shown], las = 1,
+                 cex.axis = sample_label_cex, tick = FALSE)
+  draw_position_axis(view, col = "grey30", lty = 1)
+  if (!is.null(annotations)) draw_annotations(annotations, length(ids) - shown + 1L, shown)
+  height <- top_legend(c(copies_text(0:4), "5 or more copies"), fill = copy_number_colours(),
+                       border = NA)
+  if (is.null(main)) main <- paste0("Copy number by sample", view$title)
+  graphics::title(main, line = height + 0.6)
+}
+
+sample_label_cex <- 0.75
+annotation_cex <- 0.7
+
+# The annotations as a table of text, one row per sample in the cohort's order and a column per
+# annotation: from a data frame with a column 'sample' (the samples' IDs) and a column per
+# annotation, or from a vector named by sample. Samples it does not name are left blank.
+sample_annotations <- function(annotations, ids) {
+  if (is.null(annotations)) return(NULL)
+  if (is.data.frame(annotations)) {
+    if (!"sample" %in% names(annotations) || ncol(annotations) < 2L) {
+      fail("'annotations' must have a column 'sample' and one or more columns to show")
+    }
+    samples <- as.character(annotations$sample)
+    values <- annotations[setdiff(names(annotations), "sample")]
+  } else if (is.atomic(annotations) && !is.null(names(annotations))) {
+    samples <- names(annotations)
+    values <- data.frame(annotation = unname(annotations), stringsAsFactors = FALSE)
+    names(values) <- ""
+  } else {
+    fail("'annotations' must be a data frame with a column 'sample' or a vector named by sample")
+  }
+  unknown <- setdiff(samples, ids)
+  if (length(unknown) > 0L) fail("'annotations' names '%s', not a sample of the cohort", unknown[1])
+  if (anyDuplicated(samples)) fail("'annotations' names sample '%s' twice", samples[duplicated(samples)][1])
+  text <- lapply(values, function(v) {
+    shown <- if (is.numeric(v)) trimws(formatC(v, format = "fg", digits = 3)) else as.character(v)
+    ifelse(is.na(v), "", shown)[match(ids, samples)]
+  })
+  text <- lapply(text, function(v) ifelse(is.na(v), "", v))
+  structure(as.data.frame(text, stringsAsFactors = FALSE, optional = TRUE), names = names(values))
+}
+
+# The margins, in lines, that the samples' labels, the annotations beside them and the legend
+# and title above need.
+samples_margins <- function(ids, annotations) {
+  lines <- function(text, cex) {
+    max(0, graphics::strwidth(text, units = "inches", cex = cex)) /
+      (graphics::par("mex") * graphics::par("csi"))
+  }
+  right <- if (is.null(annotations)) 1 else
+    sum(vapply(seq_along(annotations), function(j) {
+      lines(c(names(annotations)[j], annotations[[j]]), annotation_cex) + 1
+    }, double(1))) + 1
+  c(4.2, lines(ids, sample_label_cex) + 1.5, 3.4, right)
+}
+
+# Each annotation a column of text right of the plot, its name above it.
+draw_annotations <- function(annotations, rows, shown) {
+  usr <- graphics::par("usr")
+  em <- graphics::strwidth("m", cex = annotation_cex)
+  x <- usr[2] + em
+  for (j in seq_along(annotations)) {
+    values <- annotations[[j]]
+    graphics::text(x, rows, values[shown], adj = c(0, 0.5), cex = annotation_cex, xpd = NA)
+    graphics::text(x, usr[4], names(annotations)[j], adj = c(0, -0.4), cex = annotation_cex,
+                   font = 2, xpd = NA)
+    x <- x + max(graphics::strwidth(c(names(annotations)[j], values), cex = annotation_cex)) +
+      em
+  }
 }
 
 # Per piece of the genome between consecutive segment boundaries of any sample: the share of
@@ -141,40 +198,46 @@ cohort_frequency <- function(x) {
 }
 
 # Gains above the axis, losses below it.
-plot_frequency <- function(s, main, ...) {
-  axis <- genome_axis(s)
-  f <- cohort_frequency(s)
-  f$from <- axis$offset[f$chrom] + f$start
-  f$to <- axis$offset[f$chrom] + f$end
-  graphics::plot(NA, xlim = c(0, axis$total), ylim = c(-1, 1), xaxs = "i", xaxt = "n",
-                 yaxt = "n", xlab = "chromosome", ylab = "",
-                 main = if (is.null(main)) "Gains and losses across the cohort" else main, ...)
-  graphics::rect(f$from, 0, f$to, f$gain, col = "#d7301f", border = NA)
-  graphics::rect(f$from, -f$loss, f$to, 0, col = "#2171b5", border = NA)
+plot_frequency <- function(s, view, main, ...) {
+  f <- in_view(cohort_frequency(s), view, "start", "end")
+  f$from <- view$offset[f$chrom] + pmax(f$start, view$xlim[1])
+  f$to <- view$offset[f$chrom] + pmin(f$end, view$xlim[2])
+  graphics::plot(NA, xlim = view$xlim, ylim = c(-1, 1), xaxs = "i", xaxt = "n", yaxt = "n",
+                 xlab = "", ylab = "", ...)
+  graphics::rect(f$from, 0, f$to, f$gain, col = frequency_colours[1], border = NA)
+  graphics::rect(f$from, -f$loss, f$to, 0, col = frequency_colours[2], border = NA)
   graphics::axis(2, at = c(-1, -0.5, 0, 0.5, 1), labels = c("100%", "50%", "0", "50%", "100%"),
                  las = 1, cex.axis = 0.75)
   graphics::mtext("share of samples", side = 2, line = 3.5, cex = 0.8)
   graphics::abline(h = 0, col = "grey50")
-  draw_genome_axis(axis)
-  graphics::legend(0, 1, legend = c("gained", "lost"), fill = c("#d7301f", "#2171b5"),
-                   border = NA, bty = "n", cex = 0.7, horiz = TRUE, yjust = 0, xpd = TRUE)
+  draw_position_axis(view, col = "grey30", lty = 1)
+  height <- top_legend(c("gained", "lost"), fill = frequency_colours, border = NA)
+  if (is.null(main)) main <- paste0("Gains and losses across the cohort", view$title)
+  graphics::title(main, line = height + 0.6)
 }
+
+frequency_colours <- c("#d7301f", "#2171b5")
 
 # Both views, one above the other, into a PNG file; cairo where R has it, so that no display
 # is needed.
 #' @export
-cohort_png <- function(x, file, width = 1600) {
+cohort_png <- function(x, file, width = 1600, annotations = NULL) {
   s <- cohort_segments(x)
-  n <- length(attr(s, "ids"))
+  ids <- attr(s, "ids")
+  n <- length(ids)
+  annotations <- sample_annotations(annotations, ids)
   # Pixels: a row per sample, thinner past 160 samples; the frequency panel.
-  heights <- c(140 + min(24 * n, 3840), 300)
+  heights <- c(190 + min(24 * n, 3840), 360)
   type <- if (isTRUE(capabilities("cairo"))) "cairo" else getOption("bitmap.type")
   grDevices::png(file, width = width, height = sum(heights), res = 120, type = type)
   device <- grDevices::dev.cur()
   on.exit(if (device %in% grDevices::dev.list()) grDevices::dev.off(device))
   graphics::layout(matrix(1:2, 2L), heights = heights)
-  graphics::par(mar = c(3, 7, 3, 1), mgp = c(1.8, 0.5, 0))
-  plot(s, type = "samples")
-  plot(s, type = "frequency")
+  # The same margins for both views, so that their positions line up.
+  graphics::par(mar = pmax(c(4.2, 7, 3.4, 1), samples_margins(ids, annotations)),
+                mgp = c(1.8, 0.5, 0))
+  view <- plot_view(s$chrom, s$loc.end, NULL, NULL, NULL, "the cohort")
+  plot_samples(s, view, annotations, NULL)
+  plot_frequency(s, view, NULL)
   invisible(file)
 }

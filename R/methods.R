@@ -64,47 +64,241 @@ print.summary.copyhmm_segmentation <- function(x, ...) {
   invisible(x)
 }
 
-# Colours by copy ratio: losses blue, normal grey, gains from orange to dark red.
-# A colour per state: losses in blues (deeper for fewer copies), normal grey, gains from orange
-# to dark red in order of their copy ratio, whatever the order of the states.
-state_colours <- function(K) {
-  ranked <- function(palette, v) {
-    grDevices::colorRampPalette(palette)(max(2L, length(v)))[rank(v, ties.method = "first")]
+# ---- plot(): log2 ratios along the genome, one chromosome or a region of one ----
+
+#' @export
+plot.copyhmm_segmentation <- function(x, chrom = NULL, from = NULL, to = NULL, ylim = NULL,
+                                      main = NULL, ...) {
+  view <- plot_view(x$windows$chrom, x$windows$end, chrom, from, to, "the segmentation")
+  if (!is.null(ylim) && !(is.numeric(ylim) && length(ylim) == 2L && all(is.finite(ylim)) &&
+                          ylim[1] < ylim[2])) {
+    fail("'ylim' must be two finite numbers, the lower first")
   }
+  w <- in_view(x$windows[!is.na(x$windows$state), ], view, "start", "end")
+  s <- in_view(x$segments, view, "loc.start", "loc.end")
+  if (is.null(ylim)) {
+    ylim <- if (nrow(w) == 0L) c(-1, 1)
+            else range(stats::quantile(w$log2_ratio, c(0.001, 0.999)), -1, 1)
+  }
+  colours <- state_colours(x$K)
+  levels <- state_log2_levels(x)
+  op <- graphics::par(mar = c(4.2, 4.1, 4.6, 4.1))
+  on.exit(graphics::par(op))
+  graphics::plot(NA, xlim = view$xlim, ylim = ylim, xaxs = "i", xaxt = "n", yaxt = "n",
+                 xlab = "", ylab = "log2 ratio", ...)
+  graphics::axis(2, las = 1, cex.axis = 0.85)
+  shown <- sort(unique(w$state)) + 1L
+  shown <- shown[order(x$K[shown])]
+  graphics::abline(h = levels[shown], col = "grey85", lty = 3)
+  graphics::abline(h = 0, col = "grey70")
+  draw_position_axis(view)
+  clipped <- draw_windows(w, view, ylim, colours)
+  graphics::segments(view$offset[s$chrom] + pmax(s$loc.start, view$xlim[1]),
+                     into_ylim(s$seg.mean, ylim),
+                     view$offset[s$chrom] + pmin(s$loc.end, view$xlim[2]),
+                     into_ylim(s$seg.mean, ylim), lwd = 2.5, col = "black")
+  copy_number_axis(levels, x$copy_numbers, ylim, x$purity)
+  key <- state_key(x, shown, colours, clipped)
+  height <- top_legend(key$legend, col = key$col, pt.bg = key$col, pch = key$pch)
+  if (is.null(main)) main <- sprintf("copyhmm segmentation of %s%s", x$id, view$title)
+  graphics::title(main, line = height + 0.6)
+  invisible(x)
+}
+
+into_ylim <- function(y, ylim) pmin(pmax(y, ylim[1]), ylim[2])
+
+# The rows of a table of ranges that overlap the view.
+in_view <- function(t, view, start, end) {
+  if (view$genome) return(t)
+  t[t$chrom == view$chrom & t[[end]] > view$from & t[[start]] < view$to, , drop = FALSE]
+}
+
+# Windows at their midpoints; those beyond ylim at its edge, as triangles pointing the way
+# they lie. Returns which of the two kinds there are.
+draw_windows <- function(w, view, ylim, colours) {
+  # In doubles: the sum of two integer coordinates past 2^30 would overflow.
+  x <- view$offset[w$chrom] + (as.double(w$start) + w$end) / 2
+  col <- colours[w$state + 1L]
+  y <- w$log2_ratio
+  cex <- if (nrow(w) > 400L) 0.6 else 0.9
+  high <- y > ylim[2]
+  low <- y < ylim[1]
+  inside <- !high & !low
+  graphics::points(x[inside], y[inside], pch = 20, cex = cex, col = col[inside])
+  graphics::points(x[high], rep(ylim[2], sum(high)), pch = 24, cex = cex * 0.8, col = col[high],
+                   bg = col[high])
+  graphics::points(x[low], rep(ylim[1], sum(low)), pch = 25, cex = cex * 0.8, col = col[low],
+                   bg = col[low])
+  c(above = any(high), below = any(low))
+}
+
+# The log2 ratio each state's windows lie at: log2 of its level c0-free, purity K + 1 - purity,
+# the ratio model's homozygous deletion at its fitted residual level. NA where it has none.
+state_log2_levels <- function(x) {
+  K <- x$K
+  if (x$model == "ratio") {
+    K[K == 0] <- if (is.null(x$deletion_level)) NA_real_ else x$deletion_level
+  }
+  level <- x$purity * K + 1 - x$purity
+  ifelse(!is.na(level) & level > 0, log2(level), NA_real_)
+}
+
+# The copy numbers of the states on the right, at their levels.
+copy_number_axis <- function(levels, copy_numbers, ylim, purity) {
+  on <- !is.na(levels) & levels >= ylim[1] & levels <= ylim[2]
+  graphics::axis(4, at = levels[on], labels = copy_numbers[on], las = 1, cex.axis = 0.8,
+                 tcl = -0.3, mgp = c(3, 0.5, 0))
+  label <- if (purity < 1) sprintf("copy number (purity %.2g)", purity) else "copy number"
+  graphics::mtext(label, side = 4, line = 2.2)
+}
+
+# "0 copies", "1 copy", "3 copies".
+copies_text <- function(n) sprintf("%d %s", n, ifelse(n == 1, "copy", "copies"))
+
+# The legend of the states shown, by copy ratio, and of the triangles when there are some.
+state_key <- function(x, shown, colours, clipped) {
+  marks <- c(above = "above the scale", below = "below the scale")[clipped]
+  list(legend = unname(c(sprintf("%s (ratio %g)", copies_text(x$copy_numbers[shown]),
+                                 x$K[shown]), marks)),
+       col = c(colours[shown], rep("grey40", length(marks))),
+       pch = unname(c(rep(20L, length(shown)), c(above = 24L, below = 25L)[names(marks)])))
+}
+
+# A legend centred in the top margin, on one row if it fits and on two otherwise, read row by
+# row. The arguments in ... are legend()'s, one value or one per entry. Returns its height in
+# margin lines.
+top_legend <- function(legend, ...) {
+  usr <- graphics::par("usr")
+  args <- list(x = mean(usr[1:2]), y = usr[4], legend = legend, xjust = 0.5, yjust = 0,
+               xpd = NA, bty = "n", cex = 0.8, horiz = TRUE, ...)
+  if (do.call(graphics::legend, c(args, plot = FALSE))$rect$w > diff(usr[1:2])) {
+    # legend() fills its columns first: the entries are put in the order that reads across.
+    n <- length(legend)
+    k <- ceiling(n / 2)
+    order <- c(rbind(seq_len(k), k + seq_len(k)))
+    order <- order[order <= n]
+    per_entry <- vapply(args, function(a) length(a) == n, logical(1))
+    args[per_entry] <- lapply(args[per_entry], `[`, order)
+    args$horiz <- FALSE
+    args$ncol <- k
+  }
+  box <- do.call(graphics::legend, args)$rect
+  inches <- diff(graphics::grconvertY(c(usr[4], box$top), "user", "inches"))
+  inches / (graphics::par("mex") * graphics::par("csi"))
+}
+
+# Colours by copy ratio, whatever the order of the states: a homozygous deletion navy, other
+# losses blue, normal grey, gains in hues that stay apart, in order of their copy ratio.
+state_colours <- function(K) {
   colours <- rep("grey55", length(K))
-  loss <- K < 1
+  loss <- K > 0 & K < 1
+  colours[K == 0] <- deletion_colour
+  colours[loss] <- grDevices::colorRampPalette(c(loss_colour, "#9ecae1"))(
+    max(1L, sum(loss)))[rank(-K[loss], ties.method = "first")]
   gain <- K > 1
-  colours[loss] <- ranked(c("#053061", "#4393c3"), K[loss])
-  colours[gain] <- ranked(c("#f1a340", "#d7301f", "#7f0000"), K[gain])
+  colours[gain] <- gain_colours[(rank(K[gain], ties.method = "first") - 1L) %%
+                                  length(gain_colours) + 1L]
   colours
 }
 
-#' @export
-plot.copyhmm_segmentation <- function(x, ylim = NULL, main = NULL, ...) {
-  w <- x$windows[!is.na(x$windows$state), ]
-  chroms <- unique(x$windows$chrom)
-  lengths <- vapply(chroms, function(ch) max(x$windows$end[x$windows$chrom == ch]), double(1))
-  offset <- stats::setNames(c(0, cumsum(lengths))[seq_along(chroms)], chroms)
-  at <- function(chrom, pos) offset[chrom] + pos
-  mid <- at(w$chrom, (w$start + w$end) / 2)
-  if (is.null(ylim)) ylim <- range(stats::quantile(w$log2_ratio, c(0.001, 0.999)), -1, 1)
-  colours <- state_colours(x$K)
-  graphics::plot(mid, pmin(pmax(w$log2_ratio, ylim[1]), ylim[2]), pch = 20, cex = 0.6,
-                 col = colours[w$state + 1L], ylim = ylim, xaxt = "n", xaxs = "i",
-                 xlim = c(0, sum(lengths)), xlab = "chromosome", ylab = "log2 ratio",
-                 main = if (is.null(main)) sprintf("copyhmm segmentation of %s", x$id) else main,
-                 ...)
-  graphics::abline(h = 0, col = "grey80")
-  graphics::abline(v = offset[-1L], col = "grey40", lty = 3)
-  s <- x$segments
-  graphics::segments(at(s$chrom, s$loc.start), s$seg.mean, at(s$chrom, s$loc.end), s$seg.mean,
-                     lwd = 2.5, col = "black")
-  graphics::axis(1, at = offset + lengths / 2, labels = chroms, tick = FALSE, cex.axis = 0.8)
-  shown <- sort(unique(w$state)) + 1L
-  shown <- shown[order(x$K[shown])]
-  graphics::legend("topright", legend = sprintf("copy ratio %g (%d copies)", x$K[shown],
-                                                x$copy_numbers[shown]),
-                   col = colours[shown], pch = 20, bg = "white", box.col = "grey80",
-                   cex = 0.75, horiz = TRUE)
-  invisible(x)
+deletion_colour <- "#08306b"
+loss_colour <- "#4292c6"
+gain_colours <- c("#e69f00", "#d7301f", "#7a0177", "#e7298a", "#8c510a", "#4d9221", "#000000")
+
+# ---- Positions along the genome: shared by the plots of a segmentation and of a cohort ----
+
+# Where each chromosome starts on one axis for the whole genome: chromosomes in the order they
+# first appear, each as long as its furthest end.
+genome_axis <- function(chrom, end) {
+  chroms <- unique(chrom)
+  lengths <- vapply(split(as.double(end), factor(chrom, levels = chroms)), max, double(1))
+  list(chroms = chroms, lengths = lengths,
+       offset = stats::setNames(c(0, cumsum(lengths))[seq_along(chroms)], chroms),
+       total = sum(lengths))
+}
+
+# What a plot shows along x: the whole genome, chromosome after chromosome, or one chromosome
+# from 'from' to 'to' (by default all of it), positions on it as they are.
+plot_view <- function(chrom_of, end_of, chrom, from, to, what) {
+  axis <- genome_axis(chrom_of, end_of)
+  if (is.null(chrom)) {
+    if (!is.null(from) || !is.null(to)) {
+      fail("'from' and 'to' select part of one chromosome: give 'chrom' as well")
+    }
+    return(c(axis, list(genome = TRUE, xlim = c(0, axis$total), title = "")))
+  }
+  if (is.factor(chrom)) chrom <- as.character(chrom)
+  if (!is.character(chrom) || length(chrom) != 1L || is.na(chrom)) {
+    fail("'chrom' must be a single chromosome name")
+  }
+  if (!chrom %in% axis$chroms) {
+    listed <- if (length(axis$chroms) > 8L) c(axis$chroms[1:7], "...") else axis$chroms
+    fail("'chrom' is '%s', not a chromosome of %s (%s)", chrom, what,
+         paste(listed, collapse = ", "))
+  }
+  chrom_end <- axis$lengths[[chrom]]
+  from <- if (is.null(from)) 0 else checked_position(from, "from")
+  to <- if (is.null(to)) chrom_end else checked_position(to, "to")
+  if (from >= chrom_end) {
+    fail("'from' (%s) is not before the end of %s (%s)", coordinates_text(from), chrom,
+         coordinates_text(chrom_end))
+  }
+  if (from >= to) {
+    fail("'from' (%s) must be below 'to' (%s)", coordinates_text(from), coordinates_text(to))
+  }
+  whole <- from == 0 && to == chrom_end
+  list(genome = FALSE, chrom = chrom, from = from, to = to, xlim = c(from, to),
+       offset = stats::setNames(0, chrom),
+       title = if (whole) sprintf(", %s", chrom)
+               else sprintf(", %s from %s to %s Mb", chrom, mb_text(from), mb_text(to)))
+}
+
+checked_position <- function(v, name) {
+  if (!is.numeric(v) || length(v) != 1L || !is.finite(v) || v < 0) {
+    fail("'%s' must be a single non-negative position", name)
+  }
+  as.double(v)
+}
+
+# Positions in Mb, as short as they can be: "0", "2.5", "120".
+mb_text <- function(p) trimws(formatC(round(p / 1e6, 6), format = "fg", digits = 7))
+
+# A round step of 1, 2 or 5 times a power of ten, at least 'least'.
+round_step <- function(least) {
+  base <- 10^floor(log10(least))
+  base * c(1, 2, 5, 10)[which(c(1, 2, 5, 10) * base >= least)[1]]
+}
+
+# The x axis: Mb ticks; over the genome they restart on each chromosome, whose names stand below
+# at their middles (on two rows where one would crowd them), with lines between them.
+draw_position_axis <- function(view, col = "grey40", lty = 3) {
+  if (!view$genome) {
+    ticks <- pretty(view$xlim, n = 8)
+    ticks <- ticks[ticks >= view$xlim[1] & ticks <= view$xlim[2]]
+    graphics::axis(1, at = ticks, labels = mb_text(ticks), cex.axis = 0.8, tcl = -0.3,
+                   mgp = c(3, 0.4, 0))
+    graphics::title(xlab = sprintf("position on %s (Mb)", view$chrom), line = 2)
+    return(invisible())
+  }
+  graphics::abline(v = view$offset[-1L], col = col, lty = lty)
+  step <- round_step(view$total / 40)
+  within <- lapply(view$lengths, function(len) {
+    p <- seq(0, len, by = step)
+    p[p == 0 | p < len - 0.3 * step]
+  })
+  at <- unlist(within, use.names = FALSE)
+  starts <- rep(view$offset, lengths(within))
+  # The starts are marked by the lines between the chromosomes; 0 is not written out.
+  graphics::axis(1, at = starts + at, labels = ifelse(at == 0, "", mb_text(at)),
+                 cex.axis = 0.65, tcl = -0.25, mgp = c(3, 0.25, 0))
+  mids <- view$offset + view$lengths / 2
+  cex <- 0.8
+  crowded <- length(mids) > 1L &&
+    any(diff(mids) < graphics::strwidth(view$chroms, cex = cex)[-1L] * 1.2)
+  rows <- if (crowded) rep_len(c(1.1, 1.8), length(mids)) else rep(1.1, length(mids))
+  for (line in unique(rows)) {
+    graphics::axis(1, at = mids[rows == line], labels = view$chroms[rows == line], tick = FALSE,
+                   cex.axis = cex, mgp = c(3, line, 0), font = 2)
+  }
+  graphics::title(xlab = "chromosome; position on it (Mb)", line = if (crowded) 3 else 2.4)
 }

@@ -6,7 +6,8 @@ build_result <- function(windows, plan, fits, log_file, id) {
   state[plan$informative] <- unlist(lapply(fits, `[[`, "state"), use.names = FALSE)
   collected <- native_collect(coded_windows(windows), state, plan)
   dropped <- state < 0L
-  w <- data.frame(chrom = windows$chrom, start = windows$start, end = windows$end,
+  coords <- whole_coordinates(windows$start, windows$end)
+  w <- data.frame(chrom = windows$chrom, start = coords$start, end = coords$end,
                   sample = windows$sample, control = windows$control,
                   state = ifelse(dropped, NA_integer_, state),
                   copy_ratio = ifelse(dropped, NA_real_, collected$copy_ratio),
@@ -24,6 +25,7 @@ build_result <- function(windows, plan, fits, log_file, id) {
     purity = plan$purity,
     purity_estimated = plan$purity_estimated,
     dispersion = plan$dispersion,
+    deletion_level = plan$deletion_level,
     K = plan$K,
     copy_numbers = collected$state_copy_number,
     start = plan[c("alpha", "beta", "r", "p_mat", "weights")],
@@ -33,6 +35,13 @@ build_result <- function(windows, plan, fits, log_file, id) {
     id = id,
     seconds = vapply(fits, `[[`, double(1), "seconds")),
     class = "copyhmm_segmentation")
+}
+
+# Coordinates as integers when every end fits R's integer type, so that they print and paste in
+# full ("100000", never "1e+05"); as doubles otherwise (a table's coordinates go up to 2^53).
+whole_coordinates <- function(start, end) {
+  if (any(end > .Machine$integer.max)) return(list(start = start, end = end))
+  list(start = as.integer(start), end = as.integer(end))
 }
 
 # Segments from the library's first and last windows; their copy ratio and copy number are

@@ -1,5 +1,5 @@
-# The windows from a data frame, a table file or separate vectors. The library applies the table
-# rules (src/table/window_table.h; docs/models.md) to every form; R checks only what
+# The windows from a data frame, a GRanges, a table file or separate vectors. The library applies
+# the table rules (src/table/window_table.h; docs/models.md) to every form; R checks only what
 # the library cannot see: lengths, R types, factors and missing chromosome names.
 
 window_columns <- c("chrom", "start", "end", "sample", "control")
@@ -17,8 +17,13 @@ as_windows <- function(x, chrom, start, end, sample, control) {
            paste0("'", names(vectors)[given], "'", collapse = ", "))
     }
     if (is.character(x) && length(x) == 1L && !is.na(x)) return(windows_of_file(x))
-    if (!is.data.frame(x)) fail("'x' must be a data frame or the path of a window table")
-    columns <- frame_columns(x)
+    if (inherits(x, "GRanges")) {
+      columns <- granges_columns(x)
+    } else if (is.data.frame(x)) {
+      columns <- frame_columns(x)
+    } else {
+      fail("'x' must be a data frame, a GRanges or the path of a window table")
+    }
   } else {
     if (!all(given)) {
       fail("'%s' is missing: give 'x' (a data frame or table path) or all of %s",

@@ -21,8 +21,12 @@ segment_counts(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
 \arguments{
   \item{x}{a data frame with columns \code{chrom}, \code{start}, \code{end}, \code{sample}
     and \code{control} (other columns are ignored), or the path of a window table file, plain or
-    gzip-compressed (see \sQuote{Window tables}). Leave \code{NULL} to give the columns as the
-    five vectors below instead.}
+    gzip-compressed (see \sQuote{Window tables}), or a \pkg{GenomicRanges} \code{GRanges} of
+    the windows with metadata columns \code{sample} and \code{control} (other metadata columns,
+    such as \code{gc}, and the strand are not read). A GRanges counts from 1 with closed ranges,
+    the tables from 0 with half-open ones: a range \code{[start, end]} is the window
+    \code{start - 1} to \code{end}, as \code{\link{as_granges}} converts it the other way. Leave
+    \code{NULL} to give the columns as the five vectors below instead.}
   \item{chrom}{chromosome of each window (character or factor). Windows of one chromosome must
     be together; the chromosomes are fitted and reported in the order in which they first
     appear.}
@@ -123,7 +127,12 @@ An object of class \code{copyhmm_segmentation}, a list with
   \item{segments}{runs of one state within a chromosome: \code{ID}, \code{chrom},
     \code{loc.start}, \code{loc.end}, \code{num.mark} (windows with reads),
     \code{seg.mean} (mean log2 ratio), \code{state}, \code{copy_ratio} and
-    \code{copy_number}.}
+    \code{copy_number}.
+
+    Coordinates (\code{start}, \code{end}, \code{loc.start}, \code{loc.end}) are integers
+    when every end is at most 2147483647 (\code{.Machine$integer.max}), so that they print
+    and \code{paste} in full (\code{100000}, not \code{1e+05}), and doubles otherwise; they
+    count from 0, with \code{end} the first position after the window.}
   \item{fits}{one row per chromosome: \code{windows}, \code{fitted} (windows with reads), the
     fitted \code{alpha}, \code{beta}, \code{r} and \code{dispersion}, \code{n_iter},
     \code{alpha_beta_diff} and \code{at_cap}, whether the fit stopped at its iteration cap
@@ -134,11 +143,14 @@ An object of class \code{copyhmm_segmentation}, a list with
   \item{dispersion}{the genome's overdispersion of the sample counts as the model measures it
     (0 under the specified model, which has none).}
   \item{K, start, unit}{the multipliers, the starting values and the coordinate unit used.}
+  \item{copy_numbers, deletion_level}{each state's copy number, and the ratio model's fitted
+    level of a homozygous deletion (the copy ratio its windows show in the tumour).}
   \item{dropped}{the number of windows without reads.}
   \item{log_file}{the trace log's path.}
   \item{id, seconds}{the sample's name and each chromosome's fitting time.}
 }
 \seealso{\code{\link{copyhmm_defaults}}, \code{\link{plot.copyhmm_segmentation}},
+  \code{\link{as_granges}},
   \code{\link{write_seg}}, \code{\link{write_params}}, \code{\link{simulate_genome}}}
 \examples{
 g <- simulate_genome(data.frame(chrom = c("chr1", "chr1", "chr1"),

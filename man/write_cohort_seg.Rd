@@ -19,20 +19,26 @@ the file is byte for byte the one the program makes from the same samples.
 \code{cohort_frequency} splits the genome at every segment boundary of any sample and gives,
 per piece, the share of samples gained there (copy ratio above 1) and lost (below 1).
 
-\code{plot} draws one of two views along the genome, the chromosomes one after another with
-their boundaries marked: \code{type = "samples"}, a row per sample coloured by copy number, or
-\code{type = "frequency"}, the share of samples gained (above the axis) and lost (below).
-\code{cohort_png} draws both into a PNG file, with the cairo device where R has it, so that no
-display is needed.
+\code{plot} draws one of two views, along the genome (the chromosomes one after another with
+their boundaries marked, Mb ticks restarting on each), of one chromosome (\code{chrom}) or of a
+region of one (\code{chrom}, \code{from}, \code{to}), in Mb: \code{type = "samples"}, a row
+per sample coloured by copy number (0 navy, 1 blue, 2 light grey, 3 amber, 4 red, 5 or more
+purple, the colours of \code{\link{plot.copyhmm_segmentation}}), with the samples'
+\code{annotations} in columns to the right, or \code{type = "frequency"}, the share of samples
+gained (above the axis) and lost (below). The key and the title stand above the data; the
+margins are widened where the labels and annotations need it and restored afterwards.
+\code{cohort_png} draws both views of the genome into a PNG file, with the cairo device where R
+has it, so that no display is needed.
 }
 \usage{
 write_cohort_seg(x, file)
 cohort_segments(x)
 read_cohort_segments(files)
 cohort_frequency(x)
-cohort_png(x, file, width = 1600)
+cohort_png(x, file, width = 1600, annotations = NULL)
 \method{plot}{copyhmm_cohort}(x, type = c("samples", "frequency"), ...)
-\method{plot}{copyhmm_cohort_segments}(x, type = c("samples", "frequency"), main = NULL, ...)
+\method{plot}{copyhmm_cohort_segments}(x, type = c("samples", "frequency"), chrom = NULL,
+     from = NULL, to = NULL, annotations = NULL, main = NULL, ...)
 }
 \arguments{
   \item{x}{a result of \code{\link{segment_cohort}}; for the plots and \code{cohort_frequency}
@@ -41,8 +47,18 @@ cohort_png(x, file, width = 1600)
   \item{files}{paths of segments files, one or more samples each.}
   \item{width}{the PNG's width in pixels; its height grows with the number of samples.}
   \item{type}{the view.}
-  \item{main}{the title.}
-  \item{...}{further arguments to \code{\link[graphics]{plot}}.}
+  \item{chrom, from, to}{one chromosome to show, by name, and the region of it (bases from 0,
+    by default all of it), as in \code{\link{plot.copyhmm_segmentation}}; \code{NULL} shows
+    the genome.}
+  \item{annotations}{\code{NULL}, or what to write beside each sample's label in the samples'
+    view: a data frame with a column \code{sample} (the samples' IDs) and one column per
+    annotation, its name written above it (for instance
+    \code{data.frame(sample = c("T1", "T2"), purity = c(0.6, 0.9), sex = c("F", "M"))}), or a
+    vector named by sample. Numbers are shown to 3 significant digits; samples it does not name
+    are left blank, and a name that is not a sample of the cohort is refused.}
+  \item{main}{the title; by default it names the view and the chromosome or region.}
+  \item{...}{further arguments to \code{\link[graphics]{plot}}; for
+    \code{plot.copyhmm_cohort}, to \code{plot.copyhmm_cohort_segments}.}
 }
 \value{\code{write_cohort_seg} and \code{cohort_png} return \code{file}, the plots \code{x},
 invisibly. \code{cohort_frequency} returns a data frame with the columns \code{chrom},
@@ -56,6 +72,10 @@ genomes <- list(T1 = simulate_genome(layout(c(1L, 2L, 1L)), seed = 1L),
 cohort <- segment_cohort(genomes)
 write_cohort_seg(cohort, tempfile(fileext = ".seg"))
 head(cohort_frequency(cohort))
-cohort_png(cohort, tempfile(fileext = ".png"))
+cohort_png(cohort, tempfile(fileext = ".png"),
+           annotations = data.frame(sample = c("T1", "T2"), purity = c(0.6, 0.9)))
+png(tempfile(fileext = ".png"), width = 1000, height = 400)
+plot(cohort, chrom = "chr1", annotations = c(T2 = "relapse"))
+dev.off()
 }
 }

@@ -32,3 +32,24 @@ comparable <- function(fit) {
           "unit", "dropped")],
     list(trace = readBin(fit$log_file, "raw", file.size(fit$log_file))))
 }
+
+# A cohort of three samples on three chromosomes, and its segmentations computed once per test
+# run.
+cohort_layout <- function(states) {
+  data.frame(chrom = c("chr1", "chr1", "chr2", "chr3"), windows = c(30L, 20L, 30L, 20L),
+             state = states)
+}
+
+cohort_genomes <- function() {
+  list(A = simulate_genome(cohort_layout(c(1L, 2L, 1L, 0L)), depth = 120, seed = 1L),
+       B = simulate_genome(cohort_layout(c(1L, 1L, 0L, 1L)), depth = 120, seed = 2L),
+       C = simulate_genome(cohort_layout(c(2L, 1L, 1L, 1L)), depth = 120, seed = 3L))
+}
+
+cohort_cache <- new.env()
+cached_cohort <- function(name, ...) {
+  if (is.null(cohort_cache[[name]])) {
+    cohort_cache[[name]] <- segment_cohort(cohort_genomes(), ..., progress = FALSE)
+  }
+  cohort_cache[[name]]
+}

@@ -1,25 +1,6 @@
 # segment_cohort() and the cohort views: one result per sample, the same bits on every backend,
 # the cohort's .seg file, the segments read back, gain and loss shares and the PNG.
 
-cohort_layout <- function(states) {
-  data.frame(chrom = c("chr1", "chr1", "chr2", "chr3"), windows = c(30L, 20L, 30L, 20L),
-             state = states)
-}
-
-cohort_genomes <- function() {
-  list(A = simulate_genome(cohort_layout(c(1L, 2L, 1L, 0L)), depth = 120, seed = 1L),
-       B = simulate_genome(cohort_layout(c(1L, 1L, 0L, 1L)), depth = 120, seed = 2L),
-       C = simulate_genome(cohort_layout(c(2L, 1L, 1L, 1L)), depth = 120, seed = 3L))
-}
-
-cohort_cache <- new.env()
-cached_cohort <- function(name, ...) {
-  if (is.null(cohort_cache[[name]])) {
-    cohort_cache[[name]] <- segment_cohort(cohort_genomes(), ..., progress = FALSE)
-  }
-  cohort_cache[[name]]
-}
-
 # Every sample as comparable() sees it, trace log bytes included.
 comparable_cohort <- function(co) lapply(unclass(co), comparable)
 

@@ -23,7 +23,7 @@ error_cases <- list(
        "'x' has column 'sample' twice"),
   list("no such file", list(x = "/nonexistent/windows.tsv"),
        "^/nonexistent/windows.tsv: cannot open the file"),
-  list("not a table", list(x = 42), "'x' must be a data frame or the path of a window table"),
+  list("not a table", list(x = 42), "'x' must be a data frame, a GRanges or the path of a window table"),
   list("no windows", list(x = valid_windows()[0, ]), "the table holds no windows"),
   list("NA count", list(x = with_window("sample", 3, NA)),
        "window 3, column 'sample': NA/NaN is not a number"),

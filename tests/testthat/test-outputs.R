@@ -5,7 +5,7 @@ test_that("write_seg writes the IGV segment format and reads back exactly", {
   expect_identical(readLines(path, n = 1),
                    "ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean")
   back <- utils::read.delim(path, colClasses = c(ID = "character", chrom = "character",
-                                                 loc.start = "numeric", loc.end = "numeric"))
+                                                 loc.start = "integer", loc.end = "integer"))
   expected <- fit$segments[c("ID", "chrom", "loc.start", "loc.end", "num.mark", "seg.mean")]
   expect_identical(back, expected)
   expect_identical(list.files(dirname(path), pattern = paste0("^", basename(path), "\\.tmp\\.")),
@@ -17,14 +17,14 @@ test_that("write_windows, write_segments and write_params write every column, re
   for (fit in list(cached_fit("serial"), cached_fit("ratio", model = "ratio"))) {
     windows <- tempfile(fileext = ".tsv")
     write_windows(fit, windows)
-    back <- utils::read.delim(windows, colClasses = c(chrom = "character", start = "numeric",
-                                                      end = "numeric"))
+    back <- utils::read.delim(windows, colClasses = c(chrom = "character", start = "integer",
+                                                      end = "integer"))
     expect_identical(back, fit$windows, label = fit$model)
     segments <- tempfile(fileext = ".tsv")
     write_segments(fit, segments)
     back <- utils::read.delim(segments, colClasses = c(ID = "character", chrom = "character",
-                                                       loc.start = "numeric",
-                                                       loc.end = "numeric"))
+                                                       loc.start = "integer",
+                                                       loc.end = "integer"))
     expect_identical(back, fit$segments, label = fit$model)
     params <- tempfile(fileext = ".tsv")
     expect_identical(write_params(fit, params), params)
