@@ -52,8 +52,11 @@ default_multipliers(n_states = 4L)
     expect it, the deletion last; higher amplifications are called 10 copies. The genome-wide
     ladder is read on the states up to 3 times normal (with 8 and 10 copies among them a ladder
     of half the step could win), the higher ones serve the chromosome fits.}
-  \item{Ratio model: first window and fit}{every state is equally likely at each chromosome's
-    first window, so it gets the state its data support. Each chromosome is fitted by
+  \item{Ratio model: first window and fit}{each chromosome is read as if a normal window lay
+    one typical gap before its first, so that a change at the start costs what a change costs
+    anywhere (with every state equally likely there, calls piled up on the first windows of
+    short chromosomes); the first window then takes the state of the window after it, as under
+    the specified model. Each chromosome is fitted by
     expectation-maximisation over the library's transition model, its passes in probabilities
     normalised at every window and its expected moves summed per distinct gap length (the same
     results on any number of threads), the rates and \code{r} by golden-section searches over

@@ -61,8 +61,25 @@ void ScaledChain::set_transitions(const std::vector<double> &p_mat, double r) {
         row_sum_[j] = sigma;
     }
     for (int g = 0; g < gaps_.n_distinct(); ++g) q_[g] = change_probability(gaps_.length(g), r);
+    r_ = r;
+    form_start();
     if (!tabulated_) return;
     for (int g = 0; g < gaps_.n_distinct(); ++g) form_matrix(q_[g], &matrices_[static_cast<std::size_t>(g) * S * S]);
+}
+
+void ScaledChain::set_lead(int state, double gap) {
+    lead_state_ = state;
+    lead_gap_ = gap;
+    if (!p_mat_.empty()) form_start();
+}
+
+void ScaledChain::form_start() {
+    if (lead_state_ < 0) return;
+    const int S = S_, j = lead_state_;
+    const double q = change_probability(lead_gap_, r_);
+    start_.resize(static_cast<std::size_t>(S));
+    for (int k = 0; k < S; ++k)
+        start_[k] = j == k ? 1.0 - row_sum_[j] * q : p_mat_[static_cast<std::size_t>(j) * S + k] * q;
 }
 
 void ScaledChain::form_matrix(double q, double *m) const {
@@ -94,7 +111,7 @@ void ScaledChain::forward() {
     const double *e = emission(0);
     double sum = 0.0;
     for (int k = 0; k < S; ++k) {
-        cur[k] = e[k] / S;
+        cur[k] = lead_state_ < 0 ? e[k] / S : e[k] * start_[k];
         sum += cur[k];
     }
     for (int k = 0; k < S; ++k) cur[k] /= sum;
@@ -238,7 +255,7 @@ void ScaledChain::most_probable_path(int *path) const {
     std::vector<double> score(S), next(S);
     std::vector<std::int32_t> from(static_cast<std::size_t>(n_) * S, 0);
     const double *first = &log_f_[static_cast<std::size_t>(row_of_[0]) * S];
-    for (int k = 0; k < S; ++k) score[k] = first[k];
+    for (int k = 0; k < S; ++k) score[k] = lead_state_ < 0 ? first[k] : first[k] + log_of(start_[k]);
     for (int t = 1; t < n_; ++t) {
         const double *lm;
         if (tabulated_) {

@@ -35,8 +35,8 @@ struct ChainExpectations {
     double log_likelihood = 0;
 };
 
-// The chain of n = row_of.size() windows (n >= 1; the first window's states equally likely)
-// with S >= 2 states; row_of[t] is window t's row of the emission table and gaps spans the
+// The chain of n = row_of.size() windows (n >= 1; the first window's states equally likely
+// unless set_lead says otherwise) with S >= 2 states; row_of[t] is window t's row of the emission table and gaps spans the
 // same n windows. row_of and gaps are read, not copied: they must outlive the chain.
 class ScaledChain {
 public:
@@ -49,6 +49,10 @@ public:
     void set_emission(const std::vector<double> &log_emission);
     // p_mat: S x S rates, [j * S + k], diagonal 0; r the decay rate.
     void set_transitions(const std::vector<double> &p_mat, double r);
+    // The first window's states as if a window in `state` lay `gap` before it: a change at the
+    // chromosome's start then costs what a change costs anywhere, instead of nothing. The lead
+    // window's move enters neither the expectations nor the refits.
+    void set_lead(int state, double gap);
 
     // The forward and backward passes and the expectations under the current setting.
     ChainExpectations expectations();
@@ -68,6 +72,8 @@ private:
     const double *emission(int t) const {
         return &scaled_[static_cast<std::size_t>(row_of_[t]) * S_];
     }
+    // The first window's state probabilities under the lead (start_).
+    void form_start();
     void forward();
     void backward();
     void block_expectations(int block, double *moves);
@@ -81,6 +87,9 @@ private:
     std::size_t rows_ = 0;
     std::vector<double> log_f_, top_, scaled_;   // per row: ln f, max ln f, f / e^max
     std::vector<double> p_mat_, row_sum_, q_, matrices_;
+    int lead_state_ = -1;  // none: the first window's states equally likely
+    double lead_gap_ = 0, r_ = 0;
+    std::vector<double> start_;
     std::vector<double> f_, b_, log_scale_;      // per window: S values, and ln of the normaliser
     std::vector<double> stay_, change_;          // per gap, as formed
 };

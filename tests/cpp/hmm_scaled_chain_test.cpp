@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "hmm/gap_table.h"
@@ -25,6 +26,7 @@ ChainExpectations expectations_of(const ChainCase &c, int threads = 1) {
     const GapTable gaps(c.n(), c.pos.data());
     ScaledChain chain(c.row_of, gaps, c.S, threads);
     chain.set_emission(c.log_f);
+    if (c.lead_state >= 0) chain.set_lead(c.lead_state, c.lead_gap);
     chain.set_transitions(c.p_mat, c.r);
     return chain.expectations();
 }
@@ -33,6 +35,7 @@ std::vector<int> path_of(const ChainCase &c, int threads = 1) {
     const GapTable gaps(c.n(), c.pos.data());
     ScaledChain chain(c.row_of, gaps, c.S, threads);
     chain.set_emission(c.log_f);
+    if (c.lead_state >= 0) chain.set_lead(c.lead_state, c.lead_gap);
     chain.set_transitions(c.p_mat, c.r);
     std::vector<int> path(c.n());
     chain.most_probable_path(path.data());
@@ -78,17 +81,23 @@ TEST(ScaledChain, TwoWindowsWorkedOnPaper) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(e.row_posterior[i], posterior[i], tol) << i;
 }
 
-class ScaledChainAgainstLogSpace : public ::testing::TestWithParam<bool> {};
+class ScaledChainAgainstLogSpace : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(ScaledChainAgainstLogSpace, ExpectationsMatchTheDirectComputation) {
     constexpr int S = 3, N = 80;
-    const ChainCase c = random_case(N, S, 12, GetParam(), 7);
+    const bool distinct = std::get<0>(GetParam());
+    ChainCase c = random_case(N, S, 12, distinct, 7);
+    if (std::get<1>(GetParam())) {
+        c.lead_state = 1;
+        c.lead_gap = 0.7;
+    }
     const GapTable gaps(N, c.pos.data());
-    EXPECT_EQ(gaps.repeats(), !GetParam());
+    EXPECT_EQ(gaps.repeats(), !distinct);
     const copyhmm_test::LogSpacePosteriors ref = copyhmm_test::log_space_posteriors(c);
 
     ScaledChain chain(c.row_of, gaps, S, 1);
     chain.set_emission(c.log_f);
+    if (c.lead_state >= 0) chain.set_lead(c.lead_state, c.lead_gap);
     chain.set_transitions(c.p_mat, c.r);
     const ChainExpectations e = chain.expectations();
     EXPECT_NEAR(e.log_likelihood, static_cast<double>(ref.log_likelihood), 1e-10 * std::fabs(e.log_likelihood));
@@ -119,8 +128,12 @@ TEST_P(ScaledChainAgainstLogSpace, ExpectationsMatchTheDirectComputation) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Gaps, ScaledChainAgainstLogSpace, ::testing::Values(false, true),
-                         [](const auto &info) { return std::string(info.param ? "AllDistinct" : "Repeating"); });
+INSTANTIATE_TEST_SUITE_P(GapsAndStart, ScaledChainAgainstLogSpace,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param) ? "AllDistinct" : "Repeating") +
+                                    (std::get<1>(info.param) ? "AfterALeadWindow" : "EquallyLikelyStart");
+                         });
 
 // Each window's posteriors sum to 1, so a row's sum over states is its number of windows; each
 // gap's pairwise posteriors sum to 1, so the moves sum to n - 1 and a distinct gap's stays and
@@ -266,4 +279,25 @@ TEST(ScaledChain, MostProbablePathTiesExactlyToTheLowerState) {
         c.p_mat = {0, 0.1, 0.1, 0.1, 0, 0.1, 0.1, 0.1, 0};
         EXPECT_EQ(path_of(c), k.path) << k.name;
     }
+}
+
+// A first window that leans to another state: from an equally likely start it is called that
+// state at the cost of one change (back), after a normal lead window at the cost of two, as the
+// same window would be anywhere else, and it stays normal.
+TEST(ScaledChain, ALeadWindowMakesAChangeAtTheStartCostWhatItCostsElsewhere) {
+    ChainCase c;
+    c.S = 3;
+    c.r = 0.5;
+    for (int t = 0; t < 8; ++t) {
+        c.row_of.push_back(t == 0 ? 0 : 1);
+        c.pos.push_back(0.1 * t);
+    }
+    // The first window favours state 0 by e^7, more than one change costs (about e^6 here, a
+    // rate of 0.05 times a change probability of 0.049) and less than two.
+    c.log_f = {0.0, -7.0, -20.0, -5.0, -1.0, -20.0};
+    c.p_mat = {0, 0.05, 0.05, 0.05, 0, 0.05, 0.05, 0.05, 0};
+    EXPECT_EQ(path_of(c), (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 1}));
+    c.lead_state = 1;
+    c.lead_gap = 0.1;
+    EXPECT_EQ(path_of(c), std::vector<int>(8, 1));
 }

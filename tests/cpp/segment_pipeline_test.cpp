@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -106,6 +107,35 @@ TEST(PlanGenome, RefusesValuesTheDataCannotSupportWithTheValue) {
     copyhmm::Settings near;
     near.c0 = 50.0;
     EXPECT_EQ(copyhmm::plan_genome(t, near).fit.c0, 50.0);
+}
+
+// Flat data on many short chromosomes (panels, many-contig assemblies): the first windows of a
+// chromosome are called other than normal no more often than the windows in the middle.
+TEST(SegmentGenome, NoPileUpOfCallsOnTheFirstWindowsOfChromosomes) {
+    constexpr int kChromosomes = 2000, kWindows = 30;
+    std::mt19937 rng(5u);
+    std::poisson_distribution<int> depth(50);
+    copyhmm::WindowTable t;
+    for (int c = 0; c < kChromosomes; ++c) {
+        t.chrom_names.push_back("c" + std::to_string(c));
+        t.chrom_first.push_back(t.start.size());
+        for (int i = 0; i < kWindows; ++i) {
+            t.start.push_back(i * 1000);
+            t.end.push_back(i * 1000 + 1000);
+            t.sample.push_back(depth(rng));
+            t.control.push_back(depth(rng));
+        }
+    }
+    t.chrom_first.push_back(t.start.size());
+    const copyhmm::Segmentation g = segment(t, copyhmm::Settings{});
+    std::vector<int> called(kWindows, 0);
+    for (std::size_t i = 0; i < g.state.size(); ++i)
+        called[i % kWindows] += g.plan.fit.K[g.state[i]] != 1.0;
+    int middle = 0;
+    for (int p = 10; p < 20; ++p) middle += called[p];
+    // Equally likely states at the start gave 104 calls at the first three positions, against 13
+    // over ten positions in the middle.
+    EXPECT_LE(called[0] + called[1] + called[2], std::max(3, middle)) << "middle: " << middle;
 }
 
 TEST(PlanGenome, RefusesUnusableSettingsNamingThem) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "copyhmm_segment.h"
 #include "fit/golden_section.h"
 #include "hmm/gap_table.h"
 #include "hmm/transition_model.h"
@@ -14,6 +15,9 @@
 namespace copyhmm {
 
 namespace {
+
+// The normal state (copy ratio 1), the second, as the model's states have it.
+constexpr int kNormalState = 1;
 
 struct DispersionObjective {
     const RatioPairs &pairs;
@@ -93,6 +97,11 @@ void decode(const RatioPairs &pairs, const std::vector<double> &level, double c0
     out.log_likelihood = chain.log_likelihood();
     out.state.resize(pairs.of_window.size());
     chain.most_probable_path(out.state.data());
+    // After the lead window a change before the first window costs what a change after it
+    // does, so the first window alone decides which side of it a boundary falls: a lone first
+    // window is not a segment of its own (as an outlier window elsewhere is not), it takes the
+    // state of the window after it.
+    if (out.state.size() >= 2) out.state[0] = out.state[1];
     out.r = r;
     out.dispersion = v;
     out.p_mat = transposed(p_mat, static_cast<int>(level.size()));
@@ -117,6 +126,10 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     const std::vector<double> level = ratio_levels_of(K, levels.purity, levels.deletion_level);
     const copyhmm::GapTable gaps(n, pos);
     ScaledChain chain(pairs.of_window, gaps, S, threads);
+    // The chromosome is read as if a normal window lay a typical gap before its first: a
+    // change at the start then costs a change, as anywhere, and the first windows gather no
+    // more calls than the others.
+    chain.set_lead(kNormalState, 1.0 / COPYHMM_UNIT_GAPS);
     std::vector<double> p_mat = transposed(p_mat_start, S);  // row by row, [k * S + l]
     double r = r_start, v = levels.dispersion;
     std::vector<double> log_f;
