@@ -58,6 +58,8 @@ struct ChromosomeJob {
     std::vector<std::size_t> window;  // the table index of each window
     std::vector<std::int32_t> sample, control;
     std::vector<double> pos;          // coordinates: (midpoint - first midpoint) / unit
+    // The table's covariates of these windows (see WindowTable), empty when it has none.
+    std::vector<double> gc, mappability;
 };
 
 struct ChromosomeFit {

@@ -50,6 +50,10 @@ struct WindowTable {
     std::vector<std::size_t> chrom_first;
     std::vector<std::int64_t> start, end;  // as written in the table
     std::vector<std::int32_t> sample, control;
+    // Optional per-window covariates, fractions in [0, 1], NaN where a window has none (NA);
+    // empty when the table has no such column. gc: the G+C share of the window's A/C/G/T
+    // bases; n_fraction: the share of N bases; mappability: the mean mappability score.
+    std::vector<double> gc, n_fraction, mappability;
     std::size_t size() const { return start.size(); }
 };
 
