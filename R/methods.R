@@ -20,10 +20,13 @@ print.copyhmm_segmentation <- function(x, ...) {
   invisible(x)
 }
 
-# "c0 1.23 (estimated), purity 0.8 (given), dispersion 0.01"
+# "c0 1.23 (estimated), purity 0.8 (given), dispersion 0.01"; a segmentation read from the
+# program's tables does not know how its levels came about (NA), nor its dispersion.
 levels_text <- function(x) {
-  how <- function(estimated) if (estimated) "estimated" else "given"
-  sprintf("c0 %.6g (%s), purity %.4g (%s), dispersion %.4g", x$c0, how(x$c0_estimated),
+  how <- function(estimated) {
+    if (is.na(estimated)) "" else if (estimated) " (estimated)" else " (given)"
+  }
+  sprintf("c0 %.6g%s, purity %.4g%s, dispersion %.4g", x$c0, how(x$c0_estimated),
           x$purity, how(x$purity_estimated), x$dispersion)
 }
 

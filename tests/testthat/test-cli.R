@@ -84,3 +84,89 @@ test_that("count then segment gives the R package's states, segments, parameters
     expect_identical(bytes(cli_trace), bytes(r_trace), info = model)
   }
 })
+
+# 'copyhmm plot' runs this R (its Rscript) with the package as the tests load it.
+with_r_libs <- function(libs, code) {
+  old <- Sys.getenv("R_LIBS", unset = NA)
+  Sys.setenv(R_LIBS = libs)
+  on.exit(if (is.na(old)) Sys.unsetenv("R_LIBS") else Sys.setenv(R_LIBS = old))
+  code
+}
+
+test_that("plot draws the program's tables as segmentation_png() draws them, or says why not", {
+  skip_if(!nzchar(cli) || !file.exists(cli), "the copyhmm program is not built (COPYHMM_CLI)")
+  rscript <- file.path(R.home("bin"), "Rscript")
+  dir <- tempfile("copyhmm-plot-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  counts <- file.path(dir, "counts.tsv")
+  utils::write.table(known_genome(), counts, sep = "\t", quote = FALSE, row.names = FALSE)
+  prefix <- file.path(dir, "tumour")
+  segmented <- run_cli("segment", counts, "-o", prefix, "--quiet")
+  expect_equal(segmented$status, 0L, info = paste(segmented$output, collapse = "\n"))
+  x <- read_segmentation(prefix)
+  libs <- paste(.libPaths(), collapse = .Platform$path.sep)
+
+  genome <- file.path(dir, "genome.png")
+  plotted <- with_r_libs(libs, run_cli("plot", prefix, "-o", genome, "--rscript", rscript))
+  expect_equal(plotted$status, 0L, info = paste(plotted$output, collapse = "\n"))
+  expect_identical(plotted$output, character(0))
+  expect_identical(bytes(genome), bytes(segmentation_png(x, file.path(dir, "in_r.png"))))
+  # A chromosome at another size, written to standard output.
+  chr2 <- file.path(dir, "chr2.png")
+  status <- with_r_libs(libs, system2(cli, shQuote(c("plot", prefix, "-o", "-", "--chrom", "chr2",
+                                                     "--width", "700", "--height", "300",
+                                                     "--rscript", rscript)),
+                                      stdout = chr2, stderr = FALSE))
+  expect_equal(status, 0L)
+  expect_identical(bytes(chr2), bytes(segmentation_png(x, file.path(dir, "in_r_chr2.png"),
+                                                       width = 700, height = 300,
+                                                       chrom = "chr2")))
+
+  # Stand-ins for Rscript: one that kills itself (its signals are not blocked as the program's
+  # are), one that ends well without drawing.
+  stand_in <- function(name, body) {
+    path <- file.path(dir, name)
+    writeLines(c("#!/bin/sh", body), path)
+    Sys.chmod(path, "0755")
+    path
+  }
+  killed <- stand_in("killed", c("kill -TERM $$", "exit 0"))
+  idle <- stand_in("idle", "exit 0")
+  empty_lib <- file.path(dir, "empty-lib")
+  dir.create(empty_lib)
+  before <- list.files(dir, all.files = TRUE, no.. = TRUE)
+  refused <- list(
+    list(args = c("--chrom", "chrX"), status = 1L, libs = libs,
+         message = "copyhmm plot: 'chrom' is 'chrX', not a chromosome of the segmentation"),
+    list(args = c("--states", "0.5,1,2,4"), status = 1L, libs = libs,
+         message = "state 2 with copy ratio 1.5 is not one of the given 'states' \\(0.5,1,2,4\\)"),
+    list(args = "--rscript", rscript = file.path(dir, "no-such-Rscript"), status = 1L,
+         libs = libs, message = "cannot run Rscript '.*no-such-Rscript': No such file"),
+    list(args = "--rscript", rscript = killed, status = 1L, libs = libs,
+         message = "Rscript '.*killed' was killed by signal 15"),
+    list(args = "--rscript", rscript = idle, status = 1L, libs = libs,
+         message = "Rscript '.*idle' drew no picture"),
+    list(args = c("--width", "50"), status = 2L, libs = libs,
+         message = "invalid '--width' value '50'"),
+    list(args = character(0), output = paste0(prefix, ".params.tsv"), status = 2L, libs = libs,
+         message = "is the input '.*tumour.params.tsv' \\(PREFIX's table\\); it would be replaced"),
+    list(args = character(0), prefix = file.path(dir, "none"), status = 1L, libs = libs,
+         message = "windows file '.*none.windows.tsv' does not exist"))
+  # Without the package (unless it is in R's own library, which R_LIBS cannot hide).
+  if (!nzchar(system.file(package = "copyhmm", lib.loc = .Library))) {
+    refused[[length(refused) + 1L]] <- list(
+      args = character(0), status = 1L, libs = empty_lib,
+      message = "the copyhmm R package could not be loaded by '.*Rscript'")
+  }
+  for (case in refused) {
+    target <- if (is.null(case$output)) file.path(dir, "refused.png") else case$output
+    args <- c("plot", if (is.null(case$prefix)) prefix else case$prefix, "-o", target, case$args,
+              if (is.null(case$rscript)) c("--rscript", rscript) else case$rscript)
+    res <- with_r_libs(case$libs, run_cli(args))
+    info <- paste(c(args, res$output), collapse = "\n")
+    expect_equal(res$status, case$status, info = info)
+    expect_match(paste(res$output, collapse = "\n"), case$message, info = info)
+    expect_setequal(list.files(dir, all.files = TRUE, no.. = TRUE), before)
+  }
+})

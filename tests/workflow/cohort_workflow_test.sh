@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The cohort workflow end to end on three tumour/normal pairs made here from SAM text, one of
-# them against two pooled normals: the cohort's .seg file with the three IDs, its PNG, the
-# pooled counts, sample sheets refused with their reasons, a rerun with nothing to do, a
-# replaced BAM rerunning its sample alone, and the Slurm profile's submission line (through a
-# stand-in sbatch that runs each job here).
+# them against two pooled normals: the cohort's .seg file with the three IDs, its PNG and each
+# sample's, every rule's benchmark file, the pooled counts, a clean --lint, sample sheets
+# refused with their reasons, a rerun with nothing to do, a replaced BAM rerunning its sample
+# alone, the Slurm profile's submission line (through a stand-in sbatch that runs each job
+# here), and the README's conversion of two bedGraph files into a window table.
 #
 #   bash cohort_workflow_test.sh SOURCE_DIR PROGRAM
 #
@@ -73,8 +74,25 @@ for s in P1 P2 P3; do
     cmp -s <(tail -n +2 "results/$s/$s.segments.seg") <(grep "^$s"$'\t' results/cohort.seg) ||
         fail "cohort.seg does not hold the segments of $s as its own .seg file has them"
 done
-[ "$(head -c 8 results/cohort.png | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
-    fail "cohort.png is not a PNG file"
+is_png() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ]; }
+is_png results/cohort.png || fail "cohort.png is not a PNG file"
+for s in P1 P2 P3; do
+    is_png "results/$s/$s.png" || fail "$s.png is not a PNG file"
+    for rule in count segment plot; do
+        head -n 1 "results/$s/benchmarks/$rule.tsv" 2>/dev/null | grep -q $'^s\th:m:s\tmax_rss' ||
+            fail "no benchmark of $s's $rule"
+    done
+done
+for rule in cohort_seg cohort_plot; do
+    head -n 1 "results/benchmarks/$rule.tsv" 2>/dev/null | grep -q $'^s\th:m:s\tmax_rss' ||
+        fail "no benchmark of $rule"
+done
+# The per-sample plot is the R package's plot of the tables the program wrote.
+R_LIBS="$work/rlib" Rscript -e 'a <- commandArgs(TRUE)
+    copyhmm::segmentation_png(copyhmm::read_segmentation(a[1]), a[2])' results/P3/P3 P3_in_r.png
+cmp -s P3_in_r.png results/P3/P3.png || fail "P3.png is not plot() of P3's tables"
+
+run --lint >lint.log 2>&1 || { cat lint.log; fail "snakemake --lint reports lints"; }
 
 # P3's control column is the sum of its two normals counted alone.
 for n in a b; do
@@ -122,7 +140,7 @@ refused_setting bin_size=abc "'abc' is not of type 'integer'"
 refused_setting model=foo "'foo' is not one of ['ratio', 'specified']"
 refused_setting segment_thread=3 "'segment_thread' was unexpected"
 # Names that would collide with the workflow's own outputs, or exceed the file system's limit.
-for own in cohort.seg cohort.png logs; do
+for own in cohort.seg cohort.png logs benchmarks; do
     refused_sheet "own_$own" "sample name '$own' is a name the workflow gives its own outputs" \
         "sample${tab}tumour${tab}normal" "$own${tab}bam/P1_tumour.bam${tab}bam/P1_normal.bam"
 done
@@ -142,7 +160,7 @@ grep -q "Nothing to be done" rerun.log || { cat rerun.log; fail "a rerun with no
 # their times) reruns that sample and the cohort's views, and nothing else.
 make_bam P2_tumour 8 0.5 2000000 3000000
 run --cores 2 -n --quiet >changed.log 2>&1 || { cat changed.log; fail "dry run after a change"; }
-for rule in "count *1" "segment *1" "cohort_seg *1" "cohort_plot *1"; do
+for rule in "count *1" "segment *1" "plot *1" "cohort_seg *1" "cohort_plot *1"; do
     grep -Eq "^$rule\b" changed.log || { cat changed.log; fail "after replacing P2's tumour: not '$rule'"; }
 done
 
@@ -158,7 +176,7 @@ chmod +x bin/sbatch
 export SBATCH_RECORD=$work/sbatch.txt
 PATH=$work/bin:$PATH run --profile "$source_dir/workflow/profiles/slurm" >slurm.log 2>&1 ||
     { tail -40 slurm.log; fail "run through the Slurm profile"; }
-[ "$(wc -l <sbatch.txt)" = 4 ] || { cat sbatch.txt; fail "expected 4 jobs submitted (P2's count and segment, the cohort's two)"; }
+[ "$(wc -l <sbatch.txt)" = 5 ] || { cat sbatch.txt; fail "expected 5 jobs submitted (P2's count, segment and plot, the cohort's two)"; }
 grep -Eq -- "--job-name=copyhmm-segment --cpus-per-task=2 --mem=[0-9]+M --time=[0-9]+ " sbatch.txt ||
     { cat sbatch.txt; fail "the segment job was not submitted with its threads, memory and time"; }
 run --cores 2 -n >rerun2.log 2>&1
@@ -169,7 +187,26 @@ reads 9 1.5 1000000 2000000 | samtools sort -o older.bam - 2>/dev/null
 touch -d '2001-01-01' older.bam
 cp -p older.bam bam/P1_tumour.bam
 run --cores 2 -n --quiet >older.log 2>&1 || { cat older.log; fail "dry run after an older BAM"; }
-for rule in "count *1" "segment *1" "cohort_seg *1" "cohort_plot *1"; do
+for rule in "count *1" "segment *1" "plot *1" "cohort_seg *1" "cohort_plot *1"; do
     grep -Eq "^$rule\b" older.log || { cat older.log; fail "after an older-dated P1 tumour: not '$rule'"; }
 done
+
+# The README's one-line conversion of two bedGraph files of the same bins (a track line each)
+# gives the window table that count wrote; bins that differ are refused.
+convert=$(grep -m 1 '^    paste sample.bedGraph control.bedGraph' "$source_dir/README.md") ||
+    fail "README.md has no bedGraph conversion"
+mkdir bedgraph
+bedgraphs() {  # counts table, sample file, control file
+    { echo 'track type=bedGraph name=counts'
+      awk -F'\t' 'NR > 1 { print $1 "\t" $2 "\t" $3 "\t" $4 }' "$1"; } >"$2"
+    { echo 'track type=bedGraph name=counts'
+      awk -F'\t' 'NR > 1 { print $1 " " $2 " " $3 " " $5 }' "$1"; } >"$3"
+}
+bedgraphs results/P1/P1.counts.tsv bedgraph/sample.bedGraph bedgraph/control.bedGraph
+(cd bedgraph && bash -c "$convert") || fail "the bedGraph conversion failed"
+cmp -s bedgraph/counts.tsv results/P1/P1.counts.tsv ||
+    fail "the bedGraph conversion does not give the window table"
+sed -i '5d' bedgraph/control.bedGraph
+if (cd bedgraph && bash -c "$convert" 2>err.txt); then fail "bedGraph files of other bins were converted"; fi
+grep -q "bins differ" bedgraph/err.txt || fail "the bedGraph conversion did not say the bins differ"
 echo "cohort workflow: all checks passed"

@@ -19,8 +19,10 @@ const char *const kCohortSegHelp =
     "  -o, --output FILE  the merged .seg file to write ('-': standard output)\n"
     "  --help             this text\n"
     "\n"
-    "Exit status: 0 done, 1 a file is missing or not a .seg file, or two share an ID, 2 bad\n"
-    "use of the command line. On failure no output file is left behind.\n";
+    "Exit status: 0 done, 1 a file is missing or not a .seg file (the header, then lines of\n"
+    "six tab-separated fields: an ID, whole coordinates and marker count, a number or NA as\n"
+    "seg.mean), two share an ID, or the output cannot be written; 2 bad use of the command\n"
+    "line. On failure no output file is left behind.\n";
 
 namespace {
 

@@ -45,9 +45,12 @@ const char *const kCountHelp =
     "pair counts as a read. With --regions, the BAM index (FILE.bai or FILE.csi) is used when\n"
     "present, to skip the reads outside the regions.\n"
     "\n"
+    "Counts already in two bedGraph files of the same bins (the sample's and the control's)\n"
+    "become a window table with the one-line conversion in the README (\"Window tables\").\n"
+    "\n"
     "Exit status: 0 done, 1 the work failed (a file is missing, unreadable, not BAM, not\n"
-    "sorted, or the files disagree), 2 bad use of the command line. On failure no output\n"
-    "file is left behind.\n";
+    "sorted, or the files disagree; the output cannot be written), 2 bad use of the command\n"
+    "line. On failure no output file is left behind.\n";
 
 namespace {
 

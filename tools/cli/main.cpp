@@ -3,6 +3,7 @@
 //   copyhmm count      ...   reads per window from a sample and a control BAM file
 //   copyhmm segment    ...   copy-number states of a window table
 //   copyhmm cohort-seg ...   the .seg files of several samples in one
+//   copyhmm plot       ...   a PNG of a segmentation, drawn by the R package
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -25,6 +26,7 @@ const char *const kMainHelp =
     "  count       reads per fixed-size window from a sample and a control BAM file\n"
     "  segment     copy-number states and segments of a window table\n"
     "  cohort-seg  the .seg files of several samples merged into one\n"
+    "  plot        a PNG of a segmentation (through R and the copyhmm R package)\n"
     "\n"
     "  copyhmm <command> --help   the options of a command\n"
     "  copyhmm --version          the version\n"
@@ -46,6 +48,7 @@ const Command kCommands[] = {
     {"count", cli::kCountHelp, cli::count_command},
     {"segment", cli::kSegmentHelp, cli::segment_command},
     {"cohort-seg", cli::kCohortSegHelp, cli::cohort_seg_command},
+    {"plot", cli::kPlotHelp, cli::plot_command},
 };
 
 bool asks_for_help(const std::vector<std::string> &args) {

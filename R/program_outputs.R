@@ -1,0 +1,124 @@
+# A segmentation read back from the tables that 'copyhmm segment -o PREFIX' writes, so that the
+# program's calls can be plotted, summarised and written as the package's own are; and the
+# segmentation's plot as a PNG file, which 'copyhmm plot' draws through Rscript.
+
+# The tables hold every window's state, copy ratio, copy number and log2 ratio, the segments and
+# the fits, but not the states' copy ratios as a list: those are the model's default states
+# unless 'states' gives the ones the run was given with --states, and each window is checked
+# against them. Not in the tables, and NA here: the genome-wide dispersion, whether c0 and
+# purity were estimated or given, the trace log; the ratio model's level of a homozygous
+# deletion is unknown (NULL), so plot() marks no level for 0 copies.
+#' @export
+read_segmentation <- function(prefix, states = NULL) {
+  if (!is.character(prefix) || length(prefix) != 1L || is.na(prefix) || !nzchar(prefix)) {
+    fail("'prefix' must be a single path, the -o PREFIX of 'copyhmm segment'")
+  }
+  files <- paste0(prefix, c(windows = ".windows.tsv", segments = ".segments.tsv",
+                            params = ".params.tsv"))
+  names(files) <- c("windows", "segments", "params")
+  windows <- read_program_table(files[["windows"]], "windows", windows_table_columns)
+  params <- read_program_table(files[["params"]], "parameters", params_table_columns)
+  if (nrow(params) == 0L) fail("parameters file '%s' lists no chromosome", files[["params"]])
+  segments <- as.data.frame(unclass(read_cohort_segments(files[["segments"]])))
+  attr(segments, "ids") <- NULL
+  model <- params$model[1]
+  K <- if (is.null(states)) native_model_states(model) else checked_states(states)
+  coords <- whole_coordinates(windows$start, windows$end)
+  windows$start <- coords$start
+  windows$end <- coords$end
+  first <- params[1L, ]
+  structure(list(
+    windows = windows,
+    segments = segments,
+    fits = params[c("chrom", "windows", "fitted", "alpha", "beta", "r", "dispersion", "n_iter",
+                    "alpha_beta_diff", "at_cap")],
+    model = model, c0 = first$c0, c0_estimated = NA, purity = first$purity,
+    purity_estimated = NA, dispersion = NA_real_, deletion_level = NULL, K = K,
+    copy_numbers = state_copy_numbers(windows, K, files[["windows"]], !is.null(states)),
+    start = list(alpha = first$alpha_start, beta = first$beta_start, r = first$r_start),
+    unit = first$unit, dropped = sum(is.na(windows$state)), log_file = NA_character_,
+    id = if (nrow(segments) > 0L) segments$ID[1] else basename(prefix)),
+    class = "copyhmm_segmentation")
+}
+
+windows_table_columns <- c(chrom = "character", start = "numeric", end = "numeric", sample = "integer",
+                    control = "integer", state = "integer", copy_ratio = "numeric",
+                    copy_number = "integer", log2_ratio = "numeric")
+
+params_table_columns <- c(chrom = "character", windows = "integer", fitted = "integer",
+                    model = "character", alpha = "numeric", beta = "numeric", r = "numeric",
+                    dispersion = "numeric", n_iter = "integer", alpha_beta_diff = "numeric",
+                    at_cap = "logical", c0 = "numeric", purity = "numeric", unit = "numeric",
+                    alpha_start = "numeric", beta_start = "numeric", r_start = "numeric")
+
+read_program_table <- function(file, what, classes) {
+  if (!file.exists(file)) fail("%s file '%s' does not exist", what, file)
+  header <- readLines(file, n = 1L, warn = FALSE)
+  if (!identical(header, paste(names(classes), collapse = "\t"))) {
+    fail("%s file '%s' does not have the columns %s", what, file,
+         paste(names(classes), collapse = " "))
+  }
+  utils::read.delim(file, colClasses = classes, na.strings = "NA", quote = "",
+                    comment.char = "", check.names = FALSE)
+}
+
+checked_states <- function(states) {
+  if (!is.numeric(states) || length(states) < 2L || anyNA(states) || any(states < 0)) {
+    fail("'states' must be the copy ratios of the run's states, at least two, none negative")
+  }
+  as.double(states)
+}
+
+# Each state's copy number, as the windows in it have it (the program's rounding of twice the
+# copy ratio); for a state no window is in, twice its copy ratio rounded half up. Stops at the
+# first window whose state or copy ratio the states do not explain.
+state_copy_numbers <- function(windows, K, file, given) {
+  called <- which(!is.na(windows$state))
+  state <- windows$state[called]
+  bad <- state < 0L | state >= length(K)
+  bad[!bad] <- windows$copy_ratio[called[!bad]] != K[state[!bad] + 1L]
+  if (any(bad)) {
+    i <- called[which(bad)[1]]
+    fail("windows file '%s', window %d: state %d with copy ratio %s is not one of the %s (%s)%s",
+         file, i, windows$state[i], format(windows$copy_ratio[i], digits = 17),
+         if (given) "given 'states'" else "model's default states",
+         paste(K, collapse = ","),
+         if (given) "" else "; give 'states' as the run's --states")
+  }
+  copy_numbers <- as.integer(floor(2 * K + 0.5))
+  seen <- !duplicated(state)
+  copy_numbers[state[seen] + 1L] <- windows$copy_number[called[seen]]
+  copy_numbers
+}
+
+# plot(x, ...) into a PNG file; cairo where R has it, so that no display is needed.
+#' @export
+segmentation_png <- function(x, file, width = 1600, height = 800, ...) {
+  if (!inherits(x, "copyhmm_segmentation")) fail("'x' must be a segmentation")
+  if (!is.character(file) || length(file) != 1L || is.na(file) || !nzchar(file)) {
+    fail("'file' must be a single file path")
+  }
+  for (name in c("width", "height")) {
+    v <- get(name)
+    if (!is_number(v) || v < 100 || v != round(v)) {
+      fail("'%s' must be a whole number of pixels, at least 100", name)
+    }
+  }
+  type <- if (isTRUE(capabilities("cairo"))) "cairo" else getOption("bitmap.type")
+  grDevices::png(file, width = width, height = height, res = 120, type = type)
+  device <- grDevices::dev.cur()
+  on.exit(if (device %in% grDevices::dev.list()) grDevices::dev.off(device))
+  plot(x, ...)
+  invisible(file)
+}
+
+# What 'copyhmm plot' runs in Rscript, its arguments from the command line as they were given:
+# PREFIX FILE STATES CHROM WIDTH HEIGHT, an empty STATES or CHROM for none.
+plot_program_outputs <- function(args) {
+  if (length(args) != 6L) fail("expected 6 arguments: PREFIX FILE STATES CHROM WIDTH HEIGHT")
+  states <- if (nzchar(args[3])) as.numeric(strsplit(args[3], ",", fixed = TRUE)[[1]])
+  chrom <- if (nzchar(args[4])) args[4]
+  x <- read_segmentation(args[1], states = states)
+  segmentation_png(x, args[2], width = as.numeric(args[5]), height = as.numeric(args[6]),
+                   chrom = chrom)
+}
