@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "models/ratio/gc_bias.h"
 #include "models/ratio/mixture.h"
 
 namespace copyhmm {
@@ -28,11 +29,17 @@ void check_ratio_settings(const Settings &s) {
 
 GenomeLevels estimate_ratio_genome_levels(const std::vector<int> &sample,
                                           const std::vector<int> &control,
+                                          const WindowCovariates &covariates,
                                           const std::vector<double> &K, std::optional<double> c0,
                                           std::optional<double> purity) {
-    const RatioLevels r =
-        estimate_ratio_levels(sample.size(), sample.data(), control.data(), K, c0, purity);
     GenomeLevels levels;
+    levels.gc_curve = fit_ratio_gc_curve(sample, control, covariates);
+    std::vector<int> s, c;
+    if (!levels.gc_curve.empty()) gc_corrected_counts(sample, control, covariates, levels.gc_curve, s, c);
+    const std::vector<int> &s_used = levels.gc_curve.empty() ? sample : s;
+    const std::vector<int> &c_used = levels.gc_curve.empty() ? control : c;
+    const RatioLevels r =
+        estimate_ratio_levels(s_used.size(), s_used.data(), c_used.data(), K, c0, purity);
     levels.c0 = r.c0;
     levels.purity = r.purity;
     levels.dispersion = r.dispersion;
