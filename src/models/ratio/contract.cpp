@@ -27,6 +27,23 @@ void check_ratio_settings(const Settings &s) {
                             "is a parameter of the specified model; the ratio model has none");
 }
 
+namespace {
+
+// The level estimate over the windows as given, or, with a curve, over the unmasked windows'
+// corrected counts.
+RatioLevels levels_under(const std::vector<int> &sample, const std::vector<int> &control,
+                         const WindowCovariates &covariates, const GcCurve &curve,
+                         const std::vector<double> &K, std::optional<double> c0,
+                         std::optional<double> purity) {
+    if (curve.empty())
+        return estimate_ratio_levels(sample.size(), sample.data(), control.data(), K, c0, purity);
+    std::vector<int> s, c;
+    gc_corrected_counts(sample, control, covariates, curve, s, c);
+    return estimate_ratio_levels(s.size(), s.data(), c.data(), K, c0, purity);
+}
+
+}  // namespace
+
 GenomeLevels estimate_ratio_genome_levels(const std::vector<int> &sample,
                                           const std::vector<int> &control,
                                           const WindowCovariates &covariates,
@@ -34,12 +51,16 @@ GenomeLevels estimate_ratio_genome_levels(const std::vector<int> &sample,
                                           std::optional<double> purity) {
     GenomeLevels levels;
     levels.gc_curve = fit_ratio_gc_curve(sample, control, covariates);
-    std::vector<int> s, c;
-    if (!levels.gc_curve.empty()) gc_corrected_counts(sample, control, covariates, levels.gc_curve, s, c);
-    const std::vector<int> &s_used = levels.gc_curve.empty() ? sample : s;
-    const std::vector<int> &c_used = levels.gc_curve.empty() ? control : c;
-    const RatioLevels r =
-        estimate_ratio_levels(s_used.size(), s_used.data(), c_used.data(), K, c0, purity);
+    RatioLevels r = levels_under(sample, control, covariates, levels.gc_curve, K, c0, purity);
+    // The first curve reads the peak of each GC bin, which events of a similar GC move; with
+    // the levels known each window is compared with its own state's level instead. The reading
+    // of the ladder (c0, purity) is kept from the first estimate: both curves have median 0.
+    const bool purity_estimated = r.purity_estimated;
+    for (int round = 0; round < RATIO_GC_REFITS && !levels.gc_curve.empty(); ++round) {
+        levels.gc_curve = refit_ratio_gc_curve(sample, control, covariates, levels.gc_curve, r, K);
+        r = levels_under(sample, control, covariates, levels.gc_curve, K, r.c0, r.purity);
+    }
+    r.purity_estimated = purity_estimated;
     levels.c0 = r.c0;
     levels.purity = r.purity;
     levels.dispersion = r.dispersion;
