@@ -51,16 +51,7 @@ GenomeLevels estimate_ratio_genome_levels(const std::vector<int> &sample,
                                           std::optional<double> purity) {
     GenomeLevels levels;
     levels.gc_curve = fit_ratio_gc_curve(sample, control, covariates);
-    RatioLevels r = levels_under(sample, control, covariates, levels.gc_curve, K, c0, purity);
-    // The first curve reads the peak of each GC bin, which events of a similar GC move; with
-    // the levels known each window is compared with its own state's level instead. The reading
-    // of the ladder (c0, purity) is kept from the first estimate: both curves have median 0.
-    const bool purity_estimated = r.purity_estimated;
-    for (int round = 0; round < RATIO_GC_REFITS && !levels.gc_curve.empty(); ++round) {
-        levels.gc_curve = refit_ratio_gc_curve(sample, control, covariates, levels.gc_curve, r, K);
-        r = levels_under(sample, control, covariates, levels.gc_curve, K, r.c0, r.purity);
-    }
-    r.purity_estimated = purity_estimated;
+    const RatioLevels r = levels_under(sample, control, covariates, levels.gc_curve, K, c0, purity);
     levels.c0 = r.c0;
     levels.purity = r.purity;
     levels.dispersion = r.dispersion;

@@ -17,14 +17,7 @@ namespace {
 struct GcWindow {
     double gc;
     std::int32_t s, c;
-    double odds = 0;  // c0 times its state's level, once known
 };
-
-// Residuals beyond this many robust standard deviations leave a window out of a refit.
-constexpr double kResidualCut = 4.0;
-// A run takes the nearest level when within this share of the gap to the levels beside it.
-constexpr double kRunNearLevel = 0.35;
-constexpr int kShiftNewtonSteps = 20;
 
 int by_gc(const void *a, const void *b) {
     const double x = static_cast<const GcWindow *>(a)->gc, y = static_cast<const GcWindow *>(b)->gc;
@@ -78,81 +71,6 @@ std::vector<GcWindow> unmasked_windows(const std::vector<int> &sample, const std
     return w;
 }
 
-// The shift b that makes the expected sample reads of windows [from, to) under shares
-// odds e^b / (1 + odds e^b) their sum (Newton's method from 0).
-double likeliest_shift(const std::vector<GcWindow> &w, std::size_t from, std::size_t to) {
-    double b = 0.0;
-    for (int step = 0; step < kShiftNewtonSteps; ++step) {
-        double excess = 0.0, slope = 0.0;
-        for (std::size_t i = from; i < to; ++i) {
-            const double n = static_cast<double>(w[i].s) + w[i].c;
-            const double o = w[i].odds * std::exp(b), p = o / (1.0 + o);
-            excess += w[i].s - n * p;
-            slope += n * p * (1.0 - p);
-        }
-        if (!(slope > 0.0)) return NAN;
-        const double move = excess / slope;
-        b += std::fmax(-1.0, std::fmin(1.0, move));
-        if (std::fabs(move) < 1e-6) break;
-    }
-    return b;
-}
-
-// The windows (unmasked, in genome order) of the runs that lie near a level, each with the odds
-// of its run's state.
-std::vector<GcWindow> placed_windows(const std::vector<GcWindow> &w, const GcCurve &curve,
-                                     const RatioLevels &levels, const std::vector<double> &K) {
-    std::vector<double> target;
-    const std::vector<double> level = ratio_levels_of(K, levels.purity, levels.deletion_level);
-    for (std::size_t k = 0; k < K.size(); ++k)
-        if (K[k] > 0.0) target.push_back(std::log(levels.c0 * level[k]));
-    std::vector<std::int32_t> cs(w.size()), cc(w.size());
-    for (std::size_t i = 0; i < w.size(); ++i) {
-        const double n = static_cast<double>(w[i].s) + w[i].c;
-        const double s = w[i].s * std::exp(-gc_curve_shift(curve, w[i].gc));
-        cs[i] = static_cast<std::int32_t>(std::nearbyint(n * (s / (s + w[i].c))));
-        cc[i] = static_cast<std::int32_t>(n - cs[i]);
-    }
-    const std::size_t size = run_size(cs, cc, levels.dispersion);
-    std::vector<GcWindow> placed;
-    for (std::size_t from = 0; from + size <= w.size(); from += size) {
-        double S = 0.0, C = 0.0;
-        for (std::size_t i = from; i < from + size; ++i) {
-            S += cs[i];
-            C += cc[i];
-        }
-        const double lo = std::log((S + 0.5) / (C + 0.5));
-        std::size_t best = 0;
-        for (std::size_t k = 1; k < target.size(); ++k)
-            if (std::fabs(lo - target[k]) < std::fabs(lo - target[best])) best = k;
-        double gap = INFINITY;
-        for (std::size_t k = 0; k < target.size(); ++k)
-            if (k != best) gap = std::fmin(gap, std::fabs(target[k] - target[best]));
-        if (!(std::fabs(lo - target[best]) < kRunNearLevel * gap)) continue;
-        for (std::size_t i = from; i < from + size; ++i) {
-            placed.push_back(w[i]);
-            placed.back().odds = std::exp(target[best]);
-        }
-    }
-    return placed;
-}
-
-// The placed windows whose residual log-odds about their level and curve lie within
-// kResidualCut robust standard deviations of the median residual.
-std::vector<GcWindow> without_outliers(const std::vector<GcWindow> &w, const GcCurve &curve) {
-    std::vector<double> r(w.size());
-    for (std::size_t i = 0; i < w.size(); ++i)
-        r[i] = std::log((w[i].s + 0.5) / (w[i].c + 0.5)) - std::log(w[i].odds) - gc_curve_shift(curve, w[i].gc);
-    std::vector<double> sorted = r;
-    const double centre = median_of(sorted);
-    for (double &x : sorted) x = std::fabs(x - centre);
-    const double spread = 1.4826 * median_of(sorted);
-    std::vector<GcWindow> kept;
-    for (std::size_t i = 0; i < w.size(); ++i)
-        if (std::fabs(r[i] - centre) <= kResidualCut * spread) kept.push_back(w[i]);
-    return kept;
-}
-
 }  // namespace
 
 GcCurve fit_ratio_gc_curve(const std::vector<int> &sample, const std::vector<int> &control,
@@ -166,27 +84,6 @@ GcCurve fit_ratio_gc_curve(const std::vector<int> &sample, const std::vector<int
     if (curve.gc.size() < RATIO_GC_MIN_KNOTS) return {};
     smooth_and_centre(curve, w);
     return curve;
-}
-
-GcCurve refit_ratio_gc_curve(const std::vector<int> &sample, const std::vector<int> &control,
-                             const WindowCovariates &cov, const GcCurve &curve,
-                             const RatioLevels &levels, const std::vector<double> &K) {
-    const std::vector<GcWindow> w = unmasked_windows(sample, control, cov);
-    std::vector<GcWindow> placed = without_outliers(placed_windows(w, curve, levels, K), curve);
-    const std::size_t bins = std::min(RATIO_GC_BINS, placed.size() / RATIO_GC_BIN_WINDOWS);
-    if (bins < RATIO_GC_MIN_KNOTS) return curve;
-    std::qsort(placed.data(), placed.size(), sizeof(GcWindow), by_gc);
-    GcCurve refitted;
-    for (std::size_t j = 0; j < bins; ++j) {
-        const std::size_t from = j * placed.size() / bins, to = (j + 1) * placed.size() / bins;
-        const double gc = placed[from + (to - from) / 2].gc, b = likeliest_shift(placed, from, to);
-        if (!std::isfinite(b) || (!refitted.gc.empty() && !(gc > refitted.gc.back()))) continue;
-        refitted.gc.push_back(gc);
-        refitted.shift.push_back(b);
-    }
-    if (refitted.gc.size() < RATIO_GC_MIN_KNOTS) return curve;
-    smooth_and_centre(refitted, w);
-    return refitted;
 }
 
 void gc_corrected_counts(const std::vector<int> &sample, const std::vector<int> &control,

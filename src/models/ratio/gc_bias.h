@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "models/model.h"
-#include "models/ratio/ratio_model.h"
 
 namespace copyhmm {
 
@@ -16,7 +15,6 @@ constexpr std::size_t RATIO_GC_BINS = 40;          // the most knots of the curv
 constexpr std::size_t RATIO_GC_BIN_WINDOWS = 400;  // the fewest windows behind a knot
 constexpr std::size_t RATIO_GC_MIN_KNOTS = 3;      // fewer: no curve, no correction
 constexpr double RATIO_GC_STEP = 0.005;            // the grid of b in the chromosome fits
-constexpr int RATIO_GC_REFITS = 2;                 // refits of b with the levels known
 
 // b over the unmasked windows (gc_curve.h) of the genome: their GC quantile bins, in each the
 // log of the peak sample-to-control ratio (models/c0_peak.h), a running median of three, then
@@ -24,16 +22,6 @@ constexpr int RATIO_GC_REFITS = 2;                 // refits of b with the level
 // covariates hold no gc or fewer than RATIO_GC_MIN_KNOTS bins can be formed.
 GcCurve fit_ratio_gc_curve(const std::vector<int> &sample, const std::vector<int> &control,
                            const WindowCovariates &covariates);
-
-// b refitted with the windows' states known: the unmasked windows, corrected by curve, summed
-// in runs (runs.h's size); each run whose log-odds lie near one level of the ladder (c0,
-// purity, the states K but the deletion) takes that state; in GC quantile bins of those runs'
-// windows b is the maximum-likelihood shift of their shares about their states' levels (the
-// windows far from it, by residual, left out); smoothed and centred as fit_ratio_gc_curve.
-// curve unchanged when too few runs can be placed.
-GcCurve refit_ratio_gc_curve(const std::vector<int> &sample, const std::vector<int> &control,
-                             const WindowCovariates &covariates, const GcCurve &curve,
-                             const RatioLevels &levels, const std::vector<double> &K);
 
 // The unmasked windows with their sample share corrected by b: of N = s + c reads the sample
 // keeps round(N s e^-b / (s e^-b + c)), the control the rest, so that the level estimate reads
