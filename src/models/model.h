@@ -42,6 +42,14 @@ struct Settings {
     std::vector<double> weights;  // S; empty: defaults
 };
 
+// A smooth shift b(gc) of the log-odds of a window's share of reads that are the sample's, the
+// GC bias that differs between the two libraries: linear between knots (gc increasing),
+// constant beyond the first and the last; empty when not fitted (models/gc_curve.h).
+struct GcCurve {
+    std::vector<double> gc, shift;
+    bool empty() const { return gc.empty(); }
+};
+
 // Everything one chromosome's fit reads besides its windows.
 struct FitSettings {
     Model model = Model::ratio;
@@ -50,6 +58,7 @@ struct FitSettings {
     double deletion_level = 0;  // the ratio model's level of a homozygous deletion
     double alpha = 0, beta = 0, r = 0;
     std::vector<double> p_mat, weights;
+    GcCurve gc_curve;  // the ratio model's GC correction; empty: none
 };
 
 // One chromosome's informative windows, as the fit takes them.
@@ -63,7 +72,7 @@ struct ChromosomeJob {
 };
 
 struct ChromosomeFit {
-    std::vector<int> state;  // per job window
+    std::vector<int> state;  // per job window; -1 for a window the model masks
     int n_iter = 0;
     bool at_cap = false;     // the fit stopped at its iteration cap, not by converging
     double alpha_beta_diff = 0, alpha = 0, beta = 0, r = 0, dispersion = 0;
@@ -73,6 +82,13 @@ struct ChromosomeFit {
 struct GenomeLevels {
     double c0 = 0, purity = 1, dispersion = 0, deletion_level = 0;
     bool purity_estimated = false;
+    GcCurve gc_curve;  // fitted when the covariates hold gc and the model corrects it
+};
+
+// The covariates of the windows a level estimate takes, aligned with them; each empty when the
+// table has no such column.
+struct WindowCovariates {
+    std::vector<double> gc, mappability;
 };
 
 struct ModelContract {
@@ -85,10 +101,12 @@ struct ModelContract {
     // (after c0 and the range of purity, before alpha, beta, r, p_mat and weights).
     void (*check_states)(const std::vector<double> &K);
     void (*check_settings)(const Settings &settings);
-    // Over the informative windows of the genome, in genome order; a given c0 or purity is used
-    // as it is. c0 is NaN when it cannot be estimated.
+    // Over the informative windows of the genome, in genome order, with their covariates; a
+    // given c0 or purity is used as it is. c0 is NaN when it cannot be estimated. A model that
+    // corrects GC fits its curve here and reads c0 and purity from the corrected windows.
     GenomeLevels (*estimate_levels)(const std::vector<int> &sample,
                                     const std::vector<int> &control,
+                                    const WindowCovariates &covariates,
                                     const std::vector<double> &K, std::optional<double> c0,
                                     std::optional<double> purity);
     // One job's fit, its trace appended to trace_path ("/dev/null" for none), on up to threads

@@ -8,13 +8,20 @@ namespace copyhmm {
 
 namespace {
 
+// The specified model has no covariates: its level estimate takes the counts alone.
+GenomeLevels specified_levels(const std::vector<int> &sample, const std::vector<int> &control,
+                              const WindowCovariates &, const std::vector<double> &K,
+                              std::optional<double> c0, std::optional<double> purity) {
+    return estimate_specified_levels(sample, control, K, c0, purity);
+}
+
 // id, name, default states, checks of states and settings, genome levels, fit of a job,
 // start of the depth prior, purity.
 constexpr ModelContract kModels[] = {
     {Model::ratio, "ratio", ratio_model_multipliers, check_ratio_states, check_ratio_settings,
      estimate_ratio_genome_levels, fit_ratio_job, nullptr, true},
     {Model::specified, "specified", specified_default_states, check_specified_states,
-     check_specified_settings, estimate_specified_levels, fit_specified_job, start_emission,
+     check_specified_settings, specified_levels, fit_specified_job, start_emission,
      false},
 };
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "copyhmm_segment.h"
+#include "models/gc_curve.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/segments.h"
 #include "pipeline/windows.h"
@@ -25,30 +26,38 @@ Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
     for (std::size_t c = 0; c < n_chrom; ++c)
         g.chromosomes[c].n_windows = table.chrom_first[c + 1] - table.chrom_first[c];
 
-    // The fitted windows of the genome in table order, as the shared rules take them.
+    // The fitted windows of the genome in table order, as the shared rules take them, with
+    // their GC corrections (log-odds; 0 without a curve). A window the model masked has no
+    // state, no log2 ratio and no part in a segment, as a dropped window.
     std::vector<int> chrom, state, sample, control;
+    std::vector<double> shift;
     std::vector<std::size_t> window;
     for (std::size_t j = 0; j < plan.jobs.size(); ++j) {
         ChromosomeJob &job = plan.jobs[j];
         ChromosomeSummary &summary = g.chromosomes[job.chrom];
         summary.fitted = true;
-        summary.n_fitted = job.window.size();
         for (std::size_t i = 0; i < job.window.size(); ++i) {
+            if (fits[j].state[i] < 0) continue;
             g.state[job.window[i]] = fits[j].state[i];
             chrom.push_back(static_cast<int>(job.chrom));
             state.push_back(fits[j].state[i]);
             sample.push_back(job.sample[i]);
             control.push_back(job.control[i]);
             window.push_back(job.window[i]);
+            shift.push_back(plan.fit.gc_curve.empty() || job.gc.empty()
+                                ? 0.0
+                                : gc_curve_shift(plan.fit.gc_curve, job.gc[i]));
+            ++summary.n_fitted;
         }
         fits[j].state.clear();
         summary.fit = std::move(fits[j]);
-        job = ChromosomeJob{job.chrom, {}, {}, {}, {}};
+        job = ChromosomeJob{job.chrom, {}, {}, {}, {}, {}, {}};
     }
 
     std::vector<double> log2_ratio(chrom.size());
     for (std::size_t i = 0; i < chrom.size(); ++i) {
         log2_ratio[i] = window_log2_ratio(sample[i], control[i], plan.fit.c0);
+        if (shift[i] != 0.0) log2_ratio[i] -= shift[i] / std::log(2.0);
         g.log2_ratio[window[i]] = log2_ratio[i];
     }
     for (const StateRun &s : state_runs(chrom.size(), chrom.data(), state.data(), log2_ratio.data()))

@@ -98,15 +98,18 @@ struct Segment {
 };
 
 struct ChromosomeSummary {
-    std::size_t n_windows = 0, n_fitted = 0;
+    std::size_t n_windows = 0, n_fitted = 0;  // n_fitted: with a state (not masked)
     bool fitted = false;  // false when every window of the chromosome was dropped
     ChromosomeFit fit;    // its state vector emptied once collected
 };
 
+// With a GC curve in plan.fit.gc_curve (the table had gc and the model corrected it) each
+// window's log2 ratio, and so each seg.mean, is corrected: log2 ratio - b(gc) / ln 2; the
+// windows the correction masks have state -1 and NaN, as dropped windows.
 struct Segmentation {
     GenomePlan plan;                  // jobs' windows released once collected
-    std::vector<int> state;           // per table window; -1 for a dropped window
-    std::vector<double> log2_ratio;   // per table window; NaN for a dropped window
+    std::vector<int> state;           // per table window; -1 for a dropped or masked window
+    std::vector<double> log2_ratio;   // per table window; NaN for a dropped or masked window
     std::vector<ChromosomeSummary> chromosomes;
     std::vector<Segment> segments;
 };

@@ -158,6 +158,17 @@ Informative informative_windows(const WindowTable &t, GenomePlan &plan) {
     return in;
 }
 
+// The covariates of the informative windows, in their order.
+WindowCovariates informative_covariates(const WindowTable &t, const GenomePlan &plan) {
+    WindowCovariates cov;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (!plan.informative[i]) continue;
+        if (!t.gc.empty()) cov.gc.push_back(t.gc[i]);
+        if (!t.mappability.empty()) cov.mappability.push_back(t.mappability[i]);
+    }
+    return cov;
+}
+
 void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
     std::size_t next = 0;
     for (std::size_t c = 0; c + 1 < t.chrom_first.size(); ++c) {
@@ -165,7 +176,11 @@ void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
         job.chrom = c;
         const std::size_t first = next;
         for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i)
-            if (plan.informative[i]) job.window.push_back(i);
+            if (plan.informative[i]) {
+                job.window.push_back(i);
+                if (!t.gc.empty()) job.gc.push_back(t.gc[i]);
+                if (!t.mappability.empty()) job.mappability.push_back(t.mappability[i]);
+            }
         next += job.window.size();
         if (job.window.empty()) continue;
         job.sample.assign(in.sample.begin() + first, in.sample.begin() + next);
@@ -202,13 +217,15 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
         throw PlanError("c0 cannot be estimated: no window has both counts positive; give it");
     check_given_c0(settings.c0, in.sample, in.control);
 
-    const GenomeLevels levels =
-        model.estimate_levels(in.sample, in.control, fit.K, settings.c0, settings.purity);
+    const GenomeLevels levels = model.estimate_levels(in.sample, in.control,
+                                                      informative_covariates(table, plan),
+                                                      fit.K, settings.c0, settings.purity);
     if (!positive_number(levels.c0)) throw PlanError("c0 cannot be estimated from the windows");
     fit.c0 = levels.c0;
     fit.purity = levels.purity;
     fit.dispersion = levels.dispersion;
     fit.deletion_level = levels.deletion_level;
+    fit.gc_curve = levels.gc_curve;
     plan.c0_estimated = !settings.c0;
     plan.purity_estimated = levels.purity_estimated;
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "models/ratio/gc_bias.h"
 #include "models/ratio/mixture.h"
 
 namespace copyhmm {
@@ -26,13 +27,31 @@ void check_ratio_settings(const Settings &s) {
                             "is a parameter of the specified model; the ratio model has none");
 }
 
+namespace {
+
+// The level estimate over the windows as given, or, with a curve, over the unmasked windows'
+// corrected counts.
+RatioLevels levels_under(const std::vector<int> &sample, const std::vector<int> &control,
+                         const WindowCovariates &covariates, const GcCurve &curve,
+                         const std::vector<double> &K, std::optional<double> c0,
+                         std::optional<double> purity) {
+    if (curve.empty())
+        return estimate_ratio_levels(sample.size(), sample.data(), control.data(), K, c0, purity);
+    std::vector<int> s, c;
+    gc_corrected_counts(sample, control, covariates, curve, s, c);
+    return estimate_ratio_levels(s.size(), s.data(), c.data(), K, c0, purity);
+}
+
+}  // namespace
+
 GenomeLevels estimate_ratio_genome_levels(const std::vector<int> &sample,
                                           const std::vector<int> &control,
+                                          const WindowCovariates &covariates,
                                           const std::vector<double> &K, std::optional<double> c0,
                                           std::optional<double> purity) {
-    const RatioLevels r =
-        estimate_ratio_levels(sample.size(), sample.data(), control.data(), K, c0, purity);
     GenomeLevels levels;
+    levels.gc_curve = fit_ratio_gc_curve(sample, control, covariates);
+    const RatioLevels r = levels_under(sample, control, covariates, levels.gc_curve, K, c0, purity);
     levels.c0 = r.c0;
     levels.purity = r.purity;
     levels.dispersion = r.dispersion;

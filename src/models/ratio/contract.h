@@ -15,6 +15,7 @@ void check_ratio_states(const std::vector<double> &K);
 void check_ratio_settings(const Settings &settings);
 GenomeLevels estimate_ratio_genome_levels(const std::vector<int> &sample,
                                           const std::vector<int> &control,
+                                          const WindowCovariates &covariates,
                                           const std::vector<double> &K, std::optional<double> c0,
                                           std::optional<double> purity);
 ChromosomeFit fit_ratio_job(const FitSettings &fit, const ChromosomeJob &job,

@@ -9,6 +9,7 @@
 #include "hmm/gap_table.h"
 #include "hmm/transition_model.h"
 #include "hmm/scaled_chain.h"
+#include "models/ratio/gc_bias.h"
 #include "models/ratio/refits.h"
 #include "models/ratio/ratio_model.h"
 
@@ -114,7 +115,7 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
                                         const std::vector<double> &K, const RatioLevels &levels,
                                         double r_start, const std::vector<double> &p_mat_start,
                                         const std::vector<double> &weights, std::FILE *trace,
-                                        int threads) {
+                                        int threads, const double *shift) {
     RatioChromosomeFit out;
     const int S = static_cast<int>(K.size());
     out.dispersion = levels.dispersion;
@@ -122,7 +123,11 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     out.p_mat = p_mat_start;
     if (n < 1 || S < 2) return out;
 
-    const RatioPairs pairs = ratio_pairs(static_cast<std::size_t>(n), sample, control);
+    std::vector<int> window_bin;
+    std::vector<double> bin_shift;
+    if (shift) gc_shift_bins(static_cast<std::size_t>(n), shift, window_bin, bin_shift);
+    const RatioPairs pairs = ratio_pairs(static_cast<std::size_t>(n), sample, control,
+                                         shift ? window_bin.data() : nullptr, bin_shift);
     const std::vector<double> level = ratio_levels_of(K, levels.purity, levels.deletion_level);
     const copyhmm::GapTable gaps(n, pos);
     ScaledChain chain(pairs.of_window, gaps, S, threads);
@@ -159,6 +164,9 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
         if (settled || iter >= RATIO_FIT_CAP) break;
     }
     decode(pairs, level, levels.c0, v, p_mat, r, chain, out);
+    if (shift)
+        for (int i = 0; i < n; ++i)
+            if (std::isnan(shift[i])) out.state[i] = -1;
     out.n_iter = iter;
     out.at_cap = !settled && n > 1;
     if (trace)

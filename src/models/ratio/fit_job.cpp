@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "models/gc_curve.h"
 #include "models/ratio/contract.h"
 
 namespace copyhmm {
@@ -21,9 +22,14 @@ ChromosomeFit fit_ratio_job(const FitSettings &s, const ChromosomeJob &job,
     }
     RatioLevels levels{s.c0, s.purity, s.dispersion, false, false};
     levels.deletion_level = s.deletion_level;
+    std::vector<double> shift;
+    if (!s.gc_curve.empty() && !job.gc.empty())
+        for (std::size_t i = 0; i < job.sample.size(); ++i)
+            shift.push_back(gc_window_shift(s.gc_curve, job.gc, job.mappability, i));
     RatioChromosomeFit r = fit_ratio_chromosome(
         static_cast<int>(job.sample.size()), job.sample.data(), job.control.data(),
-        job.pos.data(), s.K, levels, s.r, s.p_mat, s.weights, trace, threads);
+        job.pos.data(), s.K, levels, s.r, s.p_mat, s.weights, trace, threads,
+        shift.empty() ? nullptr : shift.data());
     if (trace && std::fclose(trace) != 0)
         throw std::runtime_error("cannot write trace log '" + trace_path + "'");
     ChromosomeFit fit;

@@ -60,36 +60,46 @@ struct RatioChromosomeFit {
 // copyhmm_positions), non-decreasing; starting r, p_mat (S x S, column by column, diagonal 0)
 // and weights as copyhmm_default_transitions gives. trace may be null; else a line per round
 // and a last line are written. threads: how many threads the passes may use (the results do
-// not depend on it); only the caller's thread writes to the library's console.
+// not depend on it); only the caller's thread writes to the library's console. shift, when
+// given, is each window's log-odds shift of its share (gc_bias.h), NaN for a masked window,
+// which carries no weight and is given state -1.
 RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
                                         const std::int32_t *control, const double *pos,
                                         const std::vector<double> &K, const RatioLevels &levels,
                                         double r_start, const std::vector<double> &p_mat_start,
                                         const std::vector<double> &weights, std::FILE *trace,
-                                        int threads = 1);
+                                        int threads = 1, const double *shift = nullptr);
 
 // ---- Building blocks, shared by the level estimate and the chromosome fit ----
 
 // The distinct (sample, control) pairs of a set of windows with their multiplicities, and
 // indices of each pair's sample, control and total among their distinct values, so that terms
-// of one value are computed once.
+// of one value are computed once. Windows may fall in bins whose shares are shifted by the
+// bin's log-odds (a GC correction, quantised); pairs and values are then distinct within their
+// bin. A bin of shift NaN holds windows given no weight: their emission is 1 in every state.
 struct RatioPairs {
     std::vector<std::int32_t> s, c;
     std::vector<double> count;
     std::vector<int> of_window;                    // window -> pair
+    std::vector<double> bin_shift;                 // per bin; one bin of shift 0 without bins
+    std::vector<int> bin;                          // pair -> bin
     std::vector<std::int32_t> s_values, c_values;
     std::vector<std::int64_t> n_values;
+    std::vector<int> s_bin, c_bin, n_bin;          // value -> bin
     std::vector<int> s_index, c_index, n_index;   // pair -> value
     std::vector<double> log_choose;                // ln C(N, s) per pair
 };
-RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int32_t *control);
+// window_bin: each window's bin among bin_shift; null for one bin of shift 0.
+RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int32_t *control,
+                       const int *window_bin = nullptr,
+                       const std::vector<double> &bin_shift = {});
 
 // The level of each state under purity: purity K + 1 - purity, the deletion's K taken as the
 // residual level of mismapped reads.
 std::vector<double> ratio_levels_of(const std::vector<double> &K, double purity, double residual);
 
-// ln of each state's emission of every pair, out[i * S + k], with mean shares c0 level / (1 +
-// c0 level) and dispersion v; outlier part included. regular, when given, receives the share of
+// ln of each state's emission of every pair, out[i * S + k], with mean shares c0 level e^b /
+// (1 + c0 level e^b), b the shift of the pair's bin, and dispersion v; outlier part included. regular, when given, receives the share of
 // each emission that its beta-binomial part makes.
 void ratio_log_emission(const RatioPairs &pairs, const std::vector<double> &level, double c0,
                         double v, std::vector<double> &out, std::vector<double> *regular = nullptr);
