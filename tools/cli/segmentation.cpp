@@ -48,6 +48,12 @@ copyhmm::GenomePlan plan(const copyhmm::WindowTable &table, const copyhmm::Setti
     }
 }
 
+std::string number_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", v);
+    return text;
+}
+
 // Before the plan, which reads the whole genome: what was read and what the plan estimates.
 void note_start(const copyhmm::WindowTable &table, const copyhmm::Settings &settings,
                 Progress &progress) {
@@ -76,6 +82,16 @@ void note_plan(const copyhmm::WindowTable &table, const copyhmm::GenomePlan &p,
                   (n_chrom == 1 ? " chromosome, " : " chromosomes, ") +
                   std::to_string(table.size() - p.n_informative) +
                   " dropped with both counts 0; " + levels);
+    // Whether the libraries' GC bias was taken into account, so that a table without the
+    // column is not taken for a corrected one.
+    if (!p.fit.gc_curve.empty())
+        progress.note("GC corrected: a curve of " + std::to_string(p.fit.gc_curve.gc.size()) +
+                      " knots from GC " + number_text(p.fit.gc_curve.gc.front()) + " to " +
+                      number_text(p.fit.gc_curve.gc.back()));
+    else if (table.gc.empty())
+        progress.note("GC not corrected: the table has no gc column");
+    else
+        progress.note("GC not corrected: too few windows with a gc value for a curve");
 }
 
 // Fits every job, a note as each one ends; a failed fit names its chromosome.
