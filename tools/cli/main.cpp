@@ -3,6 +3,7 @@
 //   copyhmm count      ...   reads per window from a sample and a control BAM file
 //   copyhmm segment    ...   copy-number states of a window table
 //   copyhmm cohort-seg ...   the .seg files of several samples in one
+//   copyhmm genes      ...   each gene's copy number from a sample's segments
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -25,16 +26,19 @@ const char *const kMainHelp =
     "  count       reads per fixed-size window from a sample and a control BAM file\n"
     "  segment     copy-number states and segments of a window table\n"
     "  cohort-seg  the .seg files of several samples merged into one\n"
+    "  genes       each gene's copy number from a sample's segments\n"
     "\n"
     "  copyhmm <command> --help   the options of a command\n"
     "  copyhmm --version          the version\n"
     "\n"
     "From two BAM files to segments:\n"
     "  copyhmm count --sample tumour.bam --control normal.bam --bin-size 10000 -o counts.tsv\n"
-    "  copyhmm segment counts.tsv -o tumour    (writes tumour.segments.seg and more)\n"
+    "  copyhmm segment counts.tsv -o tumour    (writes tumour.segments.seg, tumour.vcf and more)\n"
     "A tumour against a panel of normals: give --control once for each normal.\n"
     "A cohort's samples in one .seg file:\n"
-    "  copyhmm cohort-seg tumour1.segments.seg tumour2.segments.seg -o cohort.seg\n";
+    "  copyhmm cohort-seg tumour1.segments.seg tumour2.segments.seg -o cohort.seg\n"
+    "Genes' copy numbers:\n"
+    "  copyhmm genes tumour.segments.tsv --genes genes.bed -o tumour.genes.tsv\n";
 
 struct Command {
     const char *name;
@@ -46,6 +50,7 @@ const Command kCommands[] = {
     {"count", cli::kCountHelp, cli::count_command},
     {"segment", cli::kSegmentHelp, cli::segment_command},
     {"cohort-seg", cli::kCohortSegHelp, cli::cohort_seg_command},
+    {"genes", cli::kGenesHelp, cli::genes_command},
 };
 
 bool asks_for_help(const std::vector<std::string> &args) {
