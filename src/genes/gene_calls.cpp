@@ -54,7 +54,7 @@ GeneCall call_gene(const Gene &gene, const std::vector<CalledSegment> &segments,
 std::int64_t gene_coordinate(double v, const std::string &where, const char *column) {
     if (!(v >= 0 && v <= static_cast<double>(kGeneCoordinateMost) && v == std::floor(v)))
         throw GeneError(where + ", column '" + column + "': " +
-                        table::shown_number(v) +
+                        (std::isnan(v) ? std::string("NA") : table::shown_number(v)) +
                         " is not a whole number from 0 to 2^53");
     return static_cast<std::int64_t>(v);
 }
