@@ -27,3 +27,9 @@ write_windows <- function(x, file) write_format("windows", x, file)
 
 #' @export
 write_params <- function(x, file) write_format("params", x, file)
+
+#' @export
+write_vcf <- function(x, file) write_format("vcf", x, file)
+
+#' @export
+write_bed <- function(x, file) write_format("bed", x, file)

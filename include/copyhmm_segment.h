@@ -27,7 +27,7 @@
 extern "C" {
 #endif
 
-#define COPYHMM_SEGMENT_API 4
+#define COPYHMM_SEGMENT_API 5
 
 /* The defaults of docs/models.md: the specified model's number of states; the half width, in
  * natural-log units, of the peak interval of copyhmm_estimate_c0; the coordinate unit in median
@@ -160,8 +160,9 @@ COPYHMM_API void copyhmm_collect(int *n, int *chrom, double *start, double *end,
 /* Merges the n[0] per-sample .seg files inputs into one multi-sample .seg file path[0], under
  * one header, through a temporary file renamed into place. */
 COPYHMM_API void copyhmm_cohort_seg(int *n, char **inputs, char **path, unsigned char *error);
-/* Writes the output format format[0] ("seg", "segments", "windows", "params") of a
- * segmentation into path[0], through a temporary file renamed into place. names holds the
+/* Writes the output format format[0] ("seg", "segments", "windows", "params"; since API 5
+ * also "vcf" and "bed") of a segmentation into path[0], through a temporary file renamed into
+ * place, gzip-compressed in BGZF blocks when path[0] ends in ".gz" (since API 5). names holds the
  * chromosome names, each followed by a tab; per chromosome c, fit_counts[2c..2c+1] are n_iter
  * and at_cap and fit_values[5c..5c+4] alpha, beta, r, dispersion, alpha_beta_diff. */
 COPYHMM_API void copyhmm_write(char **format, char **path, char **id, int *n,
@@ -193,6 +194,43 @@ COPYHMM_API void copyhmm_buffer_sizes(int *error_bytes, int *setting_bytes, int 
  *   jobs     the number of fits to run; at most one per thread runs at once
  *   per_fit  receives threads split evenly over the fits that run at once, 1 to 256 */
 COPYHMM_API void copyhmm_threads_per_fit(int *threads, int *jobs, int *per_fit);
+
+/* ---- Genes called from segments (since API 5) ----
+ * Coordinates are 0-based and half-open; each routine writes "" into error
+ * (COPYHMM_ERROR_BYTES) when it succeeds, else the message of its refusal. */
+
+/* The genes of a BED file (chrom start end name, more columns ignored; '#', 'track' and
+ * 'browser' lines skipped; plain or gzip-compressed):
+ *   path         path[0], the BED file
+ *   n_genes      receives the number of genes
+ *   names_bytes  receives the bytes copyhmm_gene_bed_read writes into names
+ *   error        the refusal, naming the line */
+COPYHMM_API void copyhmm_gene_bed_size(char **path, int *n_genes, int *names_bytes,
+                                       unsigned char *error);
+/* The same file's genes, into vectors of the sizes copyhmm_gene_bed_size gave:
+ *   path   path[0], the BED file
+ *   names  receives per gene its name and its chromosome, each followed by a tab
+ *   start  receives each gene's start
+ *   end    receives each gene's end
+ *   error  the refusal, naming the line */
+COPYHMM_API void copyhmm_gene_bed_read(char **path, unsigned char *names, double *start,
+                                       double *end, unsigned char *error);
+/* Per gene, the segment that overlaps most of it (the first of equal overlaps):
+ *   n_segments        n_segments[0], the number of segments
+ *   seg_chrom         each segment's chromosome name
+ *   seg_start         each segment's start (loc.start)
+ *   seg_end           each segment's end (loc.end); a chromosome's segments in order, apart
+ *   n_genes           n_genes[0], the number of genes
+ *   gene_chrom        each gene's chromosome name
+ *   gene_start        each gene's start
+ *   gene_end          each gene's end, above its start
+ *   segment           receives per gene the 1-based index of its segment, 0 for none
+ *   spans_breakpoint  receives per gene 1 when it overlaps more than one segment, else 0
+ *   error             the refusal, naming the gene or segment */
+COPYHMM_API void copyhmm_gene_calls(int *n_segments, char **seg_chrom, double *seg_start,
+                                    double *seg_end, int *n_genes, char **gene_chrom,
+                                    double *gene_start, double *gene_end, int *segment,
+                                    int *spans_breakpoint, unsigned char *error);
 
 #ifdef __cplusplus
 }

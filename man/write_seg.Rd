@@ -20,7 +20,11 @@ Each format has one writer, in the library, which the command-line program uses 
 files are byte for byte those of \command{copyhmm segment} on the same table and settings.
 Reals are written with 17 significant digits, so that they read back to the same number;
 coordinates and counts as integers. Each file is written beside its target and renamed into
-place: a failed write leaves whatever was there before, and its error names the path.
+place: a failed write leaves whatever was there before, and its error names the path. A
+\code{file} ending in \file{.gz} is written gzip-compressed in BGZF blocks, which
+\command{gzip -d}, \command{bgzip} and \command{tabix} read and \code{segment_counts()} reads
+back. \code{\link{write_vcf}} and \code{\link{write_bed}} write the segments for variant and
+interval tools.
 }
 \usage{
 write_seg(x, file)

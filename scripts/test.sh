@@ -9,7 +9,8 @@ root=$(pwd)
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev r-base-core r-cran-testthat
           r-bioc-biocparallel r-cran-batchtools valgrind clang libclang-rt-14-dev libhts-dev
-          samtools zlib1g-dev snakemake r-bioc-genomicranges r-cran-knitr r-cran-rmarkdown pandoc)
+          samtools zlib1g-dev snakemake r-bioc-genomicranges r-cran-knitr r-cran-rmarkdown pandoc
+          bcftools tabix)
 bash scripts/install_missing.sh "${packages[@]}"
 
 # nproc may count more processors than the machine's CPU share; a few jobs are enough here.

@@ -74,6 +74,12 @@ static R_NativePrimitiveArgType check_id_types[3] = {STRSXP, RAWSXP, RAWSXP};
 static R_NativePrimitiveArgType cohort_seg_types[4] = {INTSXP, STRSXP, STRSXP, RAWSXP};
 static R_NativePrimitiveArgType outputs_apart_types[7] = {INTSXP, STRSXP, STRSXP, INTSXP,
                                                           STRSXP, STRSXP, RAWSXP};
+static R_NativePrimitiveArgType gene_bed_size_types[4] = {STRSXP, INTSXP, INTSXP, RAWSXP};
+static R_NativePrimitiveArgType gene_bed_read_types[5] = {STRSXP, RAWSXP, REALSXP, REALSXP,
+                                                          RAWSXP};
+static R_NativePrimitiveArgType gene_calls_types[11] = {INTSXP, STRSXP, REALSXP, REALSXP,
+                                                        INTSXP, STRSXP, REALSXP, REALSXP,
+                                                        INTSXP, INTSXP, RAWSXP};
 static R_NativePrimitiveArgType buffer_sizes_types[3] = {INTSXP, INTSXP, INTSXP};
 static R_NativePrimitiveArgType threads_per_fit_types[3] = {INTSXP, INTSXP, INTSXP};
 
@@ -107,6 +113,9 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_check_outputs_apart", (DL_FUNC)&copyhmm_check_outputs_apart, 7, outputs_apart_types},
     {"copyhmm_buffer_sizes", (DL_FUNC)&copyhmm_buffer_sizes, 3, buffer_sizes_types},
     {"copyhmm_threads_per_fit", (DL_FUNC)&copyhmm_threads_per_fit, 3, threads_per_fit_types},
+    {"copyhmm_gene_bed_size", (DL_FUNC)&copyhmm_gene_bed_size, 4, gene_bed_size_types},
+    {"copyhmm_gene_bed_read", (DL_FUNC)&copyhmm_gene_bed_read, 5, gene_bed_read_types},
+    {"copyhmm_gene_calls", (DL_FUNC)&copyhmm_gene_calls, 11, gene_calls_types},
     {NULL, NULL, 0, NULL}};
 
 void R_init_copyhmm(DllInfo *dll) {

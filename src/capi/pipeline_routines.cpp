@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "capi/guarded.h"
 #include "copyhmm_segment.h"
 #include "core/out_of_memory.h"
 #include "output/cohort_seg.h"
@@ -22,32 +23,6 @@
 namespace copyhmm {
 
 namespace {
-
-void copy_text(unsigned char *buf, int size, const std::string &text) {
-    const std::size_t n = text.size() < static_cast<std::size_t>(size - 1) ? text.size()
-                                                                          : size - 1;
-    std::memcpy(buf, text.data(), n);
-    buf[n] = 0;
-}
-
-// Runs step; a refusal goes into error (COPYHMM_ERROR_BYTES) and setting (COPYHMM_SETTING_BYTES).
-template <typename Step>
-void guarded(unsigned char *error, unsigned char *setting, Step step) {
-    error[0] = 0;
-    if (setting) setting[0] = 0;
-    try {
-        step();
-    } catch (const SettingsError &e) {
-        copy_text(error, COPYHMM_ERROR_BYTES, e.what());
-        if (setting) copy_text(setting, COPYHMM_SETTING_BYTES, e.setting());
-    } catch (const copyhmm::AllocationFailure &e) {
-        copy_text(error, COPYHMM_ERROR_BYTES, e.what());
-    } catch (const std::bad_alloc &) {
-        copy_text(error, COPYHMM_ERROR_BYTES, "out of memory");
-    } catch (const std::exception &e) {
-        copy_text(error, COPYHMM_ERROR_BYTES, e.what());
-    }
-}
 
 std::optional<double> given(double v) {
     return std::isnan(v) ? std::nullopt : std::optional<double>(v);

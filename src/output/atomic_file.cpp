@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "output/bgzf_stream.h"
 #include "output/temporaries.h"
 
 namespace copyhmm {
@@ -97,12 +98,34 @@ void AtomicFile::open_direct_descriptor(int fd) {
 
 void AtomicFile::open_stream(int fd) {
     direct_ = true;
-    stream_ = ::fdopen(fd, "w");
-    if (stream_ == nullptr) {
+    file_ = ::fdopen(fd, "w");
+    if (file_ == nullptr) {
         const int err = errno;
         ::close(fd);
         throw AtomicFileError(AtomicFileError::Step::write, path_, std::strerror(err));
     }
+    compress_when_named();
+}
+
+void AtomicFile::compress_when_named() {
+    stream_ = file_;
+    if (!compressed_output_name(path_)) return;
+    stream_ = open_bgzf_stream(file_);
+    if (stream_ != nullptr) return;
+    const int err = errno;
+    std::fclose(file_);
+    file_ = nullptr;
+    if (!direct_) discard();
+    throw AtomicFileError(AtomicFileError::Step::write, path_, std::strerror(err));
+}
+
+// Ends the compressed stream, writing its last blocks into the file; false, errno set, when
+// they could not be written.
+bool AtomicFile::close_compression() {
+    if (stream_ == file_) return true;
+    std::FILE *compressing = stream_;
+    stream_ = file_;
+    return std::fclose(compressing) == 0;
 }
 
 void AtomicFile::open_temporary(const std::string &target) {
@@ -119,17 +142,19 @@ void AtomicFile::open_temporary(const std::string &target) {
         }
     }
     if (watcher_) watcher_->created(temp_path_);
-    stream_ = ::fdopen(fd, "w");
-    if (stream_ == nullptr) {
+    file_ = ::fdopen(fd, "w");
+    if (file_ == nullptr) {
         const int err = errno;
         ::close(fd);
         discard();
         throw AtomicFileError(Step::write, path_, std::strerror(err));
     }
+    compress_when_named();
 }
 
 AtomicFile::~AtomicFile() {
-    if (stream_ != nullptr) std::fclose(stream_);
+    close_compression();
+    if (file_ != nullptr) std::fclose(file_);
     if (!temp_path_.empty()) discard();
 }
 
@@ -146,10 +171,12 @@ void AtomicFile::commit() {
 
 void AtomicFile::finish() {
     using Step = AtomicFileError::Step;
-    const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+    const bool compressed = close_compression();
     int err = errno;
-    const bool closed = std::fclose(stream_) == 0;
-    stream_ = nullptr;
+    const bool written = compressed && std::fflush(file_) == 0 && std::ferror(file_) == 0;
+    if (compressed) err = errno;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = stream_ = nullptr;
     if (written && !closed) err = errno;
     if (!written || !closed) {
         if (!direct_) discard();

@@ -11,6 +11,9 @@
 // as /dev/null or /dev/stdout's terminal, a named pipe) is written directly, as it cannot be
 // replaced; a folder is refused. /dev/stdout, /dev/stderr and /dev/fd/N name the process's own
 // descriptors: the data are written to them where they stand.
+//
+// A path whose name ends in ".gz" is written gzip-compressed in BGZF blocks
+// (output/bgzf_stream.h): stream() then compresses into the file.
 #ifndef COPYHMM_OUTPUT_ATOMIC_FILE_H
 #define COPYHMM_OUTPUT_ATOMIC_FILE_H
 
@@ -52,6 +55,7 @@ public:
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
 
+    // Where the data go: the file itself, or the stream that compresses into it.
     std::FILE *stream() { return stream_; }
     const std::string &path() const { return path_; }
     // Whether the data go straight into an existing file that is not a regular one.
@@ -69,11 +73,14 @@ private:
     void open_direct(const std::string &target);
     void open_direct_descriptor(int fd);
     void open_stream(int fd);
+    void compress_when_named();
+    bool close_compression();
     void discard();
 
     std::string path_, temp_path_, target_;
     TemporaryFileWatcher *watcher_;
-    std::FILE *stream_ = nullptr;
+    std::FILE *file_ = nullptr;    // the file written
+    std::FILE *stream_ = nullptr;  // file_, or the stream compressing into it
     bool direct_ = false;
 };
 

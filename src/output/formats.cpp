@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cmath>
 
+#include "output/export_formats.h"
+
 namespace copyhmm {
 
 namespace {
@@ -100,6 +102,8 @@ const std::vector<OutputFormat> &output_formats() {
         {"segments", ".segments.tsv", write_segments},
         {"windows", ".windows.tsv", write_windows},
         {"params", ".params.tsv", write_params},
+        {"vcf", ".vcf", write_vcf},
+        {"bed", ".bed", write_bed},
     };
     return formats;
 }

@@ -7,6 +7,7 @@
 //   params    per chromosome: chrom windows fitted model alpha beta r dispersion n_iter
 //             alpha_beta_diff at_cap c0 purity unit alpha_start beta_start r_start; NA in the
 //             fitted values of a chromosome whose windows were all dropped
+//   vcf, bed  the segments for variant and interval tools (output/export_formats.h)
 // Reals are printed with 17 significant digits, so that they read back to the same double;
 // coordinates and counts as integers. Adding a format is an entry in kFormats.
 #ifndef COPYHMM_OUTPUT_FORMATS_H
@@ -38,7 +39,7 @@ const OutputFormat *output_format(const std::string &name);
 // An ID that the formats can hold: not empty, no tab or line end. Throws SettingsError("id").
 void check_output_id(const std::string &id);
 
-// Writes the format into path through an AtomicFile, watcher told of its temporary file, so
+// Writes the format into path through an AtomicFile (compressed when path ends in ".gz"), watcher told of its temporary file, so
 // that a failure leaves whatever was there before. Throws AtomicFileError naming the path.
 void write_output_file(const OutputFormat &format, const std::string &path, const std::string &id,
                        const WindowTable &table, const Segmentation &g,

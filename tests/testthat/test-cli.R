@@ -1,7 +1,8 @@
 # The command-line program against the R package: two BAM files made with samtools from SAM
 # text go through 'copyhmm count' and 'copyhmm segment'; the counts are the ones put into the
 # BAM files, and every output file and the trace log are those of segment_counts() and its
-# writers on the same window table, byte for byte, under each model.
+# writers on the same window table, byte for byte, under each model; 'copyhmm genes' on the
+# program's segment table gives gene_calls()'s calls.
 
 cli <- Sys.getenv("COPYHMM_CLI")
 samtools <- unname(Sys.which("samtools"))
@@ -62,7 +63,10 @@ test_that("count then segment gives the R package's states, segments, parameters
   expect_identical(table$end, as.integer(genome$end))
 
   formats <- c(seg = ".segments.seg", segments = ".segments.tsv", windows = ".windows.tsv",
-               params = ".params.tsv")
+               params = ".params.tsv", vcf = ".vcf", bed = ".bed")
+  genes <- file.path(dir, "genes.bed")
+  writeLines(c("chr1\t0\t1000\tFIRST", "chr1\t14500\t15500\tBREAK", "chr2\t29000\t40000\tEDGE",
+               "chr9\t0\t10\tNONE"), genes)
   for (model in c("specified", "ratio")) {
     prefix <- file.path(dir, paste0("cli-", model))
     cli_trace <- paste0(prefix, ".log")
@@ -82,6 +86,17 @@ test_that("count then segment gives the R package's states, segments, parameters
                        bytes(paste0(r_prefix, formats[[format]])), info = paste(model, format))
     }
     expect_identical(bytes(cli_trace), bytes(r_trace), info = model)
+    gene_table <- paste0(prefix, ".genes.tsv")
+    called <- run_cli("genes", paste0(prefix, ".segments.tsv"), "--genes", genes, "-o",
+                      gene_table, "--quiet")
+    expect_equal(called$status, 0L, info = paste(called$output, collapse = "\n"))
+    from_cli <- utils::read.delim(gene_table, colClasses = c(gene = "character",
+                                                            chrom = "character"))
+    from_r <- gene_calls(res, genes)
+    expect_identical(from_cli[c("gene", "chrom", "segment", "spans_breakpoint")],
+                     from_r[c("gene", "chrom", "segment", "spans_breakpoint")], info = model)
+    expect_identical(from_cli$seg.mean, from_r$seg.mean, info = model)
+    expect_identical(from_cli$copy_number, from_r$copy_number, info = model)
   }
 })
 

@@ -12,11 +12,13 @@ extern const char *const kCountHelp;
 extern const char *const kSegmentHelp;
 extern const char *const kCohortSegHelp;
 extern const char *const kPlotHelp;
+extern const char *const kGenesHelp;
 
 int count_command(const std::vector<std::string> &args);
 int segment_command(const std::vector<std::string> &args);
 int cohort_seg_command(const std::vector<std::string> &args);
 int plot_command(const std::vector<std::string> &args);
+int genes_command(const std::vector<std::string> &args);
 
 }  // namespace cli
 

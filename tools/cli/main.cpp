@@ -4,6 +4,7 @@
 //   copyhmm segment    ...   copy-number states of a window table
 //   copyhmm cohort-seg ...   the .seg files of several samples in one
 //   copyhmm plot       ...   a PNG of a segmentation, drawn by the R package
+//   copyhmm genes      ...   each gene's copy number from a sample's segments
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -27,16 +28,19 @@ const char *const kMainHelp =
     "  segment     copy-number states and segments of a window table\n"
     "  cohort-seg  the .seg files of several samples merged into one\n"
     "  plot        a PNG of a segmentation (through R and the copyhmm R package)\n"
+    "  genes       each gene's copy number from a sample's segments\n"
     "\n"
     "  copyhmm <command> --help   the options of a command\n"
     "  copyhmm --version          the version\n"
     "\n"
     "From two BAM files to segments:\n"
     "  copyhmm count --sample tumour.bam --control normal.bam --bin-size 10000 -o counts.tsv\n"
-    "  copyhmm segment counts.tsv -o tumour    (writes tumour.segments.seg and more)\n"
+    "  copyhmm segment counts.tsv -o tumour    (writes tumour.segments.seg, tumour.vcf and more)\n"
     "A tumour against a panel of normals: give --control once for each normal.\n"
     "A cohort's samples in one .seg file:\n"
-    "  copyhmm cohort-seg tumour1.segments.seg tumour2.segments.seg -o cohort.seg\n";
+    "  copyhmm cohort-seg tumour1.segments.seg tumour2.segments.seg -o cohort.seg\n"
+    "Genes' copy numbers:\n"
+    "  copyhmm genes tumour.segments.tsv --genes genes.bed -o tumour.genes.tsv\n";
 
 struct Command {
     const char *name;
@@ -49,6 +53,7 @@ const Command kCommands[] = {
     {"segment", cli::kSegmentHelp, cli::segment_command},
     {"cohort-seg", cli::kCohortSegHelp, cli::cohort_seg_command},
     {"plot", cli::kPlotHelp, cli::plot_command},
+    {"genes", cli::kGenesHelp, cli::genes_command},
 };
 
 bool asks_for_help(const std::vector<std::string> &args) {

@@ -27,6 +27,11 @@ const char *const kSegmentHelp =
     "  PREFIX.windows.tsv    every window with its state, copy ratio, copy number and log2\n"
     "                        ratio\n"
     "  PREFIX.params.tsv     per chromosome: starting values and fitted parameters\n"
+    "  PREFIX.vcf            VCF 4.2: a record per segment whose copy number is not 2\n"
+    "                        (<DEL> or <DUP>, END, SVLEN, CN, FOLD_CHANGE_LOG = seg.mean,\n"
+    "                        NUMMARK; the sample column is the ID, GT:CN)\n"
+    "  PREFIX.bed            every segment: chrom start end CN=<copy number>, 0-based\n"
+    "  and, with --gzip, each of them NAME.gz instead (BGZF, which bgzip and tabix read)\n"
     "\n"
     "  --model NAME        ratio (default: the sample's share of each window's reads,\n"
     "                      overdispersed, with tumour purity) or specified (the joint\n"
@@ -39,9 +44,11 @@ const char *const kSegmentHelp =
     "                      depend on it\n"
     "  --trace-log FILE    write the fits' detailed trace, chromosome after chromosome\n"
     "                      ('-': standard output)\n"
-    "  --id NAME           the ID column of the .seg file (default: PREFIX without its\n"
-    "                      directory)\n"
-    "  -o, --output PREFIX where to write the three tables\n"
+    "  --id NAME           the ID column of the .seg and .segments.tsv files and the VCF's\n"
+    "                      sample (default: PREFIX without its directory)\n"
+    "  -o, --output PREFIX where to write the six files\n"
+    "  --gzip              write them gzip-compressed, named NAME.gz (a --trace-log named\n"
+    "                      FILE.gz is compressed with or without it)\n"
     "  --quiet             no progress notes on standard error\n"
     "  --help              this text\n"
     "\n"
@@ -58,7 +65,7 @@ namespace {
 const std::vector<OptionDef> kSegmentOptions = {
     {"model", 0, true},  {"states", 0, true},    {"c0", 0, true},       {"purity", 0, true},
     {"threads", 0, true}, {"trace-log", 0, true}, {"output", 'o', true}, {"id", 0, true},
-    {"quiet", 0, false},
+    {"quiet", 0, false},  {"gzip", 0, false},
 };
 
 constexpr std::int64_t kMaxThreads = copyhmm::kMaxFitThreads;
@@ -88,7 +95,7 @@ copyhmm::Settings parse_settings(const Options &opts) {
 std::string parse_prefix(const Options &opts) {
     const std::string prefix = opts.required("output");
     if (prefix == "-")
-        throw UsageError("invalid '--output' value '-': segment writes four tables named from a "
+        throw UsageError("invalid '--output' value '-': segment writes six files named from a "
                          "prefix, which standard output cannot take");
     if (prefix.empty() || prefix.back() == '/')
         throw UsageError("invalid '--output' value '" + prefix +
@@ -135,9 +142,12 @@ int segment_command(const std::vector<std::string> &args) {
     const std::optional<std::string> trace_path =
         opts.value("trace-log") ? std::optional<std::string>(output_path_of(*opts.value("trace-log")))
                                 : std::nullopt;
-    std::vector<NamedFile> outputs_named;
+    const std::string compressed = opts.flag("gzip") ? ".gz" : "";
+    std::vector<std::string> output_paths;
     for (const copyhmm::OutputFormat &f : copyhmm::output_formats())
-        outputs_named.push_back({"--output", prefix + f.suffix});
+        output_paths.push_back(prefix + f.suffix + compressed);
+    std::vector<NamedFile> outputs_named;
+    for (const std::string &path : output_paths) outputs_named.push_back({"--output", path});
     if (trace_path) outputs_named.push_back({"--trace-log", *trace_path});
     check_outputs_apart(table_path == "-" ? std::vector<NamedFile>{}
                                           : std::vector<NamedFile>{{"the window table", table_path}},
@@ -148,8 +158,8 @@ int segment_command(const std::vector<std::string> &args) {
     // Every output is opened before the work starts, so that an unwritable place is reported
     // at once; each appears under its name only after all are complete.
     std::vector<std::unique_ptr<OutputFile>> outputs;
-    for (const copyhmm::OutputFormat &f : copyhmm::output_formats())
-        outputs.push_back(std::make_unique<OutputFile>(prefix + f.suffix));
+    for (const std::string &path : output_paths)
+        outputs.push_back(std::make_unique<OutputFile>(path));
     std::unique_ptr<OutputFile> trace;
     std::unique_ptr<TraceParts> parts;
     std::vector<std::string> trace_paths(table.chrom_names.size(), "/dev/null");

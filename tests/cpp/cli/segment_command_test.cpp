@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"AnOutputIsTheTable", {"segment", "good.segments.tsv", "-o", "good"}, 2,
                 "the output 'good.segments.tsv' (--output) is the input 'good.segments.tsv'"},
         Refusal{"OutputPrefixStandardOutput", {"segment", "good.tsv", "-o", "-"}, 2,
-                "invalid '--output' value '-': segment writes four tables named from a prefix"},
+                "invalid '--output' value '-': segment writes six files named from a prefix"},
         Refusal{"OutputPrefixEmpty", {"segment", "good.tsv", "-o", ""}, 2,
                 "invalid '--output' value '': must end with the outputs' name prefix"},
         Refusal{"OutputPrefixAFolder", {"segment", "good.tsv", "-o", "results/"}, 2,
@@ -353,9 +353,10 @@ TEST(SegmentCommand, WritesDevicesAndLinksWhereTheyStandAndClearsAKilledRunsLeft
     const auto again = run_copyhmm(dir, {"segment", "t.tsv", "-o", "out", "--trace-log", "t.log",
                                          "--quiet"});
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"kept", "out.params.tsv", "out.segments.seg",
-                                                       "out.segments.tsv", "out.windows.tsv",
-                                                       "t.log", "t.tsv"}));
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"kept", "out.bed", "out.params.tsv",
+                                                       "out.segments.seg", "out.segments.tsv",
+                                                       "out.vcf", "out.windows.tsv", "t.log",
+                                                       "t.tsv"}));
 }
 
 TEST(SegmentCommand, HelpNamesTheOutputs) {
