@@ -27,7 +27,7 @@
 extern "C" {
 #endif
 
-#define COPYHMM_SEGMENT_API 4
+#define COPYHMM_SEGMENT_API 5
 
 /* The defaults of docs/models.md: the specified model's number of states; the half width, in
  * natural-log units, of the peak interval of copyhmm_estimate_c0; the coordinate unit in median
@@ -193,6 +193,22 @@ COPYHMM_API void copyhmm_buffer_sizes(int *error_bytes, int *setting_bytes, int 
  *   jobs     the number of fits to run; at most one per thread runs at once
  *   per_fit  receives threads split evenly over the fits that run at once, 1 to 256 */
 COPYHMM_API void copyhmm_threads_per_fit(int *threads, int *jobs, int *per_fit);
+
+/* The control column of a panel of normals counted in the same windows (since API 5):
+ *   n_windows  the number of windows
+ *   n_normals  the number of normals, at least 1
+ *   counts     n_windows * n_normals counts, normal by normal: normal j's window i at
+ *              counts[j * n_windows + i]; whole numbers from 0 to 2147483647
+ *   rule       rule[0] "sum" (each window's counts added) or "median" (each normal scaled to the
+ *              median of the normals' depths, a normal's depth being the mean of the middle half
+ *              of its counts over the windows with reads; then each window's median of the
+ *              scaled counts, the mean of the two middle ones for an even number, rounded to the
+ *              nearest whole count, halves to even); one normal is returned unchanged by either
+ *   pooled     receives the n_windows pooled counts
+ *   error      receives "" (COPYHMM_ERROR_BYTES), or the refusal: a count out of range, a pooled
+ *              count above 2147483647, under "median" a normal without reads */
+COPYHMM_API void copyhmm_pool_normals(int *n_windows, int *n_normals, double *counts, char **rule,
+                                      int *pooled, unsigned char *error);
 
 #ifdef __cplusplus
 }

@@ -77,6 +77,9 @@ static R_NativePrimitiveArgType outputs_apart_types[7] = {INTSXP, STRSXP, STRSXP
 static R_NativePrimitiveArgType buffer_sizes_types[3] = {INTSXP, INTSXP, INTSXP};
 static R_NativePrimitiveArgType threads_per_fit_types[3] = {INTSXP, INTSXP, INTSXP};
 
+static R_NativePrimitiveArgType pool_normals_types[6] = {INTSXP, INTSXP, REALSXP,
+                                                         STRSXP, INTSXP, RAWSXP};
+
 static const R_CMethodDef c_methods[] = {
     /* Untyped: arguments 7, 8 and 13 are never read and accept a vector of any type and
      * length; R's callers coerce the other arguments before the call. */
@@ -107,6 +110,7 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_check_outputs_apart", (DL_FUNC)&copyhmm_check_outputs_apart, 7, outputs_apart_types},
     {"copyhmm_buffer_sizes", (DL_FUNC)&copyhmm_buffer_sizes, 3, buffer_sizes_types},
     {"copyhmm_threads_per_fit", (DL_FUNC)&copyhmm_threads_per_fit, 3, threads_per_fit_types},
+    {"copyhmm_pool_normals", (DL_FUNC)&copyhmm_pool_normals, 6, pool_normals_types},
     {NULL, NULL, 0, NULL}};
 
 void R_init_copyhmm(DllInfo *dll) {
