@@ -38,8 +38,8 @@ void pool_into(int n_windows, int n_normals, const double *counts, const char *r
     if (!rule)
         throw std::invalid_argument(std::string("'rule' must be \"median\" or \"sum\", not \"") +
                                     rule_name + "\"");
-    const std::vector<std::int32_t> column =
-        pooled_control(normal_columns(std::max(n_windows, 0), std::max(n_normals, 0), counts), *rule);
+    const std::vector<std::int32_t> column = pooled_control(
+        normal_columns(std::max(n_windows, 0), std::max(n_normals, 0), counts), *rule);
     std::copy(column.begin(), column.end(), pooled);
 }
 

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "table/rules.h"
+
 namespace copyhmm {
 
 namespace {
 
-constexpr std::int64_t kCountMost = 2147483647;  // the most a window table's count holds
+using table::kCountMost;
 
 std::string above_most(const char *what, double value) {
     char shown[64];
@@ -18,19 +20,20 @@ std::string above_most(const char *what, double value) {
 }
 
 void check_panel(const std::vector<std::vector<std::int64_t>> &normals) {
-    if (normals.empty()) throw PanelError(std::nullopt, "the panel holds no normal");
+    if (normals.empty()) throw PanelError(std::nullopt, std::nullopt, "the panel holds no normal");
     const std::size_t n = normals[0].size();
     for (std::size_t j = 0; j < normals.size(); ++j) {
         if (normals[j].size() != n)
-            throw PanelError(std::nullopt, "normal " + std::to_string(j + 1) + " has " +
-                                               std::to_string(normals[j].size()) +
-                                               " windows, normal 1 has " + std::to_string(n));
+            throw PanelError(std::nullopt, j,
+                             "normal " + std::to_string(j + 1) + " has " +
+                                 std::to_string(normals[j].size()) + " windows, normal 1 has " +
+                                 std::to_string(n));
         for (std::size_t i = 0; i < n; ++i)
             if (normals[j][i] < 0 || normals[j][i] > kCountMost)
-                throw PanelError(i, "normal " + std::to_string(j + 1) + ": " +
-                                        std::to_string(normals[j][i]) +
-                                        " is not a whole count from 0 to " +
-                                        std::to_string(kCountMost));
+                throw PanelError(
+                    i, j,
+                    "normal " + std::to_string(j + 1) + ": " + std::to_string(normals[j][i]) +
+                        " is not a whole count from 0 to " + std::to_string(kCountMost));
     }
 }
 
@@ -59,7 +62,8 @@ std::vector<std::int32_t> summed(const std::vector<std::vector<std::int64_t>> &n
         for (const auto &normal : normals) {
             total += normal[i];
             if (total > kCountMost)
-                throw PanelError(i, above_most("the summed count", static_cast<double>(total)));
+                throw PanelError(i, std::nullopt,
+                                 above_most("the summed count", static_cast<double>(total)));
         }
         out[i] = static_cast<std::int32_t>(total);
     }
@@ -72,8 +76,9 @@ std::vector<double> depth_factors(const std::vector<std::vector<std::int64_t>> &
     for (std::size_t j = 0; j < normals.size(); ++j) {
         depth[j] = normal_depth(normals[j]);
         if (std::isnan(depth[j]))
-            throw PanelError(std::nullopt, "normal " + std::to_string(j + 1) +
-                                               " has no reads in any window: its depth is unknown");
+            throw PanelError(std::nullopt, j,
+                             "normal " + std::to_string(j + 1) +
+                                 " has no reads in any window: its depth is unknown");
     }
     std::vector<double> order = depth;
     const double panel = median_of(order);
@@ -91,7 +96,7 @@ std::vector<std::int32_t> medians(const std::vector<std::vector<std::int64_t>> &
             scaled[j] = static_cast<double>(normals[j][i]) * factor[j];
         const double pooled = round_half_even(median_of(scaled));
         if (pooled > static_cast<double>(kCountMost))
-            throw PanelError(i, above_most("the median scaled count", pooled));
+            throw PanelError(i, std::nullopt, above_most("the median scaled count", pooled));
         out[i] = static_cast<std::int32_t>(pooled);
     }
     return out;
@@ -105,9 +110,11 @@ std::optional<PoolRule> pool_rule_named(const std::string &name) {
     return std::nullopt;
 }
 
-PanelError::PanelError(std::optional<std::size_t> window, const std::string &reason)
+PanelError::PanelError(std::optional<std::size_t> window, std::optional<std::size_t> normal,
+                       const std::string &reason)
     : std::runtime_error(window ? "window " + std::to_string(*window + 1) + ": " + reason : reason),
       window_(window),
+      normal_(normal),
       reason_(reason) {}
 
 double normal_depth(const std::vector<std::int64_t> &counts) {

@@ -30,16 +30,19 @@ enum class PoolRule { sum, median };
 // "sum" or "median"; nothing for another name.
 std::optional<PoolRule> pool_rule_named(const std::string &name);
 
-// A refusal of a panel. window() is the 0-based window it concerns, if any; reason() the message
-// without the window, what() the message with it ("window 7: ...", counted from 1).
+// A refusal of a panel. window() and normal() are the 0-based window and normal it concerns, if
+// any; reason() the message without the window, what() the message with it ("window 7: ...",
+// counted from 1). The normal is named in both ("normal 2", counted from 1).
 class PanelError : public std::runtime_error {
 public:
-    PanelError(std::optional<std::size_t> window, const std::string &reason);
+    PanelError(std::optional<std::size_t> window, std::optional<std::size_t> normal,
+               const std::string &reason);
     std::optional<std::size_t> window() const { return window_; }
+    std::optional<std::size_t> normal() const { return normal_; }
     const std::string &reason() const { return reason_; }
 
 private:
-    std::optional<std::size_t> window_;
+    std::optional<std::size_t> window_, normal_;
     std::string reason_;
 };
 

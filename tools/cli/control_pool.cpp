@@ -60,9 +60,10 @@ void ControlPool::count_genome(const RegionSet &regions, std::int64_t bin_size, 
         genome_ = copyhmm::pooled_control(normals, rule_);
     } catch (const copyhmm::PanelError &e) {
         const std::size_t w = e.window().value_or(0);
-        const std::size_t tid =
-            std::upper_bound(first_window_.begin(), first_window_.end(), w) - first_window_.begin() - 1;
-        throw refused(e, static_cast<int>(tid), windows_in(regions[tid], bin_size), w - first_window_[tid]);
+        const std::size_t tid = std::upper_bound(first_window_.begin(), first_window_.end(), w) -
+                                first_window_.begin() - 1;
+        throw refused(e, static_cast<int>(tid), windows_in(regions[tid], bin_size),
+                      w - first_window_[tid]);
     }
 }
 
@@ -70,7 +71,8 @@ void ControlPool::count(int tid, const std::vector<Interval> &regions,
                         const std::vector<Interval> &windows, int min_mapq,
                         std::vector<std::uint64_t> &counts) {
     if (!first_window_.empty()) {
-        for (std::size_t i = 0; i < windows.size(); ++i) counts[i] += genome_[first_window_[tid] + i];
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            counts[i] += genome_[first_window_[tid] + i];
         return;
     }
     std::vector<std::vector<std::int64_t>> normals(files_.size());
@@ -86,10 +88,14 @@ void ControlPool::count(int tid, const std::vector<Interval> &regions,
 
 WorkError ControlPool::refused(const copyhmm::PanelError &e, int tid,
                                const std::vector<Interval> &windows, std::size_t i) const {
-    if (!e.window()) return WorkError("the control BAM files cannot be pooled: " + e.reason());
+    const std::string which = e.normal() ? " (normal " + std::to_string(*e.normal() + 1) + ": " +
+                                               files_[*e.normal()]->label() + ")"
+                                         : "";
+    if (!e.window())
+        return WorkError("the control BAM files cannot be pooled: " + e.reason() + which);
     return WorkError("the pooled control of " + files_[0]->references()[tid].name + ":" +
                      std::to_string(windows[i].start) + "-" + std::to_string(windows[i].end) +
-                     ": " + e.reason());
+                     ": " + e.reason() + which);
 }
 
 void ControlPool::finish() {

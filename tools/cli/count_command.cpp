@@ -94,7 +94,8 @@ int count_command(const std::vector<std::string> &args) {
     Progress progress("count", opts.flag("quiet"));
     const std::string pool_text = opts.value("pool").value_or("sum");
     const std::optional<copyhmm::PoolRule> pool = copyhmm::pool_rule_named(pool_text);
-    if (!pool) throw UsageError("invalid '--pool' value '" + pool_text + "': must be 'sum' or 'median'");
+    if (!pool)
+        throw UsageError("invalid '--pool' value '" + pool_text + "': must be 'sum' or 'median'");
 
     // The index lets the reads outside the regions be skipped; counting whole sequences reads
     // every record anyway, and in order that is faster and needs less memory.
