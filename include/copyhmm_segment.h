@@ -231,6 +231,21 @@ COPYHMM_API void copyhmm_gene_calls(int *n_segments, char **seg_chrom, double *s
                                     double *seg_end, int *n_genes, char **gene_chrom,
                                     double *gene_start, double *gene_end, int *segment,
                                     int *spans_breakpoint, unsigned char *error);
+/* The control column of a panel of normals counted in the same windows (since API 5):
+ *   n_windows  the number of windows
+ *   n_normals  the number of normals, at least 1
+ *   counts     n_windows * n_normals counts, normal by normal: normal j's window i at
+ *              counts[j * n_windows + i]; whole numbers from 0 to 2147483647
+ *   rule       rule[0] "sum" (each window's counts added) or "median" (each normal scaled to the
+ *              median of the normals' depths, a normal's depth being the mean of the middle half
+ *              of its counts over the windows with reads; then each window's median of the
+ *              scaled counts, the mean of the two middle ones for an even number, rounded to the
+ *              nearest whole count, halves to even); one normal is returned unchanged by either
+ *   pooled     receives the n_windows pooled counts
+ *   error      receives "" (COPYHMM_ERROR_BYTES), or the refusal: a count out of range, a pooled
+ *              count above 2147483647, under "median" a normal without reads */
+COPYHMM_API void copyhmm_pool_normals(int *n_windows, int *n_normals, double *counts, char **rule,
+                                      int *pooled, unsigned char *error);
 
 #ifdef __cplusplus
 }

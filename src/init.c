@@ -83,6 +83,9 @@ static R_NativePrimitiveArgType gene_calls_types[11] = {INTSXP, STRSXP, REALSXP,
 static R_NativePrimitiveArgType buffer_sizes_types[3] = {INTSXP, INTSXP, INTSXP};
 static R_NativePrimitiveArgType threads_per_fit_types[3] = {INTSXP, INTSXP, INTSXP};
 
+static R_NativePrimitiveArgType pool_normals_types[6] = {INTSXP, INTSXP, REALSXP,
+                                                         STRSXP, INTSXP, RAWSXP};
+
 static const R_CMethodDef c_methods[] = {
     /* Untyped: arguments 7, 8 and 13 are never read and accept a vector of any type and
      * length; R's callers coerce the other arguments before the call. */
@@ -116,6 +119,7 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_gene_bed_size", (DL_FUNC)&copyhmm_gene_bed_size, 4, gene_bed_size_types},
     {"copyhmm_gene_bed_read", (DL_FUNC)&copyhmm_gene_bed_read, 5, gene_bed_read_types},
     {"copyhmm_gene_calls", (DL_FUNC)&copyhmm_gene_calls, 11, gene_calls_types},
+    {"copyhmm_pool_normals", (DL_FUNC)&copyhmm_pool_normals, 6, pool_normals_types},
     {NULL, NULL, 0, NULL}};
 
 void R_init_copyhmm(DllInfo *dll) {

@@ -88,7 +88,7 @@ void add_sources(const std::string &dir, std::set<std::string> &out) {
 std::set<std::string> layer_sources() {
     std::set<std::string> out;
     for (const char *layer :
-         {"core", "hmm", "fit", "entry", "table", "models", "pipeline", "output", "genes",
+         {"core", "hmm", "fit", "entry", "table", "models", "pipeline", "output", "genes", "panel",
           "capi"})
         add_sources(layer, out);
     return out;

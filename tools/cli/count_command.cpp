@@ -27,8 +27,14 @@ const char *const kCountHelp =
     "  --sample FILE      BAM file of the sample\n"
     "  --control FILE     BAM file of the control; all files must list the same reference\n"
     "                     sequences (names and lengths, in the same order). Given more than\n"
-    "                     once, the controls are pooled: their reads are summed per window,\n"
-    "                     each file counted with the same filters (a panel of normals)\n"
+    "                     once, the controls are pooled by --pool, each file counted with\n"
+    "                     the same filters (a panel of normals)\n"
+    "  --pool RULE        how several controls are pooled per window: 'sum' (default) adds\n"
+    "                     their reads; 'median' scales each normal to the median of their\n"
+    "                     depths (a normal's depth: the mean of the middle half of its counts\n"
+    "                     over the windows with reads) and takes the median of the scaled\n"
+    "                     counts (of the middle two for an even number), rounded to a whole\n"
+    "                     count, so that one normal's own waves do not become the sample's\n"
     "  --bin-size N       window size in bases, a positive integer\n"
     "  --min-mapq Q       count only reads of mapping quality Q or more (default 20: reads\n"
     "                     placed ambiguously in repeats would otherwise pile up there)\n"
@@ -56,7 +62,7 @@ const char *const kCountHelp =
 namespace {
 
 const std::vector<OptionDef> kCountOptions = {
-    {"sample", 0, true},  {"control", 0, true, true}, {"bin-size", 0, true},
+    {"sample", 0, true},  {"control", 0, true, true}, {"pool", 0, true}, {"bin-size", 0, true},
     {"min-mapq", 0, true}, {"regions", 0, true},     {"threads", 0, true},
     {"output", 'o', true}, {"quiet", 0, false},
 };
@@ -90,6 +96,10 @@ int count_command(const std::vector<std::string> &args) {
     const int threads =
         threads_text ? static_cast<int>(parse_integer_in(*threads_text, "threads", 1, kMaxThreads)) : 1;
     Progress progress("count", opts.flag("quiet"));
+    const std::string pool_text = opts.value("pool").value_or("sum");
+    const std::optional<copyhmm::PoolRule> pool = copyhmm::pool_rule_named(pool_text);
+    if (!pool)
+        throw UsageError("invalid '--pool' value '" + pool_text + "': must be 'sum' or 'median'");
 
     // The index lets the reads outside the regions be skipped; counting whole sequences reads
     // every record anyway, and in order that is faster and needs less memory.
@@ -103,11 +113,12 @@ int count_command(const std::vector<std::string> &args) {
     if (regions_path) inputs.push_back({"--regions", *regions_path});
     check_outputs_apart(inputs, {{"--output", output_path}});
     BamReads sample(sample_path, "sample", threads, regions_path.has_value());
-    ControlPool control(control_paths, sample, threads, regions_path.has_value());
+    ControlPool control(control_paths, sample, threads, regions_path.has_value(), *pool);
     const std::vector<Reference> &refs = sample.references();
     const RegionSet regions =
         regions_path ? read_bed_regions(*regions_path, refs) : whole_references(refs);
 
+    control.count_genome(regions, bin_size, min_mapq);
     OutputFile out(output_path);
     write_window_header(out.stream());
     std::uint64_t n_windows = 0;
