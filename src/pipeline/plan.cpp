@@ -158,6 +158,16 @@ Informative informative_windows(const WindowTable &t, GenomePlan &plan) {
     return in;
 }
 
+// The values of a covariate at the job's windows; none when the table has no such column.
+std::vector<double> job_values(const std::vector<double> &column,
+                               const std::vector<std::size_t> &windows) {
+    std::vector<double> values;
+    if (column.empty()) return values;
+    values.reserve(windows.size());
+    for (std::size_t i : windows) values.push_back(column[i]);
+    return values;
+}
+
 void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
     std::size_t next = 0;
     for (std::size_t c = 0; c + 1 < t.chrom_first.size(); ++c) {
@@ -174,6 +184,8 @@ void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
         std::vector<double> start(in.start.begin() + first, in.start.begin() + next);
         std::vector<double> end(in.end.begin() + first, in.end.begin() + next);
         window_positions(job.window.size(), start.data(), end.data(), plan.unit, job.pos.data());
+        job.gc = job_values(t.gc, job.window);
+        job.mappability = job_values(t.mappability, job.window);
         plan.jobs.push_back(std::move(job));
     }
 }
