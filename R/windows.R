@@ -78,7 +78,7 @@ windows_of_columns <- function(v) {
     if (!(is.numeric(x) || (is.logical(x) && all(is.na(x))))) {
       fail("'%s' must be numeric, got %s", name, class(x)[1])
     }
-    covariates[[name]] <- as.double(x)
+    covariates[[name]] <- as.double(x) + 0  # -0 as 0, as the library reads it from text
   }
   chrom <- as.character(chrom)
   t <- native_table_check(chrom, v$start, v$end, v$sample, v$control, covariates)
