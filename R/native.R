@@ -56,25 +56,34 @@ native_model_states <- function(model) {
   res$K[seq_len(res$n)]
 }
 
-# The windows of a table file: chromosome codes 1, 2, ... and their names.
+# The windows of a table file: chromosome codes 1, 2, ... and their names, and the optional
+# columns the table has (covariate_columns, NA where a window has none).
 native_table_read <- function(path) {
   size <- .C("copyhmm_table_size", as.character(path), n = integer(1), n_chrom = integer(1),
              name_bytes = integer(1), error = raw(error_bytes), PACKAGE = "copyhmm")
   stop_if_refused(size$error)
   n <- size$n
-  res <- .C("copyhmm_table_read", as.character(path), chrom = integer(n), start = double(n),
-            end = double(n), sample = integer(n), control = integer(n),
-            names = raw(size$name_bytes), error = raw(error_bytes), PACKAGE = "copyhmm")
+  res <- .C("copyhmm_table_read_covariates", as.character(path), chrom = integer(n),
+            start = double(n), end = double(n), sample = integer(n), control = integer(n),
+            names = raw(size$name_bytes), present = integer(3), gc = double(n),
+            n_fraction = double(n), mappability = double(n), error = raw(error_bytes),
+            PACKAGE = "copyhmm")
   stop_if_refused(res$error)
   names <- strsplit(rawToChar(res$names), "\t", fixed = TRUE)[[1]]
-  c(list(chrom_names = names), res[c("chrom", "start", "end", "sample", "control")])
+  present <- covariate_columns[res$present == 1L]
+  c(list(chrom_names = names), res[c("chrom", "start", "end", "sample", "control")],
+    lapply(res[present], nan_as_na))
 }
 
-# The same rules on columns; chrom is character, the others numeric with NA for missing.
-native_table_check <- function(chrom, start, end, sample, control) {
+# The same rules on columns; chrom is character, the others numeric with NA for missing, and
+# covariates a named list of the optional columns given.
+native_table_check <- function(chrom, start, end, sample, control, covariates = list()) {
   n <- length(chrom)
-  res <- .C("copyhmm_table_check", n, as.character(chrom), as.double(start), as.double(end),
-            as.double(sample), as.double(control), chrom = integer(n), start = double(n),
+  column <- function(name) if (is.null(covariates[[name]])) double(0) else as.double(covariates[[name]])
+  res <- .C("copyhmm_table_check_covariates", n, as.character(chrom), as.double(start),
+            as.double(end), as.double(sample), as.double(control),
+            as.integer(covariate_columns %in% names(covariates)), column("gc"),
+            column("n_fraction"), column("mappability"), chrom = integer(n), start = double(n),
             end = double(n), sample = integer(n), control = integer(n), n_chrom = integer(1),
             error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
@@ -187,13 +196,16 @@ native_write <- function(format, path, x) {
   state <- ifelse(is.na(w$state), -1L, w$state)
   fit_counts <- rbind(ifelse(is.na(fits$n_iter), 0L, fits$n_iter), fits$at_cap %in% TRUE)
   fit_values <- rbind(fits$alpha, fits$beta, fits$r, fits$dispersion, fits$alpha_beta_diff)
-  res <- .C("copyhmm_write", as.character(format), as.character(path), as.character(x$id),
-            nrow(w), charToRaw(paste0(names, "\t", collapse = "")), match(w$chrom, names),
+  present <- covariate_columns %in% names(w)
+  column <- function(name) if (name %in% names(w)) as.double(w[[name]]) else double(0)
+  res <- .C("copyhmm_write_covariates", as.character(format), as.character(path),
+            as.character(x$id), nrow(w), charToRaw(paste0(names, "\t", collapse = "")), match(w$chrom, names),
             as.double(w$start), as.double(w$end), as.integer(w$sample), as.integer(w$control),
             as.integer(state), as.character(x$model), length(x$K), as.double(x$K),
             as.double(c(x$c0, x$purity, x$dispersion)),
             as.double(c(x$start$alpha, x$start$beta, x$start$r)), as.double(x$unit),
-            as.integer(fit_counts), as.double(fit_values), error = raw(error_bytes),
+            as.integer(fit_counts), as.double(fit_values), as.integer(present), column("gc"),
+            column("n_fraction"), column("mappability"), error = raw(error_bytes),
             NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
 }

@@ -14,6 +14,11 @@ build_result <- function(windows, plan, fits, log_file, id) {
                   copy_number = ifelse(dropped, NA_integer_, collected$copy_number),
                   log2_ratio = ifelse(dropped, NA_real_, collected$log2_ratio),
                   stringsAsFactors = FALSE)
+  # The table's optional columns follow control, as windows.tsv writes them.
+  covariates <- intersect(covariate_columns, names(windows))
+  if (length(covariates) > 0L) {
+    w <- cbind(w[1:5], windows[covariates], w[-(1:5)])
+  }
 
   structure(list(
     windows = w,

@@ -3,11 +3,14 @@
 # the library cannot see: lengths, R types, factors and missing chromosome names.
 
 window_columns <- c("chrom", "start", "end", "sample", "control")
+# The optional columns, fractions from 0 to 1 or NA, in the order they follow control.
+covariate_columns <- c("gc", "n_fraction", "mappability")
 
 fail <- function(...) stop(sprintf(...), call. = FALSE)
 
 # The checked windows: a data frame of chrom (character), start, end (double), sample, control
-# (integer), with the chromosome codes 1, 2, ... in attribute "chrom_code".
+# (integer) and the optional columns given (double), with the chromosome codes 1, 2, ... in
+# attribute "chrom_code".
 as_windows <- function(x, chrom, start, end, sample, control) {
   vectors <- list(chrom = chrom, start = start, end = end, sample = sample, control = control)
   given <- !vapply(vectors, is.null, logical(1))
@@ -36,11 +39,11 @@ as_windows <- function(x, chrom, start, end, sample, control) {
 
 windows_of_file <- function(path) {
   t <- native_table_read(path.expand(path))
-  windows_frame(t$chrom_names[t$chrom], t)
+  windows_frame(t$chrom_names[t$chrom], t, t[intersect(covariate_columns, names(t))])
 }
 
 frame_columns <- function(x) {
-  present <- names(x)[names(x) %in% window_columns]
+  present <- names(x)[names(x) %in% c(window_columns, covariate_columns)]
   twice <- unique(present[duplicated(present)])
   if (length(twice) > 0L) fail("'x' has column '%s' twice", twice[1])
   missing <- setdiff(window_columns, names(x))
@@ -48,12 +51,14 @@ frame_columns <- function(x) {
     fail("'x' lacks column%s %s", if (length(missing) > 1L) "s" else "",
          paste0("'", missing, "'", collapse = ", "))
   }
-  lapply(stats::setNames(window_columns, window_columns), function(n) x[[n]])
+  taken <- c(window_columns, intersect(covariate_columns, names(x)))
+  lapply(stats::setNames(taken, taken), function(n) x[[n]])
 }
 
 windows_of_columns <- function(v) {
   n <- length(v$sample)
-  for (name in window_columns) {
+  covariates <- v[intersect(covariate_columns, names(v))]
+  for (name in c(window_columns, names(covariates))) {
     if (length(v[[name]]) != n) {
       fail("'%s' has length %d, 'sample' has %d", name, length(v[[name]]), n)
     }
@@ -67,15 +72,24 @@ windows_of_columns <- function(v) {
   for (name in c("start", "end", "sample", "control")) {
     if (!is.numeric(v[[name]])) fail("'%s' must be numeric, got %s", name, class(v[[name]])[1])
   }
+  # A column of NA alone, as read.table() types it, is logical.
+  for (name in names(covariates)) {
+    x <- covariates[[name]]
+    if (!(is.numeric(x) || (is.logical(x) && all(is.na(x))))) {
+      fail("'%s' must be numeric, got %s", name, class(x)[1])
+    }
+    covariates[[name]] <- as.double(x) + 0  # -0 as 0, as the library reads it from text
+  }
   chrom <- as.character(chrom)
-  t <- native_table_check(chrom, v$start, v$end, v$sample, v$control)
-  windows_frame(chrom, t)
+  t <- native_table_check(chrom, v$start, v$end, v$sample, v$control, covariates)
+  windows_frame(chrom, t, covariates)
 }
 
-windows_frame <- function(chrom, t) {
-  structure(data.frame(chrom = chrom, start = t$start, end = t$end, sample = t$sample,
-                       control = t$control, stringsAsFactors = FALSE),
-            chrom_code = t$chrom)
+windows_frame <- function(chrom, t, covariates = list()) {
+  w <- data.frame(chrom = chrom, start = t$start, end = t$end, sample = t$sample,
+                  control = t$control, stringsAsFactors = FALSE)
+  for (name in names(covariates)) w[[name]] <- nan_as_na(as.double(covariates[[name]]))
+  structure(w, chrom_code = t$chrom)
 }
 
 # The coded columns the pipeline's routines take.

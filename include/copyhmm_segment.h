@@ -126,6 +126,35 @@ COPYHMM_API void copyhmm_table_check(int *n, char **chrom_name, double *start, d
                                      double *sample, double *control, int *chrom,
                                      double *start_out, double *end_out, int *sample_out,
                                      int *control_out, int *n_chrom, unsigned char *error);
+/* The optional columns of a window table (since API 5), in this order wherever they appear:
+ * gc, n_fraction and mappability, fractions from 0 to 1, NaN where a window has none (NA).
+ * copyhmm_table_read with the optional columns:
+ *   path .. names   as copyhmm_table_read
+ *   present         present[0..2] receive 1 for each of gc, n_fraction, mappability the table
+ *                   has, else 0
+ *   gc              n_windows elements, receiving the column gc when the table has it
+ *   n_fraction      likewise, the column n_fraction
+ *   mappability     likewise, the column mappability
+ *   error           as copyhmm_table_read */
+COPYHMM_API void copyhmm_table_read_covariates(char **path, int *chrom, double *start,
+                                               double *end, int *sample, int *control,
+                                               unsigned char *names, int *present, double *gc,
+                                               double *n_fraction, double *mappability,
+                                               unsigned char *error);
+/* copyhmm_table_check with the optional columns (since API 5):
+ *   n .. control    as copyhmm_table_check
+ *   present         present[0..2]: 1 for each of gc, n_fraction, mappability given, else 0
+ *   gc              n elements (NaN for NA), read when present[0] is 1
+ *   n_fraction      likewise, when present[1] is 1
+ *   mappability     likewise, when present[2] is 1
+ *   chrom .. error  as copyhmm_table_check */
+COPYHMM_API void copyhmm_table_check_covariates(int *n, char **chrom_name, double *start,
+                                                double *end, double *sample, double *control,
+                                                int *present, double *gc, double *n_fraction,
+                                                double *mappability, int *chrom,
+                                                double *start_out, double *end_out,
+                                                int *sample_out, int *control_out, int *n_chrom,
+                                                unsigned char *error);
 /* The default states of a model: n_states[0] and K[0 .. n_states-1] (K holds
  * COPYHMM_MAX_STATES). */
 COPYHMM_API void copyhmm_model_states(char **model, int *n_states, double *K,
@@ -171,6 +200,22 @@ COPYHMM_API void copyhmm_write(char **format, char **path, char **id, int *n,
                                int *n_states, double *K, double *levels, double *start_values,
                                double *unit, int *fit_counts, double *fit_values,
                                unsigned char *error);
+/* copyhmm_write with the windows' optional columns, which the format "windows" writes after
+ * control (since API 5):
+ *   format .. fit_values  as copyhmm_write
+ *   present               present[0..2]: 1 for each of gc, n_fraction, mappability given
+ *   gc                    n[0] elements (NaN for NA), read when present[0] is 1
+ *   n_fraction            likewise, when present[1] is 1
+ *   mappability           likewise, when present[2] is 1
+ *   error                 as copyhmm_write */
+COPYHMM_API void copyhmm_write_covariates(char **format, char **path, char **id, int *n,
+                                          unsigned char *names, int *chrom, double *start,
+                                          double *end, int *sample, int *control, int *state,
+                                          char **model, int *n_states, double *K,
+                                          double *levels, double *start_values, double *unit,
+                                          int *fit_counts, double *fit_values, int *present,
+                                          double *gc, double *n_fraction, double *mappability,
+                                          unsigned char *error);
 /* Checks id[0] as the ID column of the outputs: not empty, no tab or line end; a refusal names
  * the setting "id" in error_setting. */
 COPYHMM_API void copyhmm_check_id(char **id, unsigned char *error, unsigned char *error_setting);

@@ -20,7 +20,8 @@ segment_counts(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
 }
 \arguments{
   \item{x}{a data frame with columns \code{chrom}, \code{start}, \code{end}, \code{sample}
-    and \code{control} (other columns are ignored), or the path of a window table file, plain or
+    and \code{control} and, if it has them, the optional \code{gc}, \code{n_fraction} and
+    \code{mappability} (other columns are ignored), or the path of a window table file, plain or
     gzip-compressed (see \sQuote{Window tables}), or a \pkg{GenomicRanges} \code{GRanges} of
     the windows with metadata columns \code{sample} and \code{control} (other metadata columns,
     such as \code{gc}, and the strand are not read). A GRanges counts from 1 with closed ranges,
@@ -96,7 +97,8 @@ from R and from the command-line program.
     truncated compressed data are refused).
   \item Its first line names the columns; \code{chrom}, \code{start}, \code{end},
     \code{sample} and \code{control} must each appear once, in any order (a required column
-    named twice is refused, in a data frame too); other columns are ignored. A header with one
+    named twice is refused, in a data frame too); other columns are ignored, except the
+    optional ones below. A header with one
     field fewer than the rows, as \code{write.table()} writes it with row names, is accepted and
     the row names ignored. Every row has as many fields as the first row.
   \item \code{chrom} is not empty; the windows of a chromosome are together. \code{start} and
@@ -104,6 +106,14 @@ from R and from the command-line program.
     window of a chromosome starts at or after the end of the one before (no overlaps), so that
     the windows' midpoints strictly increase. \code{sample} and \code{control} are whole counts
     as described above.
+  \item Optional columns, each at most once: \code{gc} (the G+C share of a window's A, C, G
+    and T bases), \code{n_fraction} (the share of its other bases) and \code{mappability} (its
+    mean mappability), as \command{copyhmm count} writes them with \option{--reference} and
+    \option{--mappability}. Each value is a fraction from 0 to 1 or \code{NA} (in a data frame
+    \code{NA} or \code{NaN}; a column of \code{NA} alone may be logical); anything else is
+    refused naming the line or window and the column (\samp{counts.tsv, line 7, column 'gc':
+    '1.2' is not a fraction from 0 to 1 (or NA)}). They are kept after \code{control} in
+    \code{$windows} and in \code{write_windows()}'s table.
   \item Accepted as \code{write.table()} and common tools write them: a UTF-8 byte-order mark,
     CRLF line ends, a last line without a line end, blank lines at the end (not between rows),
     fields in double quotes, spaces around a field, and whole numbers in scientific notation or
@@ -119,7 +129,8 @@ from R and from the command-line program.
 \value{
 An object of class \code{copyhmm_segmentation}, a list with
   \item{windows}{the windows with columns \code{chrom}, \code{start}, \code{end},
-    \code{sample}, \code{control}, \code{state} (0-based, as the library numbers states),
+    \code{sample}, \code{control}, the table's optional \code{gc}, \code{n_fraction} and
+    \code{mappability} when it has them, \code{state} (0-based, as the library numbers states),
     \code{copy_ratio} (the tumour's copy ratio of the state, relative to the normal genome),
     \code{copy_number} (the integer copy number, two copies normal) and \code{log2_ratio}
     (\eqn{\log_2((sample + 0.5) / (c_0 (control + 0.5)))}); the last four are \code{NA} for a

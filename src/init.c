@@ -56,6 +56,12 @@ static R_NativePrimitiveArgType table_read_types[8] = {STRSXP, INTSXP, REALSXP, 
 static R_NativePrimitiveArgType table_check_types[13] = {
     INTSXP, STRSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP, INTSXP,
     INTSXP, RAWSXP};
+static R_NativePrimitiveArgType table_read_covariates_types[12] = {
+    STRSXP, INTSXP, REALSXP, REALSXP, INTSXP, INTSXP, RAWSXP, INTSXP, REALSXP, REALSXP, REALSXP,
+    RAWSXP};
+static R_NativePrimitiveArgType table_check_covariates_types[17] = {
+    INTSXP,  STRSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP,
+    REALSXP, INTSXP, REALSXP, REALSXP, INTSXP,  INTSXP,  INTSXP, RAWSXP};
 static R_NativePrimitiveArgType model_states_types[4] = {STRSXP, INTSXP, REALSXP, RAWSXP};
 static R_NativePrimitiveArgType plan_types[19] = {
     INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, STRSXP,  INTSXP, REALSXP, REALSXP,
@@ -70,6 +76,10 @@ static R_NativePrimitiveArgType write_types[20] = {
     STRSXP, STRSXP, STRSXP, INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP, INTSXP,
     INTSXP, STRSXP, INTSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP};
 
+static R_NativePrimitiveArgType write_covariates_types[24] = {
+    STRSXP, STRSXP, STRSXP, INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP,
+    INTSXP, STRSXP, INTSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, INTSXP,
+    REALSXP, REALSXP, REALSXP, RAWSXP};
 static R_NativePrimitiveArgType check_id_types[3] = {STRSXP, RAWSXP, RAWSXP};
 static R_NativePrimitiveArgType cohort_seg_types[4] = {INTSXP, STRSXP, STRSXP, RAWSXP};
 static R_NativePrimitiveArgType outputs_apart_types[7] = {INTSXP, STRSXP, STRSXP, INTSXP,
@@ -106,11 +116,17 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_table_size", (DL_FUNC)&copyhmm_table_size, 5, table_size_types},
     {"copyhmm_table_read", (DL_FUNC)&copyhmm_table_read, 8, table_read_types},
     {"copyhmm_table_check", (DL_FUNC)&copyhmm_table_check, 13, table_check_types},
+    {"copyhmm_table_read_covariates", (DL_FUNC)&copyhmm_table_read_covariates, 12,
+     table_read_covariates_types},
+    {"copyhmm_table_check_covariates", (DL_FUNC)&copyhmm_table_check_covariates, 17,
+     table_check_covariates_types},
     {"copyhmm_model_states", (DL_FUNC)&copyhmm_model_states, 4, model_states_types},
     {"copyhmm_plan", (DL_FUNC)&copyhmm_plan, 19, plan_types},
     {"copyhmm_fit_job", (DL_FUNC)&copyhmm_fit_job, 18, fit_job_types},
     {"copyhmm_collect", (DL_FUNC)&copyhmm_collect, 22, collect_types},
     {"copyhmm_write", (DL_FUNC)&copyhmm_write, 20, write_types},
+    {"copyhmm_write_covariates", (DL_FUNC)&copyhmm_write_covariates, 24,
+     write_covariates_types},
     {"copyhmm_check_id", (DL_FUNC)&copyhmm_check_id, 3, check_id_types},
     {"copyhmm_cohort_seg", (DL_FUNC)&copyhmm_cohort_seg, 4, cohort_seg_types},
     {"copyhmm_check_outputs_apart", (DL_FUNC)&copyhmm_check_outputs_apart, 7, outputs_apart_types},

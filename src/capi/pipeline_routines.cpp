@@ -2,6 +2,7 @@
 // pipeline's types, runs one step and converts the result back. No exception leaves a routine:
 // a refusal is written into the caller's error buffer (and the setting it concerns into
 // error_setting), and the outputs are then unspecified.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -76,6 +77,26 @@ void fill_table(const WindowTable &t, int *chrom, double *start, double *end, in
         names += name.size();
         *names++ = '\t';
     }
+}
+
+// The caller's vectors of the optional columns, by their place in kCovariateNames.
+struct CovariateColumns {
+    double *column[kCovariateCount];
+};
+
+// Which optional columns the table has (present[k] 1 or 0) and their values, NaN for NA.
+void fill_covariates(const WindowTable &t, int *present, CovariateColumns out) {
+    for (std::size_t k = 0; k < kCovariateCount; ++k) {
+        const std::vector<double> &v = t.covariate(k);
+        present[k] = !v.empty();
+        std::copy(v.begin(), v.end(), out.column[k]);
+    }
+}
+
+// The caller's columns that present[] marks, each of n values; null for the others.
+void given_covariates(const int *present, CovariateColumns in, const double *out[]) {
+    for (std::size_t k = 0; k < kCovariateCount; ++k)
+        out[k] = present[k] ? in.column[k] : nullptr;
 }
 
 // The fit settings of a plan as the caller holds them.
@@ -162,18 +183,42 @@ void copyhmm_table_read(char **path, int *chrom, double *start, double *end, int
     });
 }
 
-void copyhmm_table_check(int *n, char **chrom_name, double *start, double *end, double *sample,
-                         double *control, int *chrom, double *start_out, double *end_out,
-                         int *sample_out, int *control_out, int *n_chrom, unsigned char *error) {
+void copyhmm_table_read_covariates(char **path, int *chrom, double *start, double *end,
+                                   int *sample, int *control, unsigned char *names, int *present,
+                                   double *gc, double *n_fraction, double *mappability,
+                                   unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        const WindowTable t = read_window_table(path[0]);
+        fill_table(t, chrom, start, end, sample, control, names);
+        fill_covariates(t, present, {{gc, n_fraction, mappability}});
+    });
+}
+
+void copyhmm_table_check_covariates(int *n, char **chrom_name, double *start, double *end,
+                                    double *sample, double *control, int *present, double *gc,
+                                    double *n_fraction, double *mappability, int *chrom,
+                                    double *start_out, double *end_out, int *sample_out,
+                                    int *control_out, int *n_chrom, unsigned char *error) {
     guarded(error, nullptr, [&] {
         const std::vector<std::string> names(chrom_name, chrom_name + n[0]);
+        const double *covariates[kCovariateCount];
+        given_covariates(present, {{gc, n_fraction, mappability}}, covariates);
         const WindowTable t =
-            window_table_from_columns(names, start, end, sample, control, n[0]);
+            window_table_from_columns(names, start, end, sample, control, n[0], covariates);
         int n_windows = 0, name_bytes = 0;
         table_sizes(t, &n_windows, n_chrom, &name_bytes);
         std::vector<unsigned char> ignored(name_bytes);
         fill_table(t, chrom, start_out, end_out, sample_out, control_out, ignored.data());
     });
+}
+
+void copyhmm_table_check(int *n, char **chrom_name, double *start, double *end, double *sample,
+                         double *control, int *chrom, double *start_out, double *end_out,
+                         int *sample_out, int *control_out, int *n_chrom, unsigned char *error) {
+    int none[kCovariateCount] = {};
+    copyhmm_table_check_covariates(n, chrom_name, start, end, sample, control, none, nullptr,
+                                   nullptr, nullptr, chrom, start_out, end_out, sample_out,
+                                   control_out, n_chrom, error);
 }
 
 void copyhmm_model_states(char **model, int *n_states, double *K, unsigned char *error) {
@@ -272,6 +317,18 @@ void copyhmm_write(char **format, char **path, char **id, int *n, unsigned char 
                    int *chrom, double *start, double *end, int *sample, int *control, int *state,
                    char **model, int *n_states, double *K, double *levels, double *start_values,
                    double *unit, int *fit_counts, double *fit_values, unsigned char *error) {
+    int none[kCovariateCount] = {};
+    copyhmm_write_covariates(format, path, id, n, names, chrom, start, end, sample, control,
+                             state, model, n_states, K, levels, start_values, unit, fit_counts,
+                             fit_values, none, nullptr, nullptr, nullptr, error);
+}
+
+void copyhmm_write_covariates(char **format, char **path, char **id, int *n,
+                              unsigned char *names, int *chrom, double *start, double *end,
+                              int *sample, int *control, int *state, char **model, int *n_states,
+                              double *K, double *levels, double *start_values, double *unit,
+                              int *fit_counts, double *fit_values, int *present, double *gc,
+                              double *n_fraction, double *mappability, unsigned char *error) {
     guarded(error, nullptr, [&] {
         const OutputFormat *f = output_format(format[0]);
         if (!f) throw std::runtime_error(std::string("no output format \"") + format[0] + "\"");
@@ -288,6 +345,10 @@ void copyhmm_write(char **format, char **path, char **id, int *n, unsigned char 
             chrom_name.assign(name, tab);
             name = tab + 1;
         }
+        const double *covariates[kCovariateCount];
+        given_covariates(present, {{gc, n_fraction, mappability}}, covariates);
+        for (std::size_t k = 0; k < kCovariateCount; ++k)
+            if (covariates[k]) t.covariate(k).assign(covariates[k], covariates[k] + n[0]);
         Segmentation g = segmentation_of(t, state, model[0], n_states[0], K, levels);
         g.plan.fit.alpha = start_values[0];
         g.plan.fit.beta = start_values[1];

@@ -49,14 +49,22 @@ void write_segments(std::FILE *out, const std::string &id, const WindowTable &t,
 
 void write_windows(std::FILE *out, const std::string &, const WindowTable &t,
                    const Segmentation &g) {
-    std::fputs("chrom\tstart\tend\tsample\tcontrol\tstate\tcopy_ratio\tcopy_number\tlog2_ratio\n",
-               out);
+    // The table's optional columns follow control, so that the file reads back as a table.
+    std::fputs("chrom\tstart\tend\tsample\tcontrol", out);
+    for (std::size_t k = 0; k < kCovariateCount; ++k)
+        if (!t.covariate(k).empty()) std::fprintf(out, "\t%s", kCovariateNames[k]);
+    std::fputs("\tstate\tcopy_ratio\tcopy_number\tlog2_ratio\n", out);
     const FitSettings &fit = g.plan.fit;
     for (std::size_t c = 0; c < t.chrom_names.size(); ++c)
         for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) {
             std::fprintf(out, "%s\t%" PRId64 "\t%" PRId64 "\t%" PRId32 "\t%" PRId32,
                          t.chrom_names[c].c_str(), t.start[i], t.end[i], t.sample[i],
                          t.control[i]);
+            for (std::size_t k = 0; k < kCovariateCount; ++k)
+                if (!t.covariate(k).empty()) {
+                    std::fputc('\t', out);
+                    put_real(out, t.covariate(k)[i], "");
+                }
             const int state = g.state[i];
             if (state < 0) {
                 std::fputs("\tNA\tNA\tNA\tNA\n", out);

@@ -169,6 +169,16 @@ WindowCovariates informative_covariates(const WindowTable &t, const GenomePlan &
     return cov;
 }
 
+// The values of a covariate at the job's windows; none when the table has no such column.
+std::vector<double> job_values(const std::vector<double> &column,
+                               const std::vector<std::size_t> &windows) {
+    std::vector<double> values;
+    if (column.empty()) return values;
+    values.reserve(windows.size());
+    for (std::size_t i : windows) values.push_back(column[i]);
+    return values;
+}
+
 void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
     std::size_t next = 0;
     for (std::size_t c = 0; c + 1 < t.chrom_first.size(); ++c) {
@@ -176,11 +186,7 @@ void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
         job.chrom = c;
         const std::size_t first = next;
         for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i)
-            if (plan.informative[i]) {
-                job.window.push_back(i);
-                if (!t.gc.empty()) job.gc.push_back(t.gc[i]);
-                if (!t.mappability.empty()) job.mappability.push_back(t.mappability[i]);
-            }
+            if (plan.informative[i]) job.window.push_back(i);
         next += job.window.size();
         if (job.window.empty()) continue;
         job.sample.assign(in.sample.begin() + first, in.sample.begin() + next);
@@ -189,6 +195,8 @@ void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
         std::vector<double> start(in.start.begin() + first, in.start.begin() + next);
         std::vector<double> end(in.end.begin() + first, in.end.begin() + next);
         window_positions(job.window.size(), start.data(), end.data(), plan.unit, job.pos.data());
+        job.gc = job_values(t.gc, job.window);
+        job.mappability = job_values(t.mappability, job.window);
         plan.jobs.push_back(std::move(job));
     }
 }

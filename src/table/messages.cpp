@@ -113,6 +113,12 @@ TableError not_whole(const RowNames &rows, std::size_t row, const char *column, 
                       std::to_string(most(q)));
 }
 
+TableError not_a_fraction(const RowNames &rows, std::size_t row, const char *column,
+                          const std::string &shown) {
+    return TableError(column_at(rows, row, column) + shown +
+                      " is not a fraction from 0 to 1 (or NA)");
+}
+
 TableError empty_chrom(const RowNames &rows, std::size_t row) {
     return TableError(column_at(rows, row, "chrom") + "the chromosome name is empty");
 }

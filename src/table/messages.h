@@ -50,6 +50,8 @@ TableError not_a_number(const RowNames &rows, std::size_t row, const char *colum
                         const std::string &shown);
 TableError not_whole(const RowNames &rows, std::size_t row, const char *column, Quantity q,
                      const std::string &shown);
+TableError not_a_fraction(const RowNames &rows, std::size_t row, const char *column,
+                          const std::string &shown);
 TableError empty_chrom(const RowNames &rows, std::size_t row);
 TableError chrom_not_a_field(const RowNames &rows, std::size_t row);
 TableError counts_too_large(const RowNames &rows, std::size_t row, std::int64_t total);

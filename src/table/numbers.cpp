@@ -1,5 +1,7 @@
 #include "table/numbers.h"
 
+#include <charconv>
+
 namespace copyhmm::table {
 
 namespace {
@@ -64,6 +66,20 @@ std::optional<std::int64_t> whole_number(std::string_view text, std::int64_t mos
     }
     if (value > std::uint64_t(most)) return std::nullopt;
     return std::int64_t(value);
+}
+
+std::optional<double> fraction_number(std::string_view text) {
+    const bool plus = !text.empty() && text[0] == '+';
+    if (plus) text.remove_prefix(1);
+    // A digit or a point after at most one sign: no words (inf, nan), no second sign.
+    const std::size_t lead = !plus && !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() <= lead || !(is_digit(text[lead]) || text[lead] == '.')) return std::nullopt;
+    double v = 0.0;
+    const char *const end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != end) return std::nullopt;
+    if (!(v >= 0.0 && v <= 1.0)) return std::nullopt;
+    return v + 0.0;  // -0 as 0
 }
 
 }  // namespace copyhmm::table

@@ -14,6 +14,12 @@ namespace copyhmm::table {
 // The digits are read exactly, never through a double, so no rounding can make a whole number.
 std::optional<std::int64_t> whole_number(std::string_view text, std::int64_t most);
 
+// The number written in `text` when it is a fraction from 0 to 1, else nothing. Decimal
+// notation with an optional sign and exponent ("0.25", "+.5", "1", "2.5e-1", "-0" as 0),
+// rounded to the nearest double; "1.2", "-0.1", "", "NA", "nan", "inf", "0x0.8" and " 0.5" are
+// not fractions.
+std::optional<double> fraction_number(std::string_view text);
+
 }  // namespace copyhmm::table
 
 #endif

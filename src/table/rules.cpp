@@ -14,16 +14,27 @@ std::int64_t whole_value(double v, Quantity q, const RowNames &rows, std::size_t
     return static_cast<std::int64_t>(v);
 }
 
-TableBuilder::TableBuilder(const RowNames &rows, std::size_t expected_windows) : rows_(rows) {
+double fraction_value(double v, const RowNames &rows, std::size_t row, const char *column) {
+    if (std::isnan(v)) return v;
+    if (!(v >= 0.0 && v <= 1.0)) throw not_a_fraction(rows, row, column, shown_number(v));
+    return v + 0.0;  // -0 as 0
+}
+
+TableBuilder::TableBuilder(const RowNames &rows, std::size_t expected_windows,
+                           CovariatesPresent present)
+    : rows_(rows), present_(present) {
     table_.chrom_first.push_back(0);
     table_.start.reserve(expected_windows);
     table_.end.reserve(expected_windows);
     table_.sample.reserve(expected_windows);
     table_.control.reserve(expected_windows);
+    for (std::size_t k = 0; k < kCovariateCount; ++k)
+        if (present_[k]) table_.covariate(k).reserve(expected_windows);
 }
 
 void TableBuilder::add(std::string_view chrom, std::int64_t start, std::int64_t end,
-                       std::int64_t sample, std::int64_t control, std::size_t row) {
+                       std::int64_t sample, std::int64_t control, std::size_t row,
+                       const CovariateValues &covariates) {
     if (chrom.empty()) throw empty_chrom(rows_, row);
     // A text table cannot hold such a name (columns from R can), and every output would break.
     if (chrom.find_first_of("\t\r\n") != std::string_view::npos) throw chrom_not_a_field(rows_, row);
@@ -45,6 +56,8 @@ void TableBuilder::add(std::string_view chrom, std::int64_t start, std::int64_t 
     table_.end.push_back(end);
     table_.sample.push_back(static_cast<std::int32_t>(sample));
     table_.control.push_back(static_cast<std::int32_t>(control));
+    for (std::size_t k = 0; k < kCovariateCount; ++k)
+        if (present_[k]) table_.covariate(k).push_back(covariates[k]);
     previous_row_ = row;
 }
 

@@ -1,6 +1,8 @@
 // A window table from its text: lines, tab-separated fields, the header's columns, and each
 // field's number, handed to the rules row by row.
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -74,28 +76,43 @@ void split_fields(std::string_view line, std::vector<std::string_view> &fields) 
     }
 }
 
-// Where the required columns are among a row's fields.
+// Where the required and the optional columns are among a row's fields.
 struct Layout {
     std::size_t field[kRequired];
     std::size_t header_fields;
     std::size_t row_fields = 0;  // fixed by the first row: the header's count, or one more
+    table::CovariatesPresent present{};
+    std::size_t covariate_field[kCovariateCount] = {};
 };
+
+// Where the column `name` is among the header's names, if it is there once.
+std::optional<std::size_t> column_place(const std::vector<std::string_view> &names,
+                                        const char *name, const RowNames &rows,
+                                        std::size_t line) {
+    const auto first = std::find(names.begin(), names.end(), name);
+    if (first == names.end()) return std::nullopt;
+    if (std::find(first + 1, names.end(), name) != names.end())
+        throw table::column_twice(rows, line, name);
+    return std::size_t(first - names.begin());
+}
 
 Layout read_header(const std::vector<std::string_view> &names, const RowNames &rows,
                    std::size_t line) {
     Layout layout{{}, names.size()};
     std::vector<std::string> missing;
     for (std::size_t c = 0; c < kRequired; ++c) {
-        const auto first = std::find(names.begin(), names.end(), kColumns[c]);
-        if (first == names.end()) {
+        const auto place = column_place(names, kColumns[c], rows, line);
+        if (place)
+            layout.field[c] = *place;
+        else
             missing.push_back(kColumns[c]);
-            continue;
-        }
-        if (std::find(first + 1, names.end(), kColumns[c]) != names.end())
-            throw table::column_twice(rows, line, kColumns[c]);
-        layout.field[c] = std::size_t(first - names.begin());
     }
     if (!missing.empty()) throw table::missing_columns(rows, line, missing);
+    for (std::size_t k = 0; k < kCovariateCount; ++k) {
+        const auto place = column_place(names, kCovariateNames[k], rows, line);
+        layout.present[k] = place.has_value();
+        if (place) layout.covariate_field[k] = *place;
+    }
     return layout;
 }
 
@@ -104,6 +121,36 @@ std::int64_t field_value(std::string_view text, Quantity q, const RowNames &rows
     const auto v = table::whole_number(text, table::most(q));
     if (!v) throw table::not_whole(rows, line, column, q, table::shown_field(text));
     return *v;
+}
+
+// An optional column's field: a fraction from 0 to 1, or NA (NaN).
+double fraction_field(std::string_view text, const RowNames &rows, std::size_t line,
+                      const char *column) {
+    if (text == "NA") return std::nan("");
+    const auto v = table::fraction_number(text);
+    if (!v) throw table::not_a_fraction(rows, line, column, table::shown_field(text));
+    return *v;
+}
+
+// Adds the window of one row whose fields the layout places.
+void add_row(const std::vector<std::string_view> &fields, const Layout &layout,
+             const RowNames &rows, std::size_t at, table::TableBuilder &table) {
+    // With row names every field sits one place after its name in the header.
+    const std::size_t shift = layout.row_fields - layout.header_fields;
+    const auto field = [&](std::size_t c) { return fields[layout.field[c] + shift]; };
+    const std::int64_t s =
+        field_value(field(kStart), Quantity::coordinate, rows, at, kColumns[kStart]);
+    const std::int64_t e = field_value(field(kEnd), Quantity::coordinate, rows, at, kColumns[kEnd]);
+    const std::int64_t a =
+        field_value(field(kSample), Quantity::count, rows, at, kColumns[kSample]);
+    const std::int64_t c =
+        field_value(field(kControl), Quantity::count, rows, at, kColumns[kControl]);
+    table::CovariateValues values{};
+    for (std::size_t k = 0; k < kCovariateCount; ++k)
+        if (layout.present[k])
+            values[k] = fraction_field(fields[layout.covariate_field[k] + shift], rows, at,
+                                       kCovariateNames[k]);
+    table.add(field(kChrom), s, e, a, c, at, values);
 }
 
 // The line on which bytes[at] lies.
@@ -136,7 +183,8 @@ WindowTable parse_window_table(const char *bytes, std::size_t n, const std::stri
     split_fields(line, fields);
     Layout layout = read_header(fields, rows, lines.number());
 
-    table::TableBuilder table(rows, std::size_t(std::count(bytes, bytes + n, '\n')));
+    table::TableBuilder table(rows, std::size_t(std::count(bytes, bytes + n, '\n')),
+                              layout.present);
     std::size_t blank = 0;  // the first blank line after the header, 0 while there is none
     while (lines.next(line)) {
         const std::size_t at = lines.number();
@@ -153,18 +201,7 @@ WindowTable parse_window_table(const char *bytes, std::size_t n, const std::stri
         if (fields.size() != layout.row_fields)
             throw table::field_count(rows, at, fields.size(), layout.row_fields,
                                      layout.row_fields != layout.header_fields);
-        // With row names every field sits one place after its name in the header.
-        const std::size_t shift = layout.row_fields - layout.header_fields;
-        const auto field = [&](std::size_t c) { return fields[layout.field[c] + shift]; };
-        const std::int64_t s =
-            field_value(field(kStart), Quantity::coordinate, rows, at, kColumns[kStart]);
-        const std::int64_t e =
-            field_value(field(kEnd), Quantity::coordinate, rows, at, kColumns[kEnd]);
-        const std::int64_t a =
-            field_value(field(kSample), Quantity::count, rows, at, kColumns[kSample]);
-        const std::int64_t c =
-            field_value(field(kControl), Quantity::count, rows, at, kColumns[kControl]);
-        table.add(field(kChrom), s, e, a, c, at);
+        add_row(fields, layout, rows, at, table);
     }
     return table.finish();
 }

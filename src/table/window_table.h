@@ -26,11 +26,20 @@
 //   tab or line end inside); spaces around a field (" 12 "); whole numbers in scientific
 //   notation or with a zero fractional part (1e+05, 1.5e3, 3.0). Not accepted: 3.5, -1, 1e-1,
 //   NA, Inf, hex, empty fields in the four numeric columns, NUL bytes, a table with no windows.
+// Optional columns. gc, n_fraction and mappability, each at most once (named twice is refused):
+//   fractions from 0 to 1 in decimal notation (0.25, 1, 2.5e-1; quoted and spaced as above), or
+//   NA for a window without a value. Anything else is refused like the columns above: 1.2, -0.1,
+//   an empty field, NaN, Inf, hex. gc is the G+C share of the window's A, C, G and T bases,
+//   n_fraction the share of its bases that are N (or another letter than A, C, G and T), and
+//   mappability the mean mappability score over the part of the window a track covers. A table
+//   without such a column has none of its values (an empty vector, not one of NAs).
 // Data frames and vectors from R take the same rules on columns already typed as numbers (NA,
-//   NaN and Inf are not numbers); chromosome names are taken as given.
+//   NaN and Inf are not numbers; in the optional columns NA and NaN are NA, Inf is refused);
+//   chromosome names are taken as given.
 // Every refusal names where it is: "counts.tsv, line 7, column 'sample': '3.5' is not a whole
 //   count from 0 to 2147483647" for a file (lines counted from 1 as in the file, the header being
-//   line 1), "window 7, column 'sample': ..." for columns.
+//   line 1), "window 7, column 'sample': ..." for columns; "counts.tsv, line 7, column 'gc':
+//   '1.2' is not a fraction from 0 to 1 (or NA)" for the optional columns.
 #ifndef COPYHMM_TABLE_WINDOW_TABLE_H
 #define COPYHMM_TABLE_WINDOW_TABLE_H
 
@@ -55,7 +64,18 @@ struct WindowTable {
     // bases; n_fraction: the share of N bases; mappability: the mean mappability score.
     std::vector<double> gc, n_fraction, mappability;
     std::size_t size() const { return start.size(); }
+    // The optional columns by their place in kCovariateNames.
+    std::vector<double> &covariate(std::size_t k) {
+        return k == 0 ? gc : k == 1 ? n_fraction : mappability;
+    }
+    const std::vector<double> &covariate(std::size_t k) const {
+        return const_cast<WindowTable &>(*this).covariate(k);
+    }
 };
+
+// The optional columns' names, in the order the outputs write them after control.
+constexpr std::size_t kCovariateCount = 3;
+constexpr const char *kCovariateNames[kCovariateCount] = {"gc", "n_fraction", "mappability"};
 
 // Thrown for every refusal; what() is the complete message for the user.
 struct TableError : std::runtime_error {
@@ -75,6 +95,12 @@ WindowTable parse_window_table(const char *bytes, std::size_t n, const std::stri
 WindowTable window_table_from_columns(const std::vector<std::string> &chrom, const double *start,
                                       const double *end, const double *sample,
                                       const double *control, std::size_t n);
+// The same with the optional columns: covariates[k] holds the n values of the column
+// kCovariateNames[k] (NaN for NA), or is null when the windows have no such column.
+WindowTable window_table_from_columns(const std::vector<std::string> &chrom, const double *start,
+                                      const double *end, const double *sample,
+                                      const double *control, std::size_t n,
+                                      const double *const covariates[kCovariateCount]);
 
 }  // namespace copyhmm
 

@@ -197,6 +197,32 @@ TEST(PlanGenome, DropsWindowsWithoutReadsAndRefusesATableOfThemOnly) {
     EXPECT_THROW(copyhmm::plan_genome(t, s), copyhmm::PlanError);
 }
 
+TEST(PlanGenome, JobsCarryTheCovariatesOfTheirFittedWindowsOnly) {
+    copyhmm::WindowTable t = two_chromosomes(60, 30);
+    copyhmm::Settings s;
+    s.model = Model::specified;
+    EXPECT_TRUE(copyhmm::plan_genome(t, s).jobs[0].gc.empty());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        t.gc.push_back(i == 3 ? std::nan("") : double(i) / 128);
+        t.mappability.push_back(1.0 - double(i) / 128);
+    }
+    const copyhmm::GenomePlan plan = copyhmm::plan_genome(t, s);
+    ASSERT_EQ(plan.jobs.size(), 2u);
+    for (const copyhmm::ChromosomeJob &job : plan.jobs) {
+        ASSERT_EQ(job.gc.size(), job.window.size());
+        ASSERT_EQ(job.mappability.size(), job.window.size());
+        for (std::size_t i = 0; i < job.window.size(); ++i) {
+            if (job.window[i] == 3)
+                EXPECT_TRUE(std::isnan(job.gc[i]));
+            else
+                EXPECT_EQ(job.gc[i], double(job.window[i]) / 128);
+            EXPECT_EQ(job.mappability[i], 1.0 - double(job.window[i]) / 128);
+        }
+    }
+    // The window without reads (table index 69) is in no job, and its values with it.
+    EXPECT_EQ(plan.jobs[1].gc[9], 70.0 / 128);
+}
+
 TEST(SpecifiedModel, FirstWindowTakesTheStateOfItsNeighbourhood) {
     // Chromosome "a" is gained from its first window on.
     const copyhmm::WindowTable t = two_chromosomes(80, 0);
@@ -371,7 +397,21 @@ TEST(CollectSegments, SpansDroppedWindowsAndWritesEveryFormat) {
     EXPECT_EQ(seg.substr(0, seg.find('\n')), "ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean");
     EXPECT_NE(seg.find("\ns1\tb\t0\t40000\t39\t"), std::string::npos) << seg;
     const std::string windows = written("windows", t, g);
+    EXPECT_EQ(windows.substr(0, windows.find('\n')),
+              "chrom\tstart\tend\tsample\tcontrol\tstate\tcopy_ratio\tcopy_number\tlog2_ratio");
     EXPECT_NE(windows.find("\nb\t9000\t10000\t0\t0\tNA\tNA\tNA\tNA\n"), std::string::npos);
+    // The table's covariates follow control, NA where a window has none.
+    copyhmm::WindowTable with = t;
+    with.gc.assign(t.size(), 0.5);
+    with.gc[69] = std::nan("");
+    with.mappability.assign(t.size(), 0.1);
+    const std::string covariates = written("windows", with, g);
+    EXPECT_EQ(covariates.substr(0, covariates.find('\n')),
+              "chrom\tstart\tend\tsample\tcontrol\tgc\tmappability\tstate\tcopy_ratio"
+              "\tcopy_number\tlog2_ratio");
+    EXPECT_NE(covariates.find("\nb\t9000\t10000\t0\t0\tNA\t0.10000000000000001\tNA\tNA\tNA\tNA\n"),
+              std::string::npos)
+        << covariates;
     const std::string segments = written("segments", t, g);
     EXPECT_NE(segments.find("\t2\t1.5\t3\n"), std::string::npos) << segments;
     const std::string params = written("params", t, g);

@@ -92,6 +92,7 @@ WindowTable parse(const std::string &bytes) {
 }
 
 #define HEAD "chrom\tstart\tend\tsample\tcontrol\n"
+#define HEAD_GC "chrom\tstart\tend\tsample\tcontrol\tgc\n"
 #define ROWS "chr1\t0\t100000\t12\t10\nchr1\t100000\t200000\t0\t7\nchr2\t0\t100000\t3\t2147483644\n"
 
 struct ValidTable {
@@ -158,6 +159,45 @@ TEST(WindowTableAccepts, TheLargestCoordinatesAndCountsAndTouchingWindows) {
     EXPECT_EQ(t.control, (std::vector<std::int32_t>{0, 2147483647}));
 }
 
+// The optional columns' values as read, NaN shown as NA, so that whole columns compare at once.
+std::vector<std::string> shown(const std::vector<double> &v) {
+    std::vector<std::string> out;
+    for (double x : v) out.push_back(std::isnan(x) ? "NA" : std::to_string(x));
+    return out;
+}
+
+TEST(WindowTableCovariates, ReadWhereverTheyStandAsFractionsOrNA) {
+    const struct {
+        const char *name;
+        std::string text;
+        std::vector<std::string> gc, n_fraction, mappability;  // empty: no such column
+    } cases[] = {
+        {"all_three",
+         "chrom\tstart\tend\tsample\tcontrol\tgc\tn_fraction\tmappability\n"
+         "c\t0\t100\t1\t1\t0.25\t0\t1\nc\t100\t200\t1\t1\tNA\t1\tNA\n",
+         {"0.250000", "NA"}, {"0.000000", "1.000000"}, {"1.000000", "NA"}},
+        {"before_the_required_and_written_otherwise",
+         "mappability\tgc\t" HEAD "\" .5\"\t 2.5e-1 \tc\t0\t100\t1\t1\n+1\t-0\tc\t100\t200\t1\t1\n",
+         {"0.250000", "0.000000"}, {}, {"0.500000", "1.000000"}},
+        {"row_names", "\"chrom\"\t\"start\"\t\"end\"\t\"sample\"\t\"control\"\t\"n_fraction\"\n"
+                      "\"1\"\t\"c\"\t0\t100\t1\t1\tNA\n",
+         {}, {"NA"}, {}},
+        {"none", HEAD "c\t0\t100\t1\t1\n", {}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        try {
+            const WindowTable t = parse(c.text);
+            EXPECT_EQ(shown(t.gc), c.gc) << c.name;
+            EXPECT_EQ(shown(t.n_fraction), c.n_fraction) << c.name;
+            EXPECT_EQ(shown(t.mappability), c.mappability) << c.name;
+        } catch (const TableError &e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+        }
+    }
+    // "-0" reads as 0, not as a negative zero that an output would write as "-0".
+    EXPECT_FALSE(std::signbit(parse(HEAD_GC "c\t0\t100\t1\t1\t-0\n").gc[0]));
+}
+
 struct BadTable {
     const char *name;
     std::string text;
@@ -192,6 +232,7 @@ std::string bytes(const char (&literal)[N]) {
 #define WITH_NUL bytes(HEAD "c\t0\t100\t1\t1\nc\t100\t200\t1\0\t1\n")
 #define COUNT_RANGE "is not a whole count from 0 to 2147483647"
 #define COORDINATE_RANGE "is not a whole number from 0 to 9007199254740992"
+#define FRACTION_RANGE "is not a fraction from 0 to 1 (or NA)"
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, WindowTableRefuses,
@@ -271,6 +312,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"gzip_damaged", HEAD ROWS,
                  "t.tsv: the gzip-compressed data are damaged (incorrect data check)",
                  Packing::gzip_damaged},
+        BadTable{"gc_above_one", "chrom\tstart\tend\tsample\tcontrol\tgc\nc\t0\t100\t1\t1\t0.5\n"
+                 "c\t100\t200\t1\t1\t1.2\n",
+                 "t.tsv, line 3, column 'gc': '1.2' is not a fraction from 0 to 1 (or NA)"},
+        BadTable{"negative_n_fraction", "n_fraction\t" HEAD "-0.1\tc\t0\t100\t1\t1\n",
+                 "t.tsv, line 2, column 'n_fraction': '-0.1' " FRACTION_RANGE},
+        BadTable{"empty_mappability", "chrom\tstart\tend\tsample\tcontrol\tmappability\n"
+                 "c\t0\t100\t1\t1\t\n",
+                 "t.tsv, line 2, column 'mappability': an empty field " FRACTION_RANGE},
+        BadTable{"nan_gc", "chrom\tstart\tend\tsample\tcontrol\tgc\nc\t0\t100\t1\t1\tNaN\n",
+                 "column 'gc': 'NaN' " FRACTION_RANGE},
+        BadTable{"inf_gc", "chrom\tstart\tend\tsample\tcontrol\tgc\nc\t0\t100\t1\t1\tInf\n",
+                 "column 'gc': 'Inf' " FRACTION_RANGE},
+        BadTable{"percent_gc", "chrom\tstart\tend\tsample\tcontrol\tgc\nc\t0\t100\t1\t1\t41\n",
+                 "column 'gc': '41' " FRACTION_RANGE},
+        BadTable{"word_gc", "chrom\tstart\tend\tsample\tcontrol\tgc\nc\t0\t100\t1\t1\tlow\n",
+                 "column 'gc': 'low' " FRACTION_RANGE},
+        BadTable{"gc_twice", "gc\tchrom\tstart\tend\tsample\tcontrol\tgc\n",
+                 "t.tsv, line 1: column 'gc' appears twice in the header"},
+        // The row's numbers are read in the order of the rules' columns, whatever the header's.
+        BadTable{"count_before_gc", "gc\t" HEAD "2\tc\t0\t100\t1.5\t1\n",
+                 "t.tsv, line 2, column 'sample': '1.5' " COUNT_RANGE},
         BadTable{"error_inside_gzip", HEAD "c\t0\t100\t3.5\t1\n",
                  "t.tsv, line 2, column 'sample': '3.5' " COUNT_RANGE, Packing::gzip},
         // Lines are counted as in the file, past a byte-order mark and CRLF line ends.
@@ -424,6 +486,43 @@ TEST(WindowTableColumns, RefusedNamingTheWindowAndColumn) {
     }
 }
 
+TEST(WindowTableColumns, OptionalColumnsAsGivenNaNAsNA) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> gc = {0.5, nan, -0.0}, mappability = {1, 0, 0.75};
+    const double *given[] = {gc.data(), nullptr, mappability.data()};
+    const Columns c;
+    const WindowTable t = copyhmm::window_table_from_columns(
+        c.chrom, c.start.data(), c.end.data(), c.sample.data(), c.control.data(), 3, given);
+    EXPECT_EQ(shown(t.gc), (std::vector<std::string>{"0.500000", "NA", "0.000000"}));
+    EXPECT_FALSE(std::signbit(t.gc[2]));
+    EXPECT_TRUE(t.n_fraction.empty());
+    EXPECT_EQ(t.mappability, mappability);
+    EXPECT_TRUE(c.table().gc.empty());
+
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::size_t column, window;
+        double value;
+        const char *message;
+    } refused[] = {
+        {0, 1, 1.5, "window 2, column 'gc': 1.5 is not a fraction from 0 to 1 (or NA)"},
+        {1, 0, -0.25, "window 1, column 'n_fraction': -0.25 is not a fraction from 0 to 1 (or NA)"},
+        {2, 2, inf, "window 3, column 'mappability': Inf is not a fraction from 0 to 1 (or NA)"},
+    };
+    for (const auto &r : refused) {
+        std::vector<double> columns[3] = {gc, gc, mappability};
+        columns[r.column][r.window] = r.value;
+        const double *with[] = {columns[0].data(), columns[1].data(), columns[2].data()};
+        try {
+            copyhmm::window_table_from_columns(c.chrom, c.start.data(), c.end.data(),
+                                               c.sample.data(), c.control.data(), 3, with);
+            ADD_FAILURE() << r.message << ": accepted";
+        } catch (const TableError &e) {
+            EXPECT_EQ(std::string(e.what()), r.message);
+        }
+    }
+}
+
 TEST(WindowTableColumns, NoWindowsAndUnequalLengthsAreRefused) {
     Columns none;
     none.chrom.clear();
@@ -483,6 +582,28 @@ TEST(WindowTableNumbers, WholeNumbersExactlyFromTheirDigits) {
             EXPECT_FALSE(v.has_value()) << "'" << c.text << "' read as " << *v;
         else
             EXPECT_EQ(v, std::optional<std::int64_t>(c.value)) << "'" << c.text << "'";
+    }
+}
+
+TEST(WindowTableNumbers, FractionsFromZeroToOne) {
+    using copyhmm::table::fraction_number;
+    const struct {
+        const char *text;
+        double value;  // -1: refused
+    } cases[] = {
+        {"0", 0},       {"1", 1},          {"0.25", 0.25},  {"+.5", 0.5},    {"5e-1", 0.5},
+        {"1.0e0", 1},   {"-0", 0},         {"0.1", 0.1},    {"1.0000000000000001", 1},
+        {"1.2", -1},    {"1.0001", -1},    {"-0.1", -1},    {"", -1},        {"NA", -1},
+        {"nan", -1},    {"inf", -1},       {"-inf", -1},    {"0x0.8p0", -1}, {" 0.5", -1},
+        {"0.5 ", -1},   {"+-0.5", -1},     {"--0", -1},     {".", -1},       {"1e400", -1},
+        {"50%", -1},    {"0,5", -1},
+    };
+    for (const auto &c : cases) {
+        const auto v = fraction_number(c.text);
+        if (c.value < 0)
+            EXPECT_FALSE(v.has_value()) << "'" << c.text << "' read as " << *v;
+        else
+            EXPECT_EQ(v, std::optional<double>(c.value)) << "'" << c.text << "'";
     }
 }
 

@@ -37,9 +37,19 @@ make_bam <- function(dir, name, lines) {
 
 bytes <- function(path) readBin(path, "raw", file.size(path))
 
-test_that("count then segment gives the R package's states, segments, parameters and trace", {
+skip_without_programs <- function() {
   skip_if(!nzchar(cli) || !file.exists(cli), "the copyhmm program is not built (COPYHMM_CLI)")
   skip_if(!nzchar(samtools), "samtools is not installed")
+}
+
+# The tumour and normal BAM files of a simulated genome, in dir.
+genome_bams <- function(dir, genome, window) {
+  list(sample = make_bam(dir, "tumour", sam_text(genome, genome$sample, window)),
+       control = make_bam(dir, "normal", sam_text(genome, genome$control, window)))
+}
+
+test_that("count then segment gives the R package's states, segments, parameters and trace", {
+  skip_without_programs()
   dir <- tempfile("copyhmm-cli-")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
@@ -50,11 +60,10 @@ test_that("count then segment gives the R package's states, segments, parameters
   genome <- simulate_genome(layout, window = window, depth = 40, seed = 7L)
   genome$sample[c(5, 52)] <- 0L
   genome$control[c(5, 52)] <- 0L
-  sample_bam <- make_bam(dir, "tumour", sam_text(genome, genome$sample, window))
-  control_bam <- make_bam(dir, "normal", sam_text(genome, genome$control, window))
+  bams <- genome_bams(dir, genome, window)
 
   counts <- file.path(dir, "counts.tsv")
-  counted <- run_cli("count", "--sample", sample_bam, "--control", control_bam,
+  counted <- run_cli("count", "--sample", bams$sample, "--control", bams$control,
                      "--bin-size", window, "-o", counts, "--quiet")
   expect_equal(counted$status, 0L, info = paste(counted$output, collapse = "\n"))
   table <- utils::read.delim(counts, colClasses = c(chrom = "character"))
@@ -184,4 +193,53 @@ test_that("plot draws the program's tables as segmentation_png() draws them, or 
     expect_match(paste(res$output, collapse = "\n"), case$message, info = info)
     expect_setequal(list.files(dir, all.files = TRUE, no.. = TRUE), before)
   }
+})
+
+test_that("count's gc, n_fraction and mappability reach R's windows and both windows.tsv alike", {
+  skip_without_programs()
+  dir <- tempfile("copyhmm-cli-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+
+  window <- 1000
+  layout <- data.frame(chrom = c("chr1", "chr1", "chr2"), windows = c(20, 10, 20),
+                       state = c(1, 2, 1))
+  genome <- simulate_genome(layout, window = window, depth = 40, seed = 3L)
+  bams <- genome_bams(dir, genome, window)
+  # chr1's first window all N, its second half G/C; the rest alternating A, C, G, T, N.
+  lengths <- c(chr1 = 30000L, chr2 = 20000L)
+  bases <- lapply(lengths, function(n) rep_len(c("A", "c", "G", "t", "N"), n))
+  bases$chr1[1:1000] <- "N"
+  bases$chr1[1001:1500] <- "G"
+  reference <- file.path(dir, "ref.fa")
+  writeLines(unlist(lapply(names(bases), function(chrom) {
+    text <- paste(bases[[chrom]], collapse = "")
+    c(paste0(">", chrom), substring(text, seq(1, nchar(text), 60), seq(60, nchar(text) + 59, 60)))
+  })), reference)
+  expect_identical(system2(samtools, c("faidx", shQuote(reference))), 0L)
+  track <- file.path(dir, "map.bedgraph")
+  writeLines(c("chr1\t0\t1500\t0.5", "chr1\t1500\t2000\t1", "chr2\t500\t20000\t0.8"), track)
+
+  counts <- file.path(dir, "counts.tsv")
+  counted <- run_cli("count", "--sample", bams$sample, "--control", bams$control, "--bin-size",
+                     window, "--reference", reference, "--mappability", track, "-o", counts,
+                     "--quiet")
+  expect_equal(counted$status, 0L, info = paste(counted$output, collapse = "\n"))
+  table <- utils::read.delim(counts, colClasses = c(chrom = "character"))
+  expect_identical(names(table), c("chrom", "start", "end", "sample", "control", "gc",
+                                   "n_fraction", "mappability"))
+  # Window 2 of chr1: 500 G, then 500 of the repeat (100 each of A, C, G, T and N).
+  expect_identical(table$gc[1:3], c(NA, 700 / 900, 0.5))
+  expect_identical(table$n_fraction[1:3], c(1, 0.1, 0.2))
+  expect_identical(table$mappability[c(1, 2, 3, 31)], c(0.5, 0.75, NA, 0.8))
+
+  prefix <- file.path(dir, "cli")
+  segmented <- run_cli("segment", counts, "-o", prefix, "--quiet")
+  expect_equal(segmented$status, 0L, info = paste(segmented$output, collapse = "\n"))
+  res <- segment_counts(counts, progress = FALSE, log_file = tempfile(fileext = ".log"))
+  expect_identical(res$windows$gc, table$gc)
+  expect_identical(res$windows$mappability, table$mappability)
+  r_windows <- file.path(dir, "r.windows.tsv")
+  write_windows(res, r_windows)
+  expect_identical(bytes(paste0(prefix, ".windows.tsv")), bytes(r_windows))
 })

@@ -161,3 +161,50 @@ test_that("the ratio model is the default and reports its purity, estimated or g
                    list(purity = 0.7, purity_estimated = FALSE))
   expect_gte(given$dispersion, 0)
 })
+
+test_that("the optional columns gc, n_fraction and mappability are checked and kept after control", {
+  g <- tiny_genome()[c("chrom", "start", "end", "sample", "control")]
+  g$mappability <- NA                     # a column of NA alone, as read.table() types it
+  g$gc <- seq(0, 1, length.out = nrow(g))
+  g$gc[3] <- NA
+  g$gc[1] <- -0
+  fit <- segment_counts(g, model = "specified", progress = FALSE,
+                        log_file = tempfile(fileext = ".log"))
+  expect_identical(1 / fit$windows$gc[1], Inf)  # 0, as read from a table, never "-0" written
+  expect_identical(names(fit$windows),
+                   c("chrom", "start", "end", "sample", "control", "gc", "mappability", "state",
+                     "copy_ratio", "copy_number", "log2_ratio"))
+  expect_identical(fit$windows$gc, g$gc)
+  expect_identical(fit$windows$mappability, rep(NA_real_, nrow(g)))
+
+  # windows.tsv carries them, and reads back as a table with the same windows.
+  path <- tempfile(fileext = ".tsv")
+  on.exit(unlink(path))
+  write_windows(fit, path)
+  expect_identical(strsplit(readLines(path, n = 1L), "\t")[[1]][5:8],
+                   c("control", "gc", "mappability", "state"))
+  again <- segment_counts(path, model = "specified", progress = FALSE,
+                          log_file = tempfile(fileext = ".log"))
+  expect_identical(again$windows, fit$windows)
+  without <- segment_counts(g[1:5], model = "specified", progress = FALSE,
+                            log_file = tempfile(fileext = ".log"))
+  expect_identical(names(without$windows)[5:6], c("control", "state"))
+
+  fraction <- "is not a fraction from 0 to 1 (or NA)"
+  refused <- list(
+    list(change = function(x) { x$gc[4] <- 1.2; x },
+         message = paste("window 4, column 'gc': 1.2", fraction)),
+    list(change = function(x) { x$mappability <- -0.5; x },
+         message = paste("window 1, column 'mappability': -0.5", fraction)),
+    list(change = function(x) { x$n_fraction <- Inf; x },
+         message = paste("window 1, column 'n_fraction': Inf", fraction)),
+    list(change = function(x) { x$gc <- "0.5"; x }, message = "'gc' must be numeric, got character"),
+    list(change = function(x) cbind(x, gc = 0.5), message = "'x' has column 'gc' twice"))
+  for (r in refused) {
+    expect_error(segment_counts(r$change(g), progress = FALSE), r$message, fixed = TRUE)
+  }
+  writeLines(c("chrom\tstart\tend\tsample\tcontrol\tgc", "chr1\t0\t10\t5\t4\t0.5",
+               "chr1\t10\t20\t3\t4\t41"), path)
+  expect_error(segment_counts(path, progress = FALSE),
+               sprintf("%s, line 3, column 'gc': '41' %s", path, fraction), fixed = TRUE)
+})

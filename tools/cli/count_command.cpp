@@ -1,6 +1,7 @@
 // copyhmm count: reads per window for a sample and a control BAM file, as a window table.
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "bam_reads.h"
@@ -9,9 +10,11 @@
 #include "commands.h"
 #include "distinct_paths.h"
 #include "errors.h"
+#include "mappability_track.h"
 #include "options.h"
 #include "output_file.h"
 #include "progress.h"
+#include "reference_gc.h"
 #include "window_table.h"
 
 namespace cli {
@@ -21,8 +24,9 @@ const char *const kCountHelp =
     "                     [options] -o counts.tsv\n"
     "\n"
     "Counts the reads of coordinate-sorted BAM files (a sample, one or more controls) in\n"
-    "fixed-size windows and writes the window table (chrom, start, end, sample, control)\n"
-    "that 'copyhmm segment' and the R package read.\n"
+    "fixed-size windows and writes the window table (chrom, start, end, sample, control,\n"
+    "then gc and n_fraction with --reference and mappability with --mappability) that\n"
+    "'copyhmm segment' and the R package read.\n"
     "\n"
     "  --sample FILE      BAM file of the sample\n"
     "  --control FILE     BAM file of the control; all files must list the same reference\n"
@@ -40,6 +44,14 @@ const char *const kCountHelp =
     "                     placed ambiguously in repeats would otherwise pile up there)\n"
     "  --regions FILE     BED file: count only within these regions; each window is a bin\n"
     "                     clipped to a region (overlapping regions are merged)\n"
+    "  --reference FILE   FASTA file of the reference, indexed ('samtools faidx FILE'), with\n"
+    "                     the BAM files' sequences (names and lengths): adds per window gc,\n"
+    "                     the G+C share of its A/C/G/T bases (NA when it has none), and\n"
+    "                     n_fraction, the share of its other bases (N), case-insensitive\n"
+    "  --mappability FILE BED or bedGraph track, chrom start end score (the 4th field, from 0\n"
+    "                     to 1), sorted and not overlapping per sequence: adds per window\n"
+    "                     mappability, the mean score over the bases the track covers (NA\n"
+    "                     when it covers none); sequences not in the BAM files are skipped\n"
     "  --threads N        decompression threads per BAM file (default 1)\n"
     "  -o, --output FILE  the window table to write ('-': standard output; a FILE ending in\n"
     "                     .gz is written gzip-compressed, as bgzip does)\n"
@@ -56,15 +68,16 @@ const char *const kCountHelp =
     "become a window table with the one-line conversion in the README (\"Window tables\").\n"
     "\n"
     "Exit status: 0 done, 1 the work failed (a file is missing, unreadable, not BAM, not\n"
-    "sorted, or the files disagree; the output cannot be written), 2 bad use of the command\n"
-    "line. On failure no output file is left behind.\n";
+    "sorted, or the files disagree; the reference does not match them; the output cannot be\n"
+    "written), 2 bad use of the command line. On failure no output file is left behind.\n";
 
 namespace {
 
 const std::vector<OptionDef> kCountOptions = {
     {"sample", 0, true},  {"control", 0, true, true}, {"pool", 0, true}, {"bin-size", 0, true},
-    {"min-mapq", 0, true}, {"regions", 0, true},     {"threads", 0, true},
-    {"output", 'o', true}, {"quiet", 0, false},
+    {"min-mapq", 0, true}, {"regions", 0, true},     {"reference", 0, true},
+    {"mappability", 0, true}, {"threads", 0, true},  {"output", 'o', true},
+    {"quiet", 0, false},
 };
 
 constexpr std::int64_t kDefaultMinMapq = 20;
@@ -77,6 +90,65 @@ std::string tally_text(const ReadTally &t) {
         if (t.skipped[k] != 0)
             s += ", " + std::to_string(t.skipped[k]) + " " + skip_name(static_cast<Skip>(k));
     return s;
+}
+
+// What is counted and added per window: the windows of every reference, and the columns that
+// the reference and the mappability track add to them.
+struct CountPlan {
+    RegionSet regions;                           // per reference, sorted and disjoint
+    std::vector<std::vector<Interval>> windows;  // per reference
+    std::unique_ptr<ReferenceGc> reference;
+    std::optional<MappabilityMeans> mappability;
+};
+
+CountPlan count_plan(const Options &opts, const std::vector<Reference> &refs,
+                     std::int64_t bin_size, Progress &progress) {
+    const std::optional<std::string> regions_path = opts.value("regions");
+    CountPlan plan;
+    plan.regions = regions_path ? read_bed_regions(*regions_path, refs) : whole_references(refs);
+    for (const auto &per_ref : plan.regions) plan.windows.push_back(windows_in(per_ref, bin_size));
+    if (const auto path = opts.value("reference"))
+        plan.reference = std::make_unique<ReferenceGc>(*path, refs);
+    if (const auto path = opts.value("mappability")) {
+        plan.mappability = read_mappability(*path, refs, plan.windows);
+        if (plan.mappability->skipped != 0)
+            progress.note("mappability: " + std::to_string(plan.mappability->skipped) +
+                          " intervals on sequences not in the BAM files skipped");
+    }
+    return plan;
+}
+
+// Every file the count reads, for the check that the output replaces none of them.
+std::vector<NamedFile> count_inputs(const Options &opts, const std::vector<NamedFile> &bams) {
+    std::vector<NamedFile> inputs = bams;
+    for (const NamedFile &bam : bams)
+        for (const NamedFile &index : index_files(bam)) inputs.push_back(index);
+    if (const auto path = opts.value("regions")) inputs.push_back({"--regions", *path});
+    if (const auto path = opts.value("reference")) {
+        inputs.push_back({"--reference", *path});
+        for (const std::string &index : reference_index_paths(*path))
+            inputs.push_back({"--reference's index", index});
+    }
+    if (const auto path = opts.value("mappability")) inputs.push_back({"--mappability", *path});
+    return inputs;
+}
+
+// The lines of one reference's windows, with the columns the plan adds.
+void write_reference_windows(std::FILE *out, const CountPlan &plan, std::size_t tid,
+                             const std::string &name, const std::vector<std::uint64_t> &s,
+                             const std::vector<std::uint64_t> &c) {
+    const std::vector<Interval> &windows = plan.windows[tid];
+    const std::vector<BaseComposition> bases =
+        plan.reference ? plan.reference->composition(tid, windows) : std::vector<BaseComposition>();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        write_window_fields(out, name, windows[i], s[i], c[i]);
+        if (plan.reference) {
+            write_fraction_field(out, bases[i].gc);
+            write_fraction_field(out, bases[i].n_fraction);
+        }
+        if (plan.mappability) write_fraction_field(out, plan.mappability->mean[tid][i]);
+        std::fputc('\n', out);
+    }
 }
 
 }  // namespace
@@ -103,34 +175,26 @@ int count_command(const std::vector<std::string> &args) {
 
     // The index lets the reads outside the regions be skipped; counting whole sequences reads
     // every record anyway, and in order that is faster and needs less memory.
-    const std::optional<std::string> regions_path = opts.value("regions");
+    const bool use_index = opts.value("regions").has_value();
     std::vector<NamedFile> bams = {{"--sample", sample_path}};
     for (const std::string &path : control_paths) bams.push_back({"--control", path});
     check_streams_once(bams);
-    std::vector<NamedFile> inputs = bams;
-    for (const NamedFile &bam : bams)
-        for (const NamedFile &index : index_files(bam)) inputs.push_back(index);
-    if (regions_path) inputs.push_back({"--regions", *regions_path});
-    check_outputs_apart(inputs, {{"--output", output_path}});
-    BamReads sample(sample_path, "sample", threads, regions_path.has_value());
-    ControlPool control(control_paths, sample, threads, regions_path.has_value(), *pool);
+    check_outputs_apart(count_inputs(opts, bams), {{"--output", output_path}});
+    BamReads sample(sample_path, "sample", threads, use_index);
+    ControlPool control(control_paths, sample, threads, use_index, *pool);
     const std::vector<Reference> &refs = sample.references();
-    const RegionSet regions =
-        regions_path ? read_bed_regions(*regions_path, refs) : whole_references(refs);
+    const CountPlan plan = count_plan(opts, refs, bin_size, progress);
 
-    control.count_genome(regions, bin_size, min_mapq);
+    control.count_genome(plan.regions, bin_size, min_mapq);
     OutputFile out(output_path);
-    write_window_header(out.stream());
+    write_window_header(out.stream(), plan.reference != nullptr, plan.mappability.has_value());
     std::uint64_t n_windows = 0;
     for (std::size_t tid = 0; tid < refs.size(); ++tid) {
-        const std::vector<Interval> windows = windows_in(regions[tid], bin_size);
+        const std::vector<Interval> &windows = plan.windows[tid];
         std::vector<std::uint64_t> s(windows.size(), 0), c(windows.size(), 0);
-        sample.count(static_cast<int>(tid), regions[tid], windows, min_mapq, s);
-        control.count(static_cast<int>(tid), regions[tid], windows, min_mapq, c);
-        for (std::size_t i = 0; i < windows.size(); ++i) {
-            write_window_fields(out.stream(), refs[tid].name, windows[i], s[i], c[i]);
-            std::fputc('\n', out.stream());
-        }
+        sample.count(static_cast<int>(tid), plan.regions[tid], windows, min_mapq, s);
+        control.count(static_cast<int>(tid), plan.regions[tid], windows, min_mapq, c);
+        write_reference_windows(out.stream(), plan, tid, refs[tid].name, s, c);
         n_windows += windows.size();
         if (!windows.empty())
             progress.note(refs[tid].name + ": " + std::to_string(windows.size()) + " windows");

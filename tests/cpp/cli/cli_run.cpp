@@ -66,6 +66,15 @@ std::string make_bam(const ScratchDir &dir, const std::string &name, const std::
     return bam;
 }
 
+std::string make_fasta(const ScratchDir &dir, const std::string &name,
+                       const std::string &fasta_text, bool indexed) {
+    const std::string fasta = dir.file(name + ".fa");
+    write_file(fasta, fasta_text);
+    const std::string command = quoted(SAMTOOLS) + " faidx " + quoted(fasta);
+    if (indexed && shell(command) != 0) throw std::runtime_error("samtools failed: " + command);
+    return fasta;
+}
+
 RunResult run_copyhmm(const ScratchDir &dir, const std::vector<std::string> &args,
                       const std::string &shell_prefix) {
     // Captured beside the directory, so that its listing shows only what the program made.

@@ -40,6 +40,11 @@ std::string read_file(const std::string &path);
 std::string make_bam(const ScratchDir &dir, const std::string &name, const std::string &sam_text,
                      bool indexed);
 
+// Writes fasta_text to NAME.fa and, when indexed, makes NAME.fa.fai with samtools faidx;
+// returns the FASTA path.
+std::string make_fasta(const ScratchDir &dir, const std::string &name,
+                       const std::string &fasta_text, bool indexed);
+
 struct RunResult {
     int status;  // the exit status, or -1 when the program did not exit normally
     std::string out, err;
