@@ -9,7 +9,7 @@ simulate_genome <- function(layout, window = 10000, depth = 100, c0 = 1.2,
                             bias = 0, noisy = 0, low_mappability = 0, size = Inf, purity = 1,
                             outliers = 0, homdel = 0, male = FALSE, background = 1L,
                             event_share = 0.3, event_windows = c(20, 1000),
-                            start_aberrant = FALSE) {
+                            start_aberrant = FALSE, gc_slope = NULL, control_wave = 0) {
   check_multipliers(K)
   check_positive(window, "window")
   check_positive(depth, "depth")
@@ -19,6 +19,12 @@ simulate_genome <- function(layout, window = 10000, depth = 100, c0 = 1.2,
     fail("'size' must be a single positive number (Inf for Poisson counts)")
   }
   if (!is_number(bias) || bias < 0) fail("'bias' must be a single non-negative finite number")
+  if (!is.null(gc_slope) && (!is.numeric(gc_slope) || length(gc_slope) != 2L || any(!is.finite(gc_slope)))) {
+    fail("'gc_slope' must be NULL or two finite numbers, the sample's and the control's slope")
+  }
+  if (!is_number(control_wave) || control_wave < 0) {
+    fail("'control_wave' must be a single non-negative finite number")
+  }
   fractions <- list(empty = empty, noisy = noisy, low_mappability = low_mappability,
                     purity = purity, outliers = outliers, homdel = homdel,
                     event_share = event_share)
@@ -57,6 +63,12 @@ simulate_genome <- function(layout, window = 10000, depth = 100, c0 = 1.2,
     hit <- stats::runif(n) < low_mappability
     lambda[hit] <- lambda[hit] * low_mappability_depth
   }
+  # What each library has of its own: a depth that follows GC by its own slope, and the
+  # control's batch wave.
+  gc <- if (!is.null(gc_slope)) gc_track(n) else NULL
+  sample_own <- if (!is.null(gc)) gc_factor(gc, gc_slope[1]) else 1
+  control_own <- if (!is.null(gc)) gc_factor(gc, gc_slope[2]) else 1
+  if (control_wave > 0) control_own <- control_own * batch_wave(chrom, control_wave)
 
   # The tumour's copy ratio against the control's genome, and what the sample shows of it
   # after mixing with normal cells.
@@ -65,8 +77,8 @@ simulate_genome <- function(layout, window = 10000, depth = 100, c0 = 1.2,
   tumour[deleted] <- 0
   seen <- pmax(purity * tumour + (1 - purity) * ifelse(on_x | on_y, 0.5, 1), 0)
   seen[deleted] <- pmax(seen[deleted], mismapped)
-  control_mean <- ifelse(on_y, mismapped, 1) * lambda
-  sample_mean <- c0 * seen * lambda
+  control_mean <- ifelse(on_y, mismapped, 1) * lambda * control_own
+  sample_mean <- c0 * seen * lambda * sample_own
   if (outliers > 0) {
     hit <- stats::runif(n) < outliers
     up <- stats::runif(sum(hit)) < 0.5
@@ -88,6 +100,7 @@ simulate_genome <- function(layout, window = 10000, depth = 100, c0 = 1.2,
                     sample = as.integer(sample), control = as.integer(control),
                     true_state = true_state, true_copy_ratio = ratio,
                     true_copy_number = 2 * tumour, stringsAsFactors = FALSE)
+  if (!is.null(gc)) out <- cbind(out[1:5], gc = gc, out[-(1:5)])
   attr(out, "c0") <- c0
   attr(out, "purity") <- purity
   out
@@ -149,6 +162,50 @@ smoothed_noise <- function(n, sd) {
   kernel <- stats::dnorm(-half:half, sd = sd)
   noise <- stats::rnorm(n + 2 * half)
   as.numeric(stats::filter(noise, kernel / sum(kernel), sides = 2))[half + seq_len(n)]
+}
+
+# A GC fraction per window, autocorrelated along the genome as real GC content is: the sum of a
+# long-range AR(1) (isochores over about 100 windows) and a short-range one (a few windows),
+# each of unit variance, made right-skewed by a lognormal transform, scaled to mean 'gc_mean'
+# and standard deviation 'gc_sd' and clipped to 'gc_range'.
+gc_mean <- 0.41
+gc_sd <- 0.06
+gc_skew <- 0.3
+gc_range <- c(0.25, 0.7)
+
+gc_track <- function(n) {
+  z <- (unit_ar1(n, 0.99) + unit_ar1(n, 0.7)) / sqrt(2)
+  skewed <- (exp(gc_skew * z) - exp(gc_skew^2 / 2)) / sqrt((exp(gc_skew^2) - 1) * exp(gc_skew^2))
+  pmin(pmax(gc_mean + gc_sd * skewed, gc_range[1]), gc_range[2])
+}
+
+unit_ar1 <- function(n, phi) {
+  start <- stats::rnorm(1)
+  innovations <- stats::rnorm(n, sd = sqrt(1 - phi^2))
+  as.numeric(stats::filter(innovations, phi, method = "recursive", init = start))
+}
+
+# A library's depth against GC: log-linear with the given slope (natural log per unit of GC
+# fraction), normalised to mean 1 over the genome.
+gc_factor <- function(gc, slope) {
+  factor <- exp(slope * (gc - gc_mean))
+  factor / mean(factor)
+}
+
+# A batch wave of the control alone: on each chromosome the sum of three sinusoids with periods
+# log-uniform from 300 to 3000 windows and random phases, scaled so that its largest excursion
+# is 'amplitude' on the log2 scale; normalised to mean 1 over the genome.
+batch_wave <- function(chrom, amplitude) {
+  log2_wave <- numeric(length(chrom))
+  for (at in split(seq_along(chrom), factor(chrom, unique(chrom)))) {
+    period <- exp(stats::runif(3, log(300), log(3000)))
+    phase <- stats::runif(3, 0, 2 * pi)
+    wave <- colSums(sin(outer(2 * pi / period, seq_along(at)) + phase))
+    peak <- max(abs(wave))
+    log2_wave[at] <- if (peak > 0) amplitude * wave / peak else 0
+  }
+  factor <- 2^log2_wave
+  factor / mean(factor)
 }
 
 # Homozygous deletions: runs of 1 to 30 windows, placed at random within chromosomes, until

@@ -3,14 +3,18 @@
 # one scenario per feature of real libraries that a segmenter must withstand.
 #
 #   Rscript bench/scenarios.R [--seeds 3] [--model M] [--out FILE] [--cores 3]
-#                             [--only NAME,NAME] [--no-cnvkit] [--shared [DIR]]
+#                             [--only NAME,NAME] [--no-cnvkit] [--shared [DIR]] [--gc]
+#                             [--no-contigs]
 #
 # Default: the scenarios below, drawn by copyhmm's simulate_genome(). --shared instead draws
 # the scenarios of an independent simulator (DIR/sim.R, default ../shared/scenarios beside the
 # worktree), run where it lies, into a temporary folder: a second opinion on our own simulator.
 # --only picks scenarios by name (the names of the list below, or of sim.R's table); --out
 # writes every seed's row as TSV; --cores runs that many genomes at once (each method on one
-# core).
+# core). --gc gives copyhmm the genome's gc column too (segment_counts(x) with x carrying it),
+# for a model that corrects GC; by default it gets the five required columns only.
+# --no-contigs leaves out the two scenarios of 10,000 short contigs (about 20 s per genome and
+# method).
 #
 # Per scenario, the median over seeds of:
 #   right        share of windows whose called copy ratio is the true one (tumour copy ratio
@@ -23,12 +27,20 @@
 #   seconds      wall time of the method alone, on one core;
 #   goal         on copyhmm's rows: "met" when its windows right are at least DNAcopy's less
 #                0.005 and it calls at most twice the true segments, else "no".
+# On the scenarios of short contigs a second table gives false segments (segments called less
+# the true ones) and false calls by position in the contig: windows of true ratio 1 called
+# otherwise at positions 1 to 4 (summed over contigs), against the mean per position over
+# positions 11 to 40.
 # copyhmm gets nothing but the window table (and model = M when --model is given). DNAcopy gets
 # log2((s + 0.5) / (c0 (c + 0.5))) with the TRUE c0, smoothed (smooth.CNA) and segmented with
 # its defaults; each segment mean is mapped to the nearest true level present in the genome
 # (the tumour ratios after mixing with normal cells, log2 scale, 0 read as 1/64), which
-# flatters it. CNVkit ('cnvkit segment', its defaults) gets the same log2 ratios with
-# inverse-variance weights and is mapped the same way.
+# flatters it. Where the genome has a gc column (the GC, batch-wave and contig scenarios),
+# those log2 ratios are first corrected for GC as users do: stats::loess(log2 ratio ~ gc) with
+# R's default span 0.75, fitted on 20,000 windows drawn at random (all when fewer; loess is
+# quadratic in the windows) and subtracted at every window, its mean over the windows added
+# back so that the true c0 still centres them. CNVkit ('cnvkit segment', its defaults) gets
+# the same log2 ratios with inverse-variance weights and is mapped the same way.
 #
 # Needs the installed copyhmm package and DNAcopy (Debian: r-bioc-dnacopy); CNVkit is optional
 # (Debian: cnvkit).
@@ -40,7 +52,7 @@ suppressPackageStartupMessages({
 # --- options ---
 parse_options <- function(argv) {
   opt <- list(seeds = 3L, model = NULL, out = NULL, cores = 3L, only = NULL, cnvkit = TRUE,
-              shared = NULL)
+              shared = NULL, gc = FALSE, contigs = TRUE)
   i <- 1L
   value <- function() {
     if (i + 1L > length(argv) || startsWith(argv[i + 1L], "--")) {
@@ -56,6 +68,8 @@ parse_options <- function(argv) {
     else if (a == "--cores") { opt$cores <- as.integer(value()); i <- i + 1L }
     else if (a == "--only") { opt$only <- strsplit(value(), ",")[[1]]; i <- i + 1L }
     else if (a == "--no-cnvkit") opt$cnvkit <- FALSE
+    else if (a == "--gc") opt$gc <- TRUE
+    else if (a == "--no-contigs") opt$contigs <- FALSE
     else if (a == "--shared") {
       has_dir <- i + 1L <= length(argv) && !startsWith(argv[i + 1L], "--")
       opt$shared <- if (has_dir) argv[i + 1L] else default_shared_dir()
@@ -92,6 +106,10 @@ cnvkit <- unname(cnvkit[nzchar(cnvkit)][1])
 # --- our scenarios ---
 autosomes <- c(chr1 = 8000, chr2 = 6800, chr3 = 5600, chr4 = 4400, chr5 = 3200, chr6 = 2000)
 wave <- 0.3   # sd of the log of the shared depth wave in the scenarios that have one
+# Each library's depth against GC (natural log per unit of GC fraction), the tumour's falling
+# and the normal's rising: the log2 ratio spans about 0.85 across GC deciles, as on a real pair.
+gc_slopes <- c(sample = -1.4, control = 1.6)
+no_gc_bias <- c(0, 0)   # a gc column without GC bias
 scenarios <- list(
   clean          = list(label = "clean, depth 100"),
   depth30        = list(label = "depth 30 + wave", depth = 30, bias = wave),
@@ -110,8 +128,18 @@ scenarios <- list(
   aberrant77     = list(label = "~77% gained 1.5x", background = 2L, event_share = 0.23),
   start_aberrant = list(label = "chromosomes start aberrant", start_aberrant = TRUE),
   male           = list(label = "male vs female control", male = TRUE, sex_chromosomes = TRUE),
-  libsize        = list(label = "c0 = 3, depth 30", c0 = 3, depth = 30)
+  libsize        = list(label = "c0 = 3, depth 30", c0 = 3, depth = 30),
+  gc30           = list(label = "GC bias per library, depth 30", depth = 30, gc_slope = gc_slopes),
+  gc10           = list(label = "GC bias per library, depth 10", depth = 10, gc_slope = gc_slopes),
+  control_wave   = list(label = "control's own wave 0.2, d30", depth = 30, control_wave = 0.2,
+                        gc_slope = no_gc_bias),
+  contigs        = list(label = "10,000 contigs of 50, flat", depth = 50, c0 = 1,
+                        gc_slope = no_gc_bias, contigs = 10000L, contig_events = 0),
+  contigs_events = list(label = "10,000 contigs, 5% an event", depth = 50, c0 = 1,
+                        gc_slope = no_gc_bias, contigs = 10000L, contig_events = 0.05)
 )
+contig_scenarios <- c("contigs", "contigs_events")
+contig_windows <- 50L
 
 # The random autosome layout of a seed as runs, with a chrX and a chrY of normal state added:
 # the sex chromosomes then differ between sample and control only by the sample being male.
@@ -123,13 +151,30 @@ with_sex_chromosomes <- function(seed) {
         data.frame(chrom = c("chrX", "chrY"), windows = c(3000L, 600L), state = 1L))
 }
 
+# Contigs of 50 windows of the normal state; with 'events', that share of them holds one event
+# of 5 to 20 windows of another state anywhere in it (at its start too).
+contig_layout <- function(contigs, events, seed) {
+  set.seed(seed)
+  chrom <- sprintf("ctg%05d", seq_len(contigs))
+  hit <- stats::runif(contigs) < events
+  len <- sample(5:20, contigs, replace = TRUE)
+  first <- vapply(contig_windows - len + 1L, function(m) sample.int(m, 1L), integer(1))
+  state <- sample(c(0L, 2L, 3L), contigs, replace = TRUE)
+  runs <- data.frame(chrom = rep(chrom, each = 3L),
+                     windows = as.vector(rbind(first - 1L, len, contig_windows - first - len + 1L)),
+                     state = as.vector(rbind(1L, state, 1L)))
+  runs$windows[rep(!hit, each = 3L)] <- c(contig_windows, 0L, 0L)
+  runs[runs$windows > 0L, ]
+}
+
 own_genome <- function(name, seed) {
   sc <- scenarios[[name]]
-  args <- sc[setdiff(names(sc), c("label", "sex_chromosomes"))]
-  layout <- if (isTRUE(sc$sex_chromosomes)) with_sex_chromosomes(seed) else autosomes
+  args <- sc[setdiff(names(sc), c("label", "sex_chromosomes", "contigs", "contig_events"))]
+  layout <- if (isTRUE(sc$sex_chromosomes)) with_sex_chromosomes(seed) else
+    if (!is.null(sc$contigs)) contig_layout(sc$contigs, sc$contig_events, seed) else autosomes
   g <- do.call(simulate_genome, c(list(layout = layout, seed = seed), args))
   purity <- attr(g, "purity")
-  list(windows = g[c("chrom", "start", "end", "sample", "control")],
+  list(windows = g[c("chrom", "start", "end", "sample", "control")], gc = g$gc,
        truth = g$true_copy_ratio, seen = purity * g$true_copy_ratio + 1 - purity,
        c0 = attr(g, "c0"), purity = purity)
 }
@@ -199,9 +244,29 @@ run_copyhmm <- function(w, model) {
 
 log2_input <- function(w, c0) log2((w$sample + 0.5) / (c0 * (w$control + 0.5)))
 
-run_dnacopy <- function(w, c0, truth, seen) {
+# The log2 ratios less their loess trend on GC, fitted on at most 'loess_fitted' windows drawn
+# at random, with the trend's mean added back.
+loess_fitted <- 20000L
+gc_corrected <- function(ratio, gc) {
+  known <- which(!is.na(gc))
+  fit_on <- if (length(known) > loess_fitted) sort(sample(known, loess_fitted)) else known
+  trend <- stats::loess(ratio ~ gc, data = data.frame(ratio = ratio[fit_on], gc = gc[fit_on]),
+                        span = 0.75)
+  # loess does not extrapolate: windows beyond the fitted GC range take the trend at its edge.
+  edge <- range(gc[fit_on])
+  at <- stats::predict(trend, data.frame(gc = pmin(pmax(gc[known], edge[1]), edge[2])))
+  ratio[known] <- ratio[known] - at + mean(at)
+  ratio
+}
+
+segmenter_input <- function(w, c0, gc) {
+  ratio <- log2_input(w, c0)
+  if (is.null(gc)) ratio else gc_corrected(ratio, gc)
+}
+
+run_dnacopy <- function(w, ratio, truth, seen) {
   seconds <- system.time({
-    cna <- CNA(log2_input(w, c0), w$chrom, w$start, data.type = "logratio", sampleid = "sim",
+    cna <- CNA(ratio, w$chrom, w$start, data.type = "logratio", sampleid = "sim",
                presorted = TRUE)
     seg <- segment(smooth.CNA(cna), verbose = 0)
   })[["elapsed"]]
@@ -210,7 +275,7 @@ run_dnacopy <- function(w, c0, truth, seen) {
        purity = NA_real_, seconds = seconds, at_cap = NA_integer_)
 }
 
-run_cnvkit <- function(w, c0, truth, seen) {
+run_cnvkit <- function(w, ratio, truth, seen) {
   dir <- tempfile("bench-cnvkit-")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
@@ -218,7 +283,7 @@ run_cnvkit <- function(w, c0, truth, seen) {
   weight <- pmax(pmin(1, inverse_var / stats::quantile(inverse_var, 0.99)), 1e-4)
   cnr <- data.frame(chromosome = w$chrom, start = sprintf("%.0f", w$start),
                     end = sprintf("%.0f", w$end), gene = "-",
-                    log2 = sprintf("%.6f", log2_input(w, c0)),
+                    log2 = sprintf("%.6f", ratio),
                     depth = sprintf("%.3f", (w$sample + w$control) / 2),
                     weight = sprintf("%.6f", weight))
   utils::write.table(cnr, file.path(dir, "x.cnr"), sep = "\t", quote = FALSE, row.names = FALSE)
@@ -247,24 +312,40 @@ evaluate <- function(job) {
     shared_genome(job$scenario, job$seed, opt$shared)
   with_reads <- g$windows$sample + g$windows$control > 0
   w <- g$windows[with_reads, ]
+  gc <- g$gc[with_reads]
   truth <- g$truth[with_reads]
   seen <- g$seen[with_reads]
-  results <- list(copyhmm = run_copyhmm(w, opt$model), DNAcopy = run_dnacopy(w, g$c0, truth, seen))
-  if (!is.na(cnvkit)) results$CNVkit <- run_cnvkit(w, g$c0, truth, seen)
+  ratio <- segmenter_input(w, g$c0, gc)
+  given <- if (opt$gc && !is.null(gc)) cbind(w, gc = gc) else w
+  results <- list(copyhmm = run_copyhmm(given, opt$model), DNAcopy = run_dnacopy(w, ratio, truth, seen))
+  if (!is.na(cnvkit)) results$CNVkit <- run_cnvkit(w, ratio, truth, seen)
   scored <- !is.na(truth)
+  position <- stats::ave(seq_len(nrow(w)), w$chrom, FUN = seq_along)[scored]
   rows <- lapply(names(results), function(m) {
     r <- results[[m]]
     s <- score(w$chrom[scored], truth[scored], r$called[scored])
     data.frame(scenario = job$scenario, seed = job$seed, method = m, windows = sum(scored),
                t(s), c0 = r$c0, c0_true = g$c0, purity = r$purity, purity_true = g$purity,
-               seconds = r$seconds, at_cap = r$at_cap, stringsAsFactors = FALSE)
+               seconds = r$seconds, at_cap = r$at_cap,
+               t(false_calls_by_position(position, truth[scored], r$called[scored])),
+               stringsAsFactors = FALSE)
   })
   do.call(rbind, rows)
 }
 
+# Windows of true ratio 1 called otherwise at positions 1 to 4 of their chromosome, and the
+# mean per position over positions 11 to 40 (NA where no chromosome reaches them).
+false_calls_by_position <- function(position, truth, called) {
+  false <- runs_code(truth) == runs_code(1) & runs_code(called) != runs_code(1)
+  per_position <- tabulate(position[false], nbins = 40L)
+  middle <- if (any(position >= 40L)) mean(per_position[11:40]) else NA_real_
+  c(false_1 = per_position[1], false_2 = per_position[2], false_3 = per_position[3],
+    false_4 = per_position[4], false_middle = middle)
+}
+
 # --- run ---
 names_wanted <- if (!is.null(opt$only)) opt$only else if (!is.null(opt$shared)) shared_default else
-  names(scenarios)
+  setdiff(names(scenarios), if (!opt$contigs) contig_scenarios)
 if (is.null(opt$shared) && !all(names_wanted %in% names(scenarios))) {
   stop(sprintf("unknown scenario: %s", paste(setdiff(names_wanted, names(scenarios)), collapse = ", ")),
        call. = FALSE)
@@ -292,7 +373,8 @@ goal_met <- function(med) {
   out
 }
 numbers <- c("right", "recall", "precision", "segments", "true_segments", "c0", "c0_true",
-             "purity", "purity_true", "seconds", "at_cap")
+             "purity", "purity_true", "seconds", "at_cap", "false_1", "false_2", "false_3",
+             "false_4", "false_middle")
 med <- aggregate(raw[numbers], raw[c("scenario", "method")],
                  function(v) if (all(is.na(v))) NA_real_ else stats::median(v, na.rm = TRUE))
 med <- med[order(match(med$scenario, names_wanted), match(med$method, c("copyhmm", "DNAcopy", "CNVkit"))), ]
@@ -316,6 +398,23 @@ cat(sprintf("%s, %d seed(s) each, medians; copyhmm %s%s; DNAcopy %s%s\n",
             else "; CNVkit skipped"))
 options(width = 200)
 print(table, row.names = FALSE, right = FALSE)
+contigs <- med[is.null(opt$shared) & med$scenario %in% contig_scenarios, ]
+if (nrow(contigs)) {
+  cat("\nshort contigs: false segments (called less true) and windows of ratio 1 called otherwise",
+      "at positions 1-4, against the mean per position over 11-40 (medians)\n")
+  print(data.frame(
+    scenario = ifelse(duplicated(contigs$scenario), "",
+                      vapply(contigs$scenario, function(s) scenarios[[s]]$label, "")),
+    method = contigs$method, `false segs` = f(contigs$segments - contigs$true_segments, 0),
+    `pos 1/2/3/4` = paste(f(contigs$false_1, 0), f(contigs$false_2, 0), f(contigs$false_3, 0),
+                          f(contigs$false_4, 0), sep = "/"),
+    middle = f(contigs$false_middle, 1), check.names = FALSE), row.names = FALSE, right = FALSE)
+}
+if (is.null(opt$shared) && any(names_wanted %in% names(Filter(function(s) !is.null(s$gc_slope), scenarios)))) {
+  cat(sprintf("DNAcopy%s given log2 ratios corrected by loess on GC (span 0.75) where the genome has a gc column; copyhmm %s\n",
+              if (!is.na(cnvkit)) " and CNVkit" else "",
+              if (opt$gc) "given the gc column (--gc)" else "given the five required columns only"))
+}
 capped <- med[med$method == "copyhmm" & !is.na(med$at_cap) & med$at_cap > 0, ]
 if (nrow(capped)) {
   cat(sprintf("copyhmm chromosomes at the iteration cap (median): %s\n",

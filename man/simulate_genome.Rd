@@ -9,8 +9,9 @@ its sample count Poisson with \code{c0 * K[state + 1]} times it, as the model as
 
 Further arguments add, one by one, what real libraries show and the model does not: a smooth
 depth wave shared by sample and control, noisy and low-mappability windows, independent
-overdispersion, an impure tumour, outlier windows, homozygous deletions and a male sample
-against a female control. Each is off by default, and an argument left at its default draws
+overdispersion, an impure tumour, outlier windows, homozygous deletions, a male sample
+against a female control, a GC bias of each library's own and a batch wave of the control's
+own. Each is off by default, and an argument left at its default draws
 no random numbers, so the genome of the defaults is the same whichever arguments exist.
 }
 \usage{
@@ -19,7 +20,7 @@ simulate_genome(layout, window = 10000, depth = 100, c0 = 1.2,
                 bias = 0, noisy = 0, low_mappability = 0, size = Inf, purity = 1,
                 outliers = 0, homdel = 0, male = FALSE, background = 1L,
                 event_share = 0.3, event_windows = c(20, 1000),
-                start_aberrant = FALSE)
+                start_aberrant = FALSE, gc_slope = NULL, control_wave = 0)
 }
 \arguments{
   \item{layout}{a data frame of runs with columns \code{chrom}, \code{windows} (the run's number
@@ -60,9 +61,23 @@ simulate_genome(layout, window = 10000, depth = 100, c0 = 1.2,
     \code{event_share} of each chromosome. A gained background with \code{event_share = 0.23}
     gives a mostly aberrant genome. With \code{start_aberrant = TRUE} every chromosome begins
     with an event.}
+  \item{gc_slope}{\code{NULL} (the default: no GC column), or two numbers, the sample's and
+    the control's GC slope: the change of the natural log of a library's depth per unit of GC
+    fraction, such as \code{c(-1.4, 1.6)}, where the tumour's depth falls with GC and the
+    normal's rises (the log2 ratio then spans about 0.85 across GC deciles). Each window gets a
+    GC fraction, column \code{gc}: mean about 0.41, standard deviation about 0.06, skewed to
+    high GC, clipped to 0.25 to 0.7, autocorrelated along the genome (the sum of two AR(1)
+    series, over about 100 windows and over a few). Each library's depth is multiplied by
+    \code{exp(slope * (gc - 0.41))}, normalised to mean 1. \code{c(0, 0)} adds the column
+    without bias.}
+  \item{control_wave}{the amplitude, on the log2 scale, of a smooth multiplicative wave of the
+    control's depth that the sample lacks, like a batch effect of an unmatched control: on each
+    chromosome the sum of three sinusoids of periods between 300 and 3000 windows and random
+    phases, scaled to reach \code{control_wave} at its largest excursion, normalised to mean 1
+    over the genome.}
 }
 \value{A data frame with columns \code{chrom}, \code{start}, \code{end}, \code{sample},
-  \code{control} and the truth of each window: \code{true_copy_ratio}, the tumour copy ratio
+  \code{control}, \code{gc} (with \code{gc_slope} only) and the truth of each window: \code{true_copy_ratio}, the tumour copy ratio
   relative to the control's genome (0.5 on chrX of a male sample against a female control, 0 in
   a homozygous deletion, \code{NA} on chrY of a male sample, where the control has no copies),
   \code{true_state}, its 0-based index in \code{K} (\code{NA} where it is not one of \code{K}),
@@ -78,4 +93,8 @@ g <- simulate_genome(c(chr1 = 2000, chr2 = 1000), depth = 10, bias = 0.3, size =
                      purity = 0.6, seed = 2L)
 attr(g, "purity")
 tapply(g$sample, g$true_copy_ratio, mean) / mean(g$control)
+
+# A tumour and a normal library whose depths follow GC in opposite ways.
+g <- simulate_genome(c(chr1 = 2000), depth = 30, gc_slope = c(-1.4, 1.6), seed = 3L)
+cor(log(g$sample + 0.5), g$gc); cor(log(g$control + 0.5), g$gc)
 }

@@ -55,6 +55,40 @@ test_that("the depth wave is smooth, of the asked amplitude and shared by both l
   expect_lt(sd(log(g$sample / g$control)), 0.01)
 })
 
+test_that("GC bias: a gc column of realistic fractions that each library's depth follows by its own slope", {
+  expect_false("gc" %in% names(simulate_genome(two_chromosomes, seed = 11L)))
+  g <- simulate_genome(two_chromosomes, depth = 1e4, shape = 1e8, gc_slope = c(-1.4, 1.6),
+                       event_share = 0, seed = 11L)
+  expect_identical(names(g)[1:6], c("chrom", "start", "end", "sample", "control", "gc"))
+  expect_true(all(g$gc >= 0.25 & g$gc <= 0.7))
+  expect_equal(mean(g$gc), 0.41, tolerance = 0.05)
+  expect_gt(sd(g$gc), 0.045)
+  expect_lt(sd(g$gc), 0.075)
+  expect_gt(cor(g$gc[-1], g$gc[-nrow(g)]), 0.7)
+  slope <- function(counts) unname(stats::coef(stats::lm(log(counts) ~ g$gc))[2])
+  expect_equal(c(slope(g$sample), slope(g$control)), c(-1.4, 1.6), tolerance = 0.05)
+  expect_equal(c(mean(g$sample), mean(g$control)), c(1.2e4, 1e4), tolerance = 0.01)
+  # Without slopes the column comes alone: the depths do not follow it.
+  flat <- simulate_genome(two_chromosomes, depth = 1e4, shape = 1e8, gc_slope = c(0, 0),
+                          event_share = 0, seed = 11L)
+  expect_identical(flat$gc, g$gc)
+  expect_lt(sd(log(flat$control)), 0.02)
+})
+
+test_that("a control wave is smooth, of the asked log2 amplitude, and the control's alone", {
+  g <- simulate_genome(two_chromosomes, depth = 1e5, shape = 1e8, control_wave = 0.2,
+                       event_share = 0, seed = 12L)
+  wave <- log2(1.2 * g$control / g$sample)
+  for (ch in names(two_chromosomes)) {
+    at <- wave[g$chrom == ch]
+    expect_gt(diff(range(at)), 0.25)
+    expect_lt(diff(range(at)), 0.42)
+    expect_gt(cor(at[-1], at[-length(at)]), 0.99)
+  }
+  expect_lt(sd(log(g$sample)), 0.01)
+  expect_equal(mean(g$control), 1e5, tolerance = 0.01)
+})
+
 test_that("noisy and low-mappability windows change the depth of both libraries", {
   g <- simulate_genome(c(chr1 = 20000), depth = 1e4, shape = 1e8, noisy = 0.1,
                        low_mappability = 0.05, event_share = 0, seed = 6L)
@@ -141,6 +175,9 @@ test_that("bad arguments are refused, naming the argument", {
     list(list(low_mappability = c(0.1, 0.2)), "'low_mappability' must be a single number"),
     list(list(size = 0), "'size' must be a single positive number"),
     list(list(bias = -0.3), "'bias' must be a single non-negative"),
+    list(list(gc_slope = 1), "'gc_slope' must be NULL or two finite numbers"),
+    list(list(gc_slope = c(NA, 1)), "'gc_slope' must be NULL or two finite numbers"),
+    list(list(control_wave = -0.1), "'control_wave' must be a single non-negative"),
     list(list(male = NA), "'male' must be TRUE or FALSE"),
     list(list(K = c(0.5, 2)), "'K'\\[2\\] is state 1"),
     list(list(layout = c(8000, 10)), "'layout' must be a data frame of runs or a named vector"),
