@@ -209,4 +209,16 @@ cmp -s bedgraph/counts.tsv results/P1/P1.counts.tsv ||
 sed -i '5d' bedgraph/control.bedGraph
 if (cd bedgraph && bash -c "$convert" 2>err.txt); then fail "bedGraph files of other bins were converted"; fi
 grep -q "bins differ" bedgraph/err.txt || fail "the bedGraph conversion did not say the bins differ"
+# A reference from the config: the counts carry gc and n_fraction; the normals pooled by median.
+awk 'BEGIN { srand(11); split("A C G T", b, " ")
+             for (c = 1; c <= 2; ++c) { print ">chr" c; n = c == 1 ? 3000000 : 1000000
+                 for (i = 0; i < n; i += 60) { s = ""; for (j = 0; j < 60 && i + j < n; ++j) s = s b[int(rand() * 4) + 1]; print s } } }' >ref.fa
+samtools faidx ref.fa
+printf 'sample\ttumour\tnormal\nP3\tbam/P3_tumour.bam\tbam/P3_normal_a.bam,bam/P3_normal_b.bam\n' >one.tsv
+snakemake -s "$source_dir/workflow/Snakefile" --cores 2 --config samples=one.tsv outdir=withref \
+    copyhmm="$program" bin_size=20000 count_threads=1 reference=ref.fa pool=median \
+    -- withref/P3/P3.counts.tsv >withref.log 2>&1 || { tail -40 withref.log; fail "a run with a reference"; }
+[ "$(head -n 1 withref/P3/P3.counts.tsv)" = $'chrom\tstart\tend\tsample\tcontrol\tgc\tn_fraction' ] ||
+    fail "the counts of a run with a reference lack gc and n_fraction"
+refused_setting pool=mean "'mean' is not one of ['sum', 'median']"
 echo "cohort workflow: all checks passed"

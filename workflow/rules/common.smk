@@ -24,6 +24,10 @@ R_LIBS = f"R_LIBS={shlex.quote(R_LIBRARY)}${{R_LIBS:+:$R_LIBS}}" if R_LIBRARY el
 # The environment of every rule under --use-conda, relative to the Snakefile.
 ENV = "envs/copyhmm.yaml"
 RES = config["resources"]
+# An indexed FASTA and a mappability track for 'count' (gc, n_fraction, mappability columns, so
+# that the segmentation corrects the libraries' GC bias); empty for none.
+REF = str(config["reference"]).strip()
+MAPPABILITY = str(config["mappability"]).strip()
 SAMPLE_NAME = r"[A-Za-z0-9][A-Za-z0-9._-]*"
 # What the workflow writes in OUT beside the per-sample folders: no sample may take these names.
 OWN_NAMES = {"cohort.seg", "cohort.png", "logs", "benchmarks"}
@@ -132,7 +136,8 @@ def table_windows(path):
 
 
 def count_minutes(wildcards, input):
-    gib = sum(os.path.getsize(p) for p in input) / 2**30
+    # The BAM files' size, not the reference's or the track's, sets the time of a count.
+    gib = sum(os.path.getsize(p) for p in [input.tumour] + list(input.normals)) / 2**30
     return max(RES["min_minutes"], math.ceil(gib * RES["count_minutes_per_gb"]))
 
 
