@@ -240,6 +240,41 @@ TEST(RatioLevels, HomozygousDeletionsDoNotMoveC0) {
     EXPECT_GE(called, deleted - 4);
 }
 
+// Contigs of 50 windows at 1, a share of them holding one event of 5 to 20 windows at 0.5, 1.5
+// or 2 anywhere in it: the events are shorter than a run, so nearly every run that holds one
+// lies between two levels, and runs enough of those make a ladder of another step likelier.
+std::vector<Stretch> short_contigs(int contigs, double events, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::uniform_int_distribution<int> length(5, 20), state(0, 2);
+    const double K[] = {0.5, 1.5, 2.0};
+    std::vector<Stretch> runs;
+    for (int i = 0; i < contigs; ++i) {
+        if (u(rng) >= events) {
+            runs.push_back({50, 1.0});
+            continue;
+        }
+        const int len = length(rng);
+        const int first = std::uniform_int_distribution<int>(0, 50 - len)(rng);
+        runs.push_back({first, 1.0});
+        runs.push_back({len, K[state(rng)]});
+        runs.push_back({50 - first - len, 1.0});
+    }
+    return runs;
+}
+
+TEST(RatioLevels, ManyEventsShorterThanARunDoNotMoveC0) {
+    for (const std::uint64_t seed : {1, 2, 3}) {
+        Simulation sim;
+        sim.depth = 50;
+        sim.c0 = 1.0;
+        sim.seed = seed;
+        const RatioLevels lv = levels_of(simulate(short_contigs(4000, 0.1, seed), sim));
+        EXPECT_NEAR(lv.c0, 1.0, 0.01) << "seed " << seed;
+        EXPECT_EQ(lv.purity, 1.0) << "seed " << seed;
+    }
+}
+
 TEST(RatioChromosomeFit, FirstWindowTakesTheStateItsDataSupport) {
     for (const double K : {0.5, 2.0}) {
         Simulation sim;

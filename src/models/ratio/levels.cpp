@@ -61,9 +61,9 @@ double family_top(const std::vector<Reading> &family, const std::vector<double> 
 
 // Of the readings within margin of the family's top, those whose normal state holds within
 // kOccupied of the most windows; of those a coarser reading before a finer one, then the highest
-// purity, then the likeliest. None when no reading qualifies.
-std::optional<Reading> admissible_choice(const std::vector<Reading> &family, double margin,
-                                         int normal, const std::vector<double> &K) {
+// purity, then the likeliest: its index. None when no reading qualifies.
+std::optional<std::size_t> admissible_choice(const std::vector<Reading> &family, double margin,
+                                             int normal, const std::vector<double> &K) {
     const double top = family_top(family, K);
     double most = 0.0;
     for (const Reading &r : family)
@@ -78,8 +78,7 @@ std::optional<Reading> admissible_choice(const std::vector<Reading> &family, dou
             (!choice || key(r) > key(family[*choice])))
             choice = i;
     }
-    if (!choice) return std::nullopt;
-    return family[*choice];
+    return choice;
 }
 
 double peak_c0(std::size_t n, const std::int32_t *sample, const std::int32_t *control) {
@@ -243,30 +242,34 @@ void add_shifted_readings(std::vector<Reading> &readings, MixtureData &full) {
         }
 }
 
-// Whether the impure family leads the pure one on the interior runs (runs.h), each reading's
-// weights refitted there with its levels held: a run that spans a change of level, or holds an
-// event shorter than itself, lies between two levels, where a finer impure ladder has a level
-// and the pure one has none, so with such runs kept the finer ladder wins by explaining
-// breakpoints, not levels.
-bool impure_leads_on_interior(const std::vector<Reading> &pure, const std::vector<Reading> &impure,
-                              const Runs &kept, const std::vector<double> &K) {
-    const Runs interior = interior_runs(kept);
-    const RatioPairs interior_pairs = pairs_of(interior.s.empty() ? kept : interior, 1);
-    MixtureData inner(interior_pairs, K);
-    const auto on_interior = [&inner](const std::vector<Reading> &family) {
-        std::vector<Reading> refitted;
-        refitted.reserve(family.size());
-        for (const Reading &r : family)
-            refitted.push_back(fit_mixture(inner, r, Held{true, true}, kPolishRounds));
-        return refitted;
-    };
-    const std::vector<Reading> pure_inner = on_interior(pure);
-    const std::vector<Reading> impure_inner = on_interior(impure);
-    double n_inner = 0.0;
-    for (double m : interior_pairs.count) n_inner += m;
-    const double top_pure =
-        pure.empty() ? -std::numeric_limits<double>::infinity() : family_top(pure_inner, K);
-    return family_top(impure_inner, K) - top_pure > std::log(std::max(1.0, n_inner));
+// The readings of one family, each as fitted on all runs and with its weights refitted on the
+// interior runs (runs.h) with its levels held. A run that spans a change of level, or holds an
+// event shorter than itself, lies between two levels, where a finer ladder, or one of another
+// step, has a level and the true one has none: with such runs counted, a ladder could win by
+// explaining breakpoints, not levels, and the more breakpoints the genome has (many short
+// contigs with events), the more it would win by.
+struct Family {
+    std::vector<Reading> all, interior;
+};
+
+Family family_of(const std::vector<Reading> &readings, bool pure, const Given &given,
+                 MixtureData &inner) {
+    Family f;
+    for (const Reading &r : readings)
+        if (given.pure(r) == pure) {
+            f.all.push_back(r);
+            f.interior.push_back(fit_mixture(inner, r, Held{true, true}, kPolishRounds));
+        }
+    return f;
+}
+
+// The family's admissible reading, as fitted on all runs, judged on the interior runs.
+std::optional<Reading> admissible_of(const Family &f, double margin, int normal,
+                                     const std::vector<double> &K) {
+    if (f.all.empty()) return std::nullopt;
+    const std::optional<std::size_t> i = admissible_choice(f.interior, margin, normal, K);
+    if (!i) return std::nullopt;
+    return f.all[*i];
 }
 
 struct Choice {
@@ -274,25 +277,30 @@ struct Choice {
     std::optional<Reading> other;  // the best reading of the other family, as fitted
 };
 
-// The reading of the ladder: with purity given, the admissible impure reading; else the
-// admissible reading of the family that wins on the interior runs, the impure one only when it
-// leads there by more than ln of the interior runs' windows. The first reading when none is
-// admissible. The chosen reading is refined on all runs.
+// The reading of the ladder, every reading judged on the interior runs with the margin ln of
+// their number: with purity given, the admissible impure reading; else the admissible reading
+// of the family that wins there, the impure one only when its best leads the pure one's by more
+// than the margin. The first reading when none is admissible. The chosen reading is refined on
+// all runs.
 Choice choose_reading(const std::vector<Reading> &readings, MixtureData &full, const Runs &kept,
-                      const Given &given, std::size_t n_blocks, int normal) {
+                      const Given &given, int normal) {
     const std::vector<double> &K = full.K;
-    const double margin = std::log(static_cast<double>(n_blocks));
-    std::vector<Reading> pure, impure;
-    for (const Reading &r : readings) (given.pure(r) ? pure : impure).push_back(r);
+    const Runs interior = interior_runs(kept);
+    const RatioPairs interior_pairs = pairs_of(interior.s.empty() ? kept : interior, 1);
+    MixtureData inner(interior_pairs, K);
+    double n_inner = 0.0;
+    for (double m : interior_pairs.count) n_inner += m;
+    const double margin = std::log(std::max(1.0, n_inner));
+    const Family pure = family_of(readings, true, given, inner);
+    const Family impure = family_of(readings, false, given, inner);
     std::optional<Reading> choice, other;
     if (given.purity) {
-        choice = admissible_choice(impure, margin, normal, K);
+        choice = admissible_of(impure, margin, normal, K);
     } else {
-        const std::optional<Reading> best_pure =
-            pure.empty() ? std::nullopt : admissible_choice(pure, margin, normal, K);
-        const std::optional<Reading> best_impure =
-            impure.empty() ? std::nullopt : admissible_choice(impure, margin, normal, K);
-        const bool impure_wins = impure_leads_on_interior(pure, impure, kept, K) && best_impure;
+        const std::optional<Reading> best_pure = admissible_of(pure, margin, normal, K);
+        const std::optional<Reading> best_impure = admissible_of(impure, margin, normal, K);
+        const bool impure_wins =
+            best_impure && family_top(impure.interior, K) - family_top(pure.interior, K) > margin;
         choice = impure_wins ? best_impure : best_pure;
         other = impure_wins ? best_pure : best_impure;
     }
@@ -353,7 +361,7 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     if (readings.empty())
         throw std::runtime_error(c0 ? "no reading of the windows' levels fits the given c0"
                                     : "no reading of the windows' levels could be made");
-    const Choice choice = choose_reading(readings, full, data.kept, given, data.n_blocks, normal);
+    const Choice choice = choose_reading(readings, full, data.kept, given, normal);
 
     out.c0 = choice.chosen.c0;
     out.purity = purity ? *purity : choice.chosen.purity;
