@@ -11,6 +11,11 @@ print.copyhmm_segmentation <- function(x, ...) {
   cat(sprintf("model %s; %s\n", x$model, levels_text(x)))
   cat(sprintf("%s without reads dropped; trace log %s\n", counted(x$dropped, "window"),
               x$log_file))
+  if (!is.null(x$gc_curve)) {
+    cat(gc_text(x$gc_curve, "gc" %in% names(w)),
+        if (isTRUE(x$masked > 0)) sprintf("; %s masked", counted(x$masked, "window")), "\n",
+        sep = "")
+  }
   shown <- utils::head(x$segments, 10L)
   for (name in c("loc.start", "loc.end")) shown[[name]] <- coordinates_text(shown[[name]])
   print(shown, row.names = FALSE)

@@ -120,21 +120,32 @@ native_check_outputs_apart <- function(inputs, outputs) {
   stop_if_refused(res$error)
 }
 
-# The plan of a genome: w holds coded windows (chrom codes, start, end, sample, control);
-# settings the caller's values, NULL where the default is wanted.
+# The optional columns of windows w (a list or data frame) as the routines take them: which
+# of covariate_columns it has, and each column (empty where it has none).
+covariate_arguments <- function(w) {
+  column <- function(name) if (is.null(w[[name]])) double(0) else as.double(w[[name]])
+  list(present = as.integer(covariate_columns %in% names(w)), gc = column("gc"),
+       n_fraction = column("n_fraction"), mappability = column("mappability"))
+}
+
+# The plan of a genome: w holds coded windows (chrom codes, start, end, sample, control, and the
+# table's optional columns); settings the caller's values, NULL where the default is wanted.
 native_plan <- function(w, settings) {
   n <- length(w$chrom)
   S <- length(settings$K)
   given <- function(v, length = 1L) if (is.null(v)) rep(NaN, length) else as.double(v)
-  res <- .C("copyhmm_plan", n, as.integer(w$chrom), as.double(w$start), as.double(w$end),
-            as.integer(w$sample), as.integer(w$control), as.character(settings$model),
-            as.integer(S), as.double(settings$K),
+  cov <- covariate_arguments(w)
+  res <- .C("copyhmm_plan_covariates", n, as.integer(w$chrom), as.double(w$start),
+            as.double(w$end), as.integer(w$sample), as.integer(w$control),
+            as.character(settings$model), as.integer(S), as.double(settings$K),
             levels = c(given(settings$c0), given(settings$purity), NaN, NaN),
             start_values = c(given(settings$alpha), given(settings$beta), given(settings$r)),
             p_mat = given(settings$p_mat, S * S), weights = given(settings$weights, S),
+            cov$present, cov$gc, cov$n_fraction, cov$mappability,
             estimated = integer(2), unit = double(1), informative = integer(n),
-            pos = double(n), error = raw(error_bytes), setting = raw(setting_bytes),
-            NAOK = TRUE, PACKAGE = "copyhmm")
+            pos = double(n), n_knots = integer(1), knot_gc = double(n), knot_shift = double(n),
+            error = raw(error_bytes), setting = raw(setting_bytes), NAOK = TRUE,
+            PACKAGE = "copyhmm")
   message <- buffer_text(res$error)
   if (nzchar(message)) {
     setting <- buffer_text(res$setting)
@@ -147,20 +158,29 @@ native_plan <- function(w, settings) {
        r = start_values[3], p_mat = matrix(res$p_mat, S, S),
        weights = res$weights, c0_estimated = res$estimated[1] == 1L,
        purity_estimated = res$estimated[2] == 1L, unit = res$unit,
-       informative = res$informative == 1L, pos = res$pos)
+       informative = res$informative == 1L, pos = res$pos,
+       gc_curve = data.frame(gc = res$knot_gc[seq_len(res$n_knots)],
+                             shift = res$knot_shift[seq_len(res$n_knots)]))
 }
 
 # The genome-wide values of a plan in the layout the routines below take.
 plan_levels <- function(plan) c(plan$c0, plan$purity, plan$dispersion, plan$deletion_level)
 plan_start_values <- function(plan) c(plan$alpha, plan$beta, plan$r)
 
-# One chromosome's fit of its informative windows, its trace appended to trace_path.
-native_fit_job <- function(plan, sample, control, pos, trace_path, threads = 1L) {
+# One chromosome's fit of its informative windows, its trace appended to trace_path; gc and
+# mappability are the windows' columns, NULL where the table has none, and the plan's GC curve
+# shifts the windows' shares (a window it masks gets state -1).
+native_fit_job <- function(plan, sample, control, pos, trace_path, threads = 1L, gc = NULL,
+                           mappability = NULL) {
   n <- length(sample)
-  res <- .C("copyhmm_fit_job", as.character(plan$model), length(plan$K), as.double(plan$K),
-            as.double(plan_levels(plan)), as.double(plan_start_values(plan)),
+  curve <- plan$gc_curve
+  res <- .C("copyhmm_fit_job_covariates", as.character(plan$model), length(plan$K),
+            as.double(plan$K), as.double(plan_levels(plan)), as.double(plan_start_values(plan)),
             as.double(plan$p_mat), as.double(plan$weights), n, as.integer(sample),
-            as.integer(control), as.double(pos), as.character(trace_path), as.integer(threads), state = integer(n),
+            as.integer(control), as.double(pos),
+            as.integer(c(!is.null(gc), !is.null(mappability))), as.double(gc),
+            as.double(mappability), nrow(curve), as.double(curve$gc), as.double(curve$shift),
+            as.character(trace_path), as.integer(threads), state = integer(n),
             n_iter = integer(1), at_cap = integer(1), fitted = double(5),
             error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
@@ -173,14 +193,17 @@ native_fit_job <- function(plan, sample, control, pos, trace_path, threads = 1L)
 # the segments, with 1-based first and last windows.
 native_collect <- function(w, state, plan) {
   n <- length(state)
-  res <- .C("copyhmm_collect", n, as.integer(w$chrom), as.double(w$start), as.double(w$end),
-            as.integer(w$sample), as.integer(w$control), as.integer(state),
+  cov <- covariate_arguments(w)
+  curve <- plan$gc_curve
+  res <- .C("copyhmm_collect_covariates", n, as.integer(w$chrom), as.double(w$start),
+            as.double(w$end), as.integer(w$sample), as.integer(w$control), as.integer(state),
             as.character(plan$model), length(plan$K), as.double(plan$K),
-            as.double(plan_levels(plan)), log2_ratio = double(n), copy_ratio = double(n),
-            copy_number = integer(n), state_copy_number = integer(length(plan$K)),
-            n_segments = integer(1), first = integer(n),
-            last = integer(n), windows = integer(n), state = integer(n), mean = double(n),
-            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+            as.double(plan_levels(plan)), cov$present, cov$gc, cov$n_fraction, cov$mappability,
+            nrow(curve), as.double(curve$gc), as.double(curve$shift), log2_ratio = double(n),
+            copy_ratio = double(n), copy_number = integer(n),
+            state_copy_number = integer(length(plan$K)), n_segments = integer(1),
+            first = integer(n), last = integer(n), windows = integer(n), state = integer(n),
+            mean = double(n), error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
   keep <- seq_len(res$n_segments)
   list(log2_ratio = res$log2_ratio, copy_ratio = res$copy_ratio, copy_number = res$copy_number,
@@ -196,17 +219,18 @@ native_write <- function(format, path, x) {
   state <- ifelse(is.na(w$state), -1L, w$state)
   fit_counts <- rbind(ifelse(is.na(fits$n_iter), 0L, fits$n_iter), fits$at_cap %in% TRUE)
   fit_values <- rbind(fits$alpha, fits$beta, fits$r, fits$dispersion, fits$alpha_beta_diff)
-  present <- covariate_columns %in% names(w)
-  column <- function(name) if (name %in% names(w)) as.double(w[[name]]) else double(0)
-  res <- .C("copyhmm_write_covariates", as.character(format), as.character(path),
-            as.character(x$id), nrow(w), charToRaw(paste0(names, "\t", collapse = "")), match(w$chrom, names),
-            as.double(w$start), as.double(w$end), as.integer(w$sample), as.integer(w$control),
-            as.integer(state), as.character(x$model), length(x$K), as.double(x$K),
-            as.double(c(x$c0, x$purity, x$dispersion)),
+  cov <- covariate_arguments(w)
+  # A segmentation read back from the program's tables has no curve (they do not hold it).
+  curve <- if (is.null(x$gc_curve)) data.frame(gc = double(0), shift = double(0)) else x$gc_curve
+  res <- .C("copyhmm_write_gc_curve", as.character(format), as.character(path),
+            as.character(x$id), nrow(w), charToRaw(paste0(names, "\t", collapse = "")),
+            match(w$chrom, names), as.double(w$start), as.double(w$end), as.integer(w$sample),
+            as.integer(w$control), as.integer(state), as.character(x$model), length(x$K),
+            as.double(x$K), as.double(c(x$c0, x$purity, x$dispersion)),
             as.double(c(x$start$alpha, x$start$beta, x$start$r)), as.double(x$unit),
-            as.integer(fit_counts), as.double(fit_values), as.integer(present), column("gc"),
-            column("n_fraction"), column("mappability"), error = raw(error_bytes),
-            NAOK = TRUE, PACKAGE = "copyhmm")
+            as.integer(fit_counts), as.double(fit_values), cov$present, cov$gc,
+            cov$n_fraction, cov$mappability, nrow(curve), as.double(curve$gc),
+            as.double(curve$shift), error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
 }
 

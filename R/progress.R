@@ -46,6 +46,21 @@ report_plan <- function(windows, plan) {
     whole(sum(!plan$informative)), plan$model, plan$c0,
     if (plan$c0_estimated) " (estimated)" else "", plan$purity,
     if (plan$purity_estimated) " (estimated)" else ""))
+  message("copyhmm: ", gc_text(plan$gc_curve, "gc" %in% names(windows)))
+}
+
+# Whether the libraries' GC bias was corrected, so that a table without the column is not
+# taken for a corrected one.
+gc_text <- function(curve, has_gc) {
+  if (nrow(curve) > 0L) {
+    sprintf("GC corrected: a curve of %d knots from GC %s to %s", nrow(curve),
+            formatC(curve$gc[1L], digits = 3L, format = "g"),
+            formatC(curve$gc[nrow(curve)], digits = 3L, format = "g"))
+  } else if (!has_gc) {
+    "GC not corrected: the table has no gc column"
+  } else {
+    "GC not corrected: too few windows with a gc value for a curve"
+  }
 }
 
 # A reporter of finished chromosome fits, each weighing its windows with reads; a no-op when

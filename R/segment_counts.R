@@ -38,15 +38,17 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
 chromosome_jobs <- function(windows, plan) {
   code <- attr(windows, "chrom_code")
   settings <- plan[c("model", "K", "c0", "purity", "dispersion", "deletion_level", "alpha", "beta",
-                     "r", "p_mat", "weights")]
+                     "r", "p_mat", "weights", "gc_curve")]
   chroms <- unique(windows$chrom)
   # The windows of each chromosome, found in one pass rather than one per chromosome.
   of_chrom <- split(seq_along(code), factor(code, levels = seq_along(chroms)))
   jobs <- lapply(seq_along(chroms), function(c) {
     rows <- of_chrom[[c]]
     used <- rows[plan$informative[rows]]
+    # The columns the fit's GC correction reads; NULL where the table has none.
     list(chrom = chroms[c], n_windows = length(rows), sample = windows$sample[used],
-         control = windows$control[used], pos = plan$pos[used], settings = settings)
+         control = windows$control[used], pos = plan$pos[used], gc = windows$gc[used],
+         mappability = windows$mappability[used], settings = settings)
   })
   stats::setNames(jobs, chroms)
 }
@@ -65,7 +67,8 @@ fit_job <- function(job) {
   on.exit(unlink(trace_path))
   console <- utils::capture.output(
     res <- tryCatch(native_fit_job(job$settings, job$sample, job$control, job$pos, trace_path,
-                                   if (is.null(job$threads)) 1L else job$threads),
+                                   if (is.null(job$threads)) 1L else job$threads, job$gc,
+                                   job$mappability),
                     error = function(e) {
                       stop(sprintf("copyhmm: the fit of chromosome %s failed: %s", job$chrom,
                                    conditionMessage(e)), call. = FALSE)

@@ -92,8 +92,9 @@ windows_frame <- function(chrom, t, covariates = list()) {
   structure(w, chrom_code = t$chrom)
 }
 
-# The coded columns the pipeline's routines take.
+# The coded columns the pipeline's routines take, with the optional columns the table has.
 coded_windows <- function(windows) {
-  list(chrom = attr(windows, "chrom_code"), start = windows$start, end = windows$end,
-       sample = windows$sample, control = windows$control)
+  c(list(chrom = attr(windows, "chrom_code"), start = windows$start, end = windows$end,
+         sample = windows$sample, control = windows$control),
+    as.list(windows)[intersect(covariate_columns, names(windows))])
 }

@@ -27,7 +27,7 @@
 extern "C" {
 #endif
 
-#define COPYHMM_SEGMENT_API 5
+#define COPYHMM_SEGMENT_API 6
 
 /* The defaults of docs/models.md: the specified model's number of states; the half width, in
  * natural-log units, of the peak interval of copyhmm_estimate_c0; the coordinate unit in median
@@ -186,6 +186,71 @@ COPYHMM_API void copyhmm_collect(int *n, int *chrom, double *start, double *end,
                                  int *state_copy_number, int *n_segments,
                                  int *seg_first, int *seg_last, int *seg_windows,
                                  int *seg_state, double *seg_mean, unsigned char *error);
+/* The pipeline with the windows' optional columns and the GC curve of the ratio model (since
+ * API 6). A plan of a table with gc fits the curve when enough windows carry it; the fits shift
+ * each window's share by the curve and leave the windows it masks without a state (-1), and
+ * the collection corrects the log2 ratios by it. A curve is n_knots[0] knots, GC ascending,
+ * the shift (log-odds) at each; 0 knots: none, nothing corrected.
+ * copyhmm_plan with the optional columns, returning the curve:
+ *   n .. weights     as copyhmm_plan
+ *   present          present[0..2]: 1 for each of gc, n_fraction, mappability given, else 0
+ *   gc               n[0] elements (NaN for NA), read when present[0] is 1
+ *   n_fraction       likewise, when present[1] is 1
+ *   mappability      likewise, when present[2] is 1
+ *   estimated .. pos as copyhmm_plan
+ *   n_knots          receives the number of knots of the curve, 0 for none
+ *   knot_gc          n[0] elements (a curve has fewer knots than windows), receiving each
+ *                    knot's GC
+ *   knot_shift       n[0] elements, receiving each knot's shift
+ *   error            as copyhmm_plan
+ *   error_setting    as copyhmm_plan */
+COPYHMM_API void copyhmm_plan_covariates(int *n, int *chrom, double *start, double *end,
+                                         int *sample, int *control, char **model,
+                                         int *n_states, double *K, double *levels,
+                                         double *start_values, double *p_mat, double *weights,
+                                         int *present, double *gc, double *n_fraction,
+                                         double *mappability, int *estimated, double *unit,
+                                         int *informative, double *pos, int *n_knots,
+                                         double *knot_gc, double *knot_shift,
+                                         unsigned char *error, unsigned char *error_setting);
+/* copyhmm_fit_job with the windows' gc and mappability and the plan's curve:
+ *   model .. pos     as copyhmm_fit_job
+ *   present          present[0] 1 when gc is given, present[1] 1 when mappability is
+ *   gc               n[0] elements (NaN for NA), the windows' gc, read when present[0] is 1
+ *   mappability      likewise, their mappability, when present[1] is 1
+ *   n_knots          n_knots[0], the knots of the curve copyhmm_plan_covariates returned
+ *   knot_gc          the knots' GC
+ *   knot_shift       the knots' shifts
+ *   trace_path .. error  as copyhmm_fit_job; state[i] is -1 for a window the curve masks */
+COPYHMM_API void copyhmm_fit_job_covariates(char **model, int *n_states, double *K,
+                                            double *levels, double *start_values,
+                                            double *p_mat, double *weights, int *n, int *sample,
+                                            int *control, double *pos, int *present, double *gc,
+                                            double *mappability, int *n_knots, double *knot_gc,
+                                            double *knot_shift, char **trace_path, int *threads,
+                                            int *state, int *n_iter, int *at_cap,
+                                            double *fitted, unsigned char *error);
+/* copyhmm_collect with the optional columns and the curve, the log2 ratios corrected by it:
+ *   n .. levels      as copyhmm_collect (state -1 for a dropped or masked window)
+ *   present          present[0..2]: 1 for each of gc, n_fraction, mappability given, else 0
+ *   gc               n[0] elements (NaN for NA), read when present[0] is 1
+ *   n_fraction       likewise, when present[1] is 1
+ *   mappability      likewise, when present[2] is 1
+ *   n_knots          n_knots[0], the knots of the curve
+ *   knot_gc          the knots' GC
+ *   knot_shift       the knots' shifts
+ *   log2_ratio .. error  as copyhmm_collect */
+COPYHMM_API void copyhmm_collect_covariates(int *n, int *chrom, double *start, double *end,
+                                            int *sample, int *control, int *state, char **model,
+                                            int *n_states, double *K, double *levels,
+                                            int *present, double *gc, double *n_fraction,
+                                            double *mappability, int *n_knots, double *knot_gc,
+                                            double *knot_shift, double *log2_ratio,
+                                            double *copy_ratio, int *copy_number,
+                                            int *state_copy_number, int *n_segments,
+                                            int *seg_first, int *seg_last, int *seg_windows,
+                                            int *seg_state, double *seg_mean,
+                                            unsigned char *error);
 /* Merges the n[0] per-sample .seg files inputs into one multi-sample .seg file path[0], under
  * one header, through a temporary file renamed into place. */
 COPYHMM_API void copyhmm_cohort_seg(int *n, char **inputs, char **path, unsigned char *error);
@@ -216,6 +281,22 @@ COPYHMM_API void copyhmm_write_covariates(char **format, char **path, char **id,
                                           int *fit_counts, double *fit_values, int *present,
                                           double *gc, double *n_fraction, double *mappability,
                                           unsigned char *error);
+/* copyhmm_write_covariates with the plan's GC curve, by which the log2 ratios and segment
+ * means written are corrected (since API 6):
+ *   format .. mappability  as copyhmm_write_covariates
+ *   n_knots                n_knots[0], the knots of the curve, 0 for none
+ *   knot_gc                the knots' GC
+ *   knot_shift             the knots' shifts
+ *   error                  as copyhmm_write_covariates */
+COPYHMM_API void copyhmm_write_gc_curve(char **format, char **path, char **id, int *n,
+                                        unsigned char *names, int *chrom, double *start,
+                                        double *end, int *sample, int *control, int *state,
+                                        char **model, int *n_states, double *K, double *levels,
+                                        double *start_values, double *unit, int *fit_counts,
+                                        double *fit_values, int *present, double *gc,
+                                        double *n_fraction, double *mappability, int *n_knots,
+                                        double *knot_gc, double *knot_shift,
+                                        unsigned char *error);
 /* Checks id[0] as the ID column of the outputs: not empty, no tab or line end; a refusal names
  * the setting "id" in error_setting. */
 COPYHMM_API void copyhmm_check_id(char **id, unsigned char *error, unsigned char *error_setting);

@@ -133,8 +133,9 @@ An object of class \code{copyhmm_segmentation}, a list with
     \code{mappability} when it has them, \code{state} (0-based, as the library numbers states),
     \code{copy_ratio} (the tumour's copy ratio of the state, relative to the normal genome),
     \code{copy_number} (the integer copy number, two copies normal) and \code{log2_ratio}
-    (\eqn{\log_2((sample + 0.5) / (c_0 (control + 0.5)))}); the last four are \code{NA} for a
-    window without reads.}
+    (\eqn{\log_2((sample + 0.5) / (c_0 (control + 0.5)))}, less the GC curve's shift at the
+    window's \code{gc} divided by \eqn{\ln 2} when GC was corrected); the last four are
+    \code{NA} for a window without reads and for a window the GC correction masks.}
   \item{segments}{runs of one state within a chromosome: \code{ID}, \code{chrom},
     \code{loc.start}, \code{loc.end}, \code{num.mark} (windows with reads),
     \code{seg.mean} (mean log2 ratio), \code{state}, \code{copy_ratio} and
@@ -156,7 +157,17 @@ An object of class \code{copyhmm_segmentation}, a list with
   \item{K, start, unit}{the multipliers, the starting values and the coordinate unit used.}
   \item{copy_numbers, deletion_level}{each state's copy number, and the ratio model's fitted
     level of a homozygous deletion (the copy ratio its windows show in the tumour).}
+  \item{gc_curve}{the ratio model's GC curve, a data frame of knots with columns \code{gc}
+    (ascending) and \code{shift} (the log-odds taken from each window's share of reads,
+    linear between the knots and constant beyond them); no rows when GC was not corrected: the
+    table has no \code{gc} column, too few windows carry one, or the model is the specified
+    one. With \code{progress = TRUE} the run reports which, in the words of the program
+    (\dQuote{GC corrected: a curve of 35 knots from GC 0.315 to 0.594}, \dQuote{GC not
+    corrected: the table has no gc column}); \code{print} shows the same line.}
   \item{dropped}{the number of windows without reads.}
+  \item{masked}{the number of windows with reads that the GC correction leaves without a state:
+    \code{gc} missing or outside 0.2 to 0.8, or \code{mappability} below 0.5 (0 without a
+    curve).}
   \item{log_file}{the trace log's path.}
   \item{id, seconds}{the sample's name and each chromosome's fitting time.}
 }

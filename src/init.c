@@ -80,6 +80,22 @@ static R_NativePrimitiveArgType write_covariates_types[24] = {
     STRSXP, STRSXP, STRSXP, INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP,
     INTSXP, STRSXP, INTSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, INTSXP,
     REALSXP, REALSXP, REALSXP, RAWSXP};
+static R_NativePrimitiveArgType plan_covariates_types[26] = {
+    INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP,  STRSXP, INTSXP, REALSXP,
+    REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,
+    REALSXP, INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, RAWSXP, RAWSXP};
+static R_NativePrimitiveArgType fit_job_covariates_types[24] = {
+    STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
+    INTSXP,  INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,  REALSXP,
+    REALSXP, STRSXP,  INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, RAWSXP};
+static R_NativePrimitiveArgType collect_covariates_types[29] = {
+    INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, INTSXP,  STRSXP, INTSXP,  REALSXP,
+    REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, REALSXP, REALSXP,
+    INTSXP,  INTSXP,  INTSXP,  INTSXP,  INTSXP,  INTSXP, INTSXP,  REALSXP, RAWSXP};
+static R_NativePrimitiveArgType write_gc_curve_types[27] = {
+    STRSXP,  STRSXP,  STRSXP,  INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,
+    INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
+    REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, RAWSXP};
 static R_NativePrimitiveArgType check_id_types[3] = {STRSXP, RAWSXP, RAWSXP};
 static R_NativePrimitiveArgType cohort_seg_types[4] = {INTSXP, STRSXP, STRSXP, RAWSXP};
 static R_NativePrimitiveArgType outputs_apart_types[7] = {INTSXP, STRSXP, STRSXP, INTSXP,
@@ -127,6 +143,12 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_write", (DL_FUNC)&copyhmm_write, 20, write_types},
     {"copyhmm_write_covariates", (DL_FUNC)&copyhmm_write_covariates, 24,
      write_covariates_types},
+    {"copyhmm_plan_covariates", (DL_FUNC)&copyhmm_plan_covariates, 26, plan_covariates_types},
+    {"copyhmm_fit_job_covariates", (DL_FUNC)&copyhmm_fit_job_covariates, 24,
+     fit_job_covariates_types},
+    {"copyhmm_collect_covariates", (DL_FUNC)&copyhmm_collect_covariates, 29,
+     collect_covariates_types},
+    {"copyhmm_write_gc_curve", (DL_FUNC)&copyhmm_write_gc_curve, 27, write_gc_curve_types},
     {"copyhmm_check_id", (DL_FUNC)&copyhmm_check_id, 3, check_id_types},
     {"copyhmm_cohort_seg", (DL_FUNC)&copyhmm_cohort_seg, 4, cohort_seg_types},
     {"copyhmm_check_outputs_apart", (DL_FUNC)&copyhmm_check_outputs_apart, 7, outputs_apart_types},

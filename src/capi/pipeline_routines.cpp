@@ -99,6 +99,41 @@ void given_covariates(const int *present, CovariateColumns in, const double *out
         out[k] = present[k] ? in.column[k] : nullptr;
 }
 
+// The caller's optional columns, each of t.size() values, into the table.
+void add_covariates(WindowTable &t, const int *present, CovariateColumns in) {
+    const double *covariates[kCovariateCount];
+    given_covariates(present, in, covariates);
+    for (std::size_t k = 0; k < kCovariateCount; ++k)
+        if (covariates[k]) t.covariate(k).assign(covariates[k], covariates[k] + t.size());
+}
+
+// A GC curve of n_knots[0] knots as the caller holds it; none for 0 knots.
+GcCurve gc_curve_of(const int *n_knots, const double *knot_gc, const double *knot_shift) {
+    if (n_knots[0] < 0) throw std::runtime_error("a GC curve cannot have fewer than 0 knots");
+    GcCurve curve;
+    curve.gc.assign(knot_gc, knot_gc + n_knots[0]);
+    curve.shift.assign(knot_shift, knot_shift + n_knots[0]);
+    return curve;
+}
+
+// The curve into the caller's vectors of `room` elements.
+void store_gc_curve(const GcCurve &curve, std::size_t room, int *n_knots, double *knot_gc,
+                    double *knot_shift) {
+    if (curve.gc.size() > room) throw std::runtime_error("the GC curve has too many knots");
+    n_knots[0] = static_cast<int>(curve.gc.size());
+    std::copy(curve.gc.begin(), curve.gc.end(), knot_gc);
+    std::copy(curve.shift.begin(), curve.shift.end(), knot_shift);
+}
+
+// The values of a table column at a job's windows; none when the table has no such column.
+std::vector<double> at_windows(const std::vector<double> &column,
+                               const std::vector<std::size_t> &windows) {
+    std::vector<double> values;
+    if (column.empty()) return values;
+    for (std::size_t i : windows) values.push_back(column[i]);
+    return values;
+}
+
 // The fit settings of a plan as the caller holds them.
 FitSettings fit_settings(const char *model, int S, const double *K, const double *levels,
                          const double *start, const double *p_mat, const double *weights) {
@@ -132,9 +167,11 @@ void store_fit_settings(const FitSettings &s, double *levels, double *start, dou
 }
 
 // The segmentation of a table whose windows carry their states (-1 for a dropped window).
+// With a GC curve, the log2 ratios are corrected by it at the table's gc.
 Segmentation segmentation_of(const WindowTable &t, const int *state, const char *model, int S,
-                         const double *K, const double *levels) {
+                             const double *K, const double *levels, GcCurve curve) {
     GenomePlan plan;
+    plan.fit.gc_curve = std::move(curve);
     plan.fit.model = model_of(model);
     plan.fit.K.assign(K, K + S);
     plan.fit.c0 = levels[0];
@@ -155,6 +192,8 @@ Segmentation segmentation_of(const WindowTable &t, const int *state, const char 
             fit.state.push_back(state[i]);
         }
         if (job.window.empty()) continue;
+        job.gc = at_windows(t.gc, job.window);
+        job.mappability = at_windows(t.mappability, job.window);
         plan.jobs.push_back(std::move(job));
         fits.push_back(std::move(fit));
     }
@@ -236,6 +275,22 @@ void copyhmm_plan(int *n, int *chrom, double *start, double *end, int *sample, i
                   double *p_mat, double *weights, int *estimated, double *unit,
                   int *informative, double *pos, unsigned char *error,
                   unsigned char *error_setting) {
+    int none[kCovariateCount] = {};
+    int n_knots = 0;
+    copyhmm_plan_covariates(n, chrom, start, end, sample, control, model, n_states, K, levels,
+                            start_values, p_mat, weights, none, nullptr, nullptr, nullptr,
+                            estimated, unit, informative, pos, &n_knots, nullptr, nullptr, error,
+                            error_setting);
+}
+
+void copyhmm_plan_covariates(int *n, int *chrom, double *start, double *end, int *sample,
+                             int *control, char **model, int *n_states, double *K,
+                             double *levels, double *start_values, double *p_mat,
+                             double *weights, int *present, double *gc, double *n_fraction,
+                             double *mappability, int *estimated, double *unit,
+                             int *informative, double *pos, int *n_knots, double *knot_gc,
+                             double *knot_shift, unsigned char *error,
+                             unsigned char *error_setting) {
     guarded(error, error_setting, [&] {
         const int S = n_states[0];
         Settings s;
@@ -248,9 +303,12 @@ void copyhmm_plan(int *n, int *chrom, double *start, double *end, int *sample, i
         s.r = given(start_values[2]);
         if (!std::isnan(p_mat[0])) s.p_mat.assign(p_mat, p_mat + static_cast<std::size_t>(S) * S);
         if (!std::isnan(weights[0])) s.weights.assign(weights, weights + S);
-        const GenomePlan plan =
-            plan_genome(coded_table(n[0], chrom, start, end, sample, control), s);
+        WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
+        add_covariates(t, present, {{gc, n_fraction, mappability}});
+        const GenomePlan plan = plan_genome(t, s);
         store_fit_settings(plan.fit, levels, start_values, p_mat, weights);
+        store_gc_curve(plan.fit.gc_curve, knot_gc ? static_cast<std::size_t>(n[0]) : 0, n_knots,
+                       knot_gc, knot_shift);
         estimated[0] = plan.c0_estimated;
         estimated[1] = plan.purity_estimated;
         unit[0] = plan.unit;
@@ -267,13 +325,30 @@ void copyhmm_fit_job(char **model, int *n_states, double *K, double *levels,
                      double *start_values, double *p_mat, double *weights, int *n, int *sample,
                      int *control, double *pos, char **trace_path, int *threads, int *state,
                      int *n_iter, int *at_cap, double *fitted, unsigned char *error) {
+    int none[2] = {};
+    int n_knots = 0;
+    copyhmm_fit_job_covariates(model, n_states, K, levels, start_values, p_mat, weights, n,
+                               sample, control, pos, none, nullptr, nullptr, &n_knots, nullptr,
+                               nullptr, trace_path, threads, state, n_iter, at_cap, fitted,
+                               error);
+}
+
+void copyhmm_fit_job_covariates(char **model, int *n_states, double *K, double *levels,
+                                double *start_values, double *p_mat, double *weights, int *n,
+                                int *sample, int *control, double *pos, int *present,
+                                double *gc, double *mappability, int *n_knots, double *knot_gc,
+                                double *knot_shift, char **trace_path, int *threads, int *state,
+                                int *n_iter, int *at_cap, double *fitted, unsigned char *error) {
     guarded(error, nullptr, [&] {
-        const FitSettings s =
+        FitSettings s =
             fit_settings(model[0], n_states[0], K, levels, start_values, p_mat, weights);
+        s.gc_curve = gc_curve_of(n_knots, knot_gc, knot_shift);
         ChromosomeJob job;
         job.sample.assign(sample, sample + n[0]);
         job.control.assign(control, control + n[0]);
         job.pos.assign(pos, pos + n[0]);
+        if (present[0]) job.gc.assign(gc, gc + n[0]);
+        if (present[1]) job.mappability.assign(mappability, mappability + n[0]);
         const ChromosomeFit fit = fit_job(s, job, trace_path[0], threads[0]);
         for (int i = 0; i < n[0]; ++i) state[i] = fit.state[i];
         n_iter[0] = fit.n_iter;
@@ -291,9 +366,29 @@ void copyhmm_collect(int *n, int *chrom, double *start, double *end, int *sample
                      double *log2_ratio, double *copy_ratio_out, int *copy_number_out,
                      int *state_copy_number, int *n_segments, int *seg_first, int *seg_last, int *seg_windows,
                      int *seg_state, double *seg_mean, unsigned char *error) {
+    int none[kCovariateCount] = {};
+    int n_knots = 0;
+    copyhmm_collect_covariates(n, chrom, start, end, sample, control, state, model, n_states, K,
+                               levels, none, nullptr, nullptr, nullptr, &n_knots, nullptr,
+                               nullptr, log2_ratio, copy_ratio_out, copy_number_out,
+                               state_copy_number, n_segments, seg_first, seg_last, seg_windows,
+                               seg_state, seg_mean, error);
+}
+
+void copyhmm_collect_covariates(int *n, int *chrom, double *start, double *end, int *sample,
+                                int *control, int *state, char **model, int *n_states,
+                                double *K, double *levels, int *present, double *gc,
+                                double *n_fraction, double *mappability, int *n_knots,
+                                double *knot_gc, double *knot_shift, double *log2_ratio,
+                                double *copy_ratio_out, int *copy_number_out,
+                                int *state_copy_number, int *n_segments, int *seg_first,
+                                int *seg_last, int *seg_windows, int *seg_state,
+                                double *seg_mean, unsigned char *error) {
     guarded(error, nullptr, [&] {
-        const WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
-        const Segmentation g = segmentation_of(t, state, model[0], n_states[0], K, levels);
+        WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
+        add_covariates(t, present, {{gc, n_fraction, mappability}});
+        const Segmentation g = segmentation_of(t, state, model[0], n_states[0], K, levels,
+                                               gc_curve_of(n_knots, knot_gc, knot_shift));
         for (int i = 0; i < n[0]; ++i) {
             log2_ratio[i] = g.log2_ratio[i];
             const bool fitted = g.state[i] >= 0;
@@ -329,6 +424,20 @@ void copyhmm_write_covariates(char **format, char **path, char **id, int *n,
                               double *K, double *levels, double *start_values, double *unit,
                               int *fit_counts, double *fit_values, int *present, double *gc,
                               double *n_fraction, double *mappability, unsigned char *error) {
+    int n_knots = 0;
+    copyhmm_write_gc_curve(format, path, id, n, names, chrom, start, end, sample, control, state,
+                           model, n_states, K, levels, start_values, unit, fit_counts,
+                           fit_values, present, gc, n_fraction, mappability, &n_knots, nullptr,
+                           nullptr, error);
+}
+
+void copyhmm_write_gc_curve(char **format, char **path, char **id, int *n, unsigned char *names,
+                            int *chrom, double *start, double *end, int *sample, int *control,
+                            int *state, char **model, int *n_states, double *K, double *levels,
+                            double *start_values, double *unit, int *fit_counts,
+                            double *fit_values, int *present, double *gc, double *n_fraction,
+                            double *mappability, int *n_knots, double *knot_gc,
+                            double *knot_shift, unsigned char *error) {
     guarded(error, nullptr, [&] {
         const OutputFormat *f = output_format(format[0]);
         if (!f) throw std::runtime_error(std::string("no output format \"") + format[0] + "\"");
@@ -345,11 +454,9 @@ void copyhmm_write_covariates(char **format, char **path, char **id, int *n,
             chrom_name.assign(name, tab);
             name = tab + 1;
         }
-        const double *covariates[kCovariateCount];
-        given_covariates(present, {{gc, n_fraction, mappability}}, covariates);
-        for (std::size_t k = 0; k < kCovariateCount; ++k)
-            if (covariates[k]) t.covariate(k).assign(covariates[k], covariates[k] + n[0]);
-        Segmentation g = segmentation_of(t, state, model[0], n_states[0], K, levels);
+        add_covariates(t, present, {{gc, n_fraction, mappability}});
+        Segmentation g = segmentation_of(t, state, model[0], n_states[0], K, levels,
+                                         gc_curve_of(n_knots, knot_gc, knot_shift));
         g.plan.fit.alpha = start_values[0];
         g.plan.fit.beta = start_values[1];
         g.plan.fit.r = start_values[2];

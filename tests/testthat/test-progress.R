@@ -1,16 +1,6 @@
 # Progress: a message when the windows are read, the plan's levels, then a line per finished
 # chromosome (or sample) with what is done and, while the reports are live, the time left.
 
-# The messages of a call, trailing line ends dropped, and its value or error.
-messages_of <- function(expr) {
-  messages <- character(0)
-  value <- withCallingHandlers(tryCatch(expr, error = function(e) e), message = function(m) {
-    messages <<- c(messages, sub("\n$", "", conditionMessage(m)))
-    invokeRestart("muffleMessage")
-  })
-  list(messages = messages, value = value)
-}
-
 # The chromosome lines' names, counts done and shares of the windows (NA without a time left).
 chromosome_lines <- function(lines, n) {
   pattern <- sprintf(paste0("^copyhmm: (\\S+): .* s; ([0-9]+) of %d chromosomes",
@@ -41,10 +31,11 @@ test_that("the time left follows the share of the work done, while work remains"
 test_that("a serial run reports the start, the plan and each chromosome in order", {
   run <- messages_of(segment_counts(tiny_genome(), model = "specified", progress = TRUE))
   m <- run$messages
-  expect_length(m, 4L)
+  expect_length(m, 5L)
   expect_identical(m[1], "copyhmm: 60 windows on 2 chromosomes read; planning the fits, estimating c0")
   expect_match(m[2], "^copyhmm: 60 windows on 2 chromosomes \\(0 without reads dropped\\)")
-  lines <- chromosome_lines(m[3:4], 2L)
+  expect_identical(m[3], "copyhmm: GC not corrected: the table has no gc column")
+  lines <- chromosome_lines(m[4:5], 2L)
   expect_identical(lines$chrom, c("chrA", "chrB"))
   expect_identical(lines$done, 1:2)
   expect_identical(lines$share, c(58L, NA))  # 35 of the 60 windows, then all done
@@ -73,10 +64,10 @@ test_that("forked fits report each chromosome as its batch finishes, with the se
   run <- messages_of(fit(cores = 2L, progress = TRUE))
   expect_identical(comparable(run$value), serial)
   m <- run$messages
-  expect_length(m, 2L + length(sizes))
+  expect_length(m, 3L + length(sizes))
   expect_match(m[1], "^copyhmm: 220 windows on 14 chromosomes read; planning the fits")
   expect_match(m[2], "^copyhmm: 220 windows on 14 chromosomes \\(")
-  lines <- chromosome_lines(m[-(1:2)], 14L)
+  lines <- chromosome_lines(m[-(1:3)], 14L)
   expect_setequal(lines$chrom, names(sizes))
   expect_identical(lines$done, 1:14)
   share <- lines$share[-14]
@@ -139,7 +130,7 @@ test_that("a BiocParallel backend reports every chromosome once all are done", {
   skip_if_not_installed("BiocParallel")
   run <- messages_of(segment_counts(tiny_genome(), model = "specified", progress = TRUE,
                                     BPPARAM = BiocParallel::SerialParam()))
-  lines <- chromosome_lines(run$messages[3:4], 2L)
+  lines <- chromosome_lines(run$messages[4:5], 2L)
   expect_identical(lines$chrom, c("chrA", "chrB"))
   expect_identical(lines$done, 1:2)
   expect_identical(lines$share, c(NA_integer_, NA_integer_))
