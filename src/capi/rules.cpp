@@ -5,7 +5,7 @@
 
 #include "copyhmm_segment.h"
 #include "models/c0_peak.h"
-#include "models/specified/defaults.h"
+#include "models/gamma_poisson/defaults.h"
 #include "models/start_transitions.h"
 #include "pipeline/coordinates.h"
 #include "pipeline/segments.h"

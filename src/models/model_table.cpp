@@ -1,8 +1,8 @@
 #include "models/model_table.h"
 
 #include "models/ratio/contract.h"
-#include "models/specified/contract.h"
-#include "models/specified/defaults.h"
+#include "models/gamma_poisson/contract.h"
+#include "models/gamma_poisson/defaults.h"
 
 namespace copyhmm {
 

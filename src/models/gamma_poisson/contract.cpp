@@ -1,10 +1,10 @@
 // The specified model's default states, its checks of its settings and its genome-wide levels:
 // c0 only, the mixture estimate over its states; it has no purity and no dispersion.
-#include "models/specified/contract.h"
+#include "models/gamma_poisson/contract.h"
 
 #include "copyhmm_segment.h"
 #include "models/c0_peak.h"
-#include "models/specified/defaults.h"
+#include "models/gamma_poisson/defaults.h"
 
 namespace copyhmm {
 

@@ -5,7 +5,7 @@
 #include "copyhmm.h"
 #include "entry/cnv_hmm.h"
 #include "entry/limits.h"
-#include "models/specified/contract.h"
+#include "models/gamma_poisson/contract.h"
 
 namespace copyhmm {
 

@@ -1,4 +1,4 @@
-#include "models/specified/defaults.h"
+#include "models/gamma_poisson/defaults.h"
 
 #include <algorithm>
 

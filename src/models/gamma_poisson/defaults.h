@@ -1,6 +1,6 @@
 // The specified model's default states and starting emission parameters.
-#ifndef COPYHMM_MODELS_SPECIFIED_DEFAULTS_H
-#define COPYHMM_MODELS_SPECIFIED_DEFAULTS_H
+#ifndef COPYHMM_MODELS_GAMMA_POISSON_DEFAULTS_H
+#define COPYHMM_MODELS_GAMMA_POISSON_DEFAULTS_H
 
 #include <cstddef>
 #include <cstdint>

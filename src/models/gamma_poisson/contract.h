@@ -1,6 +1,6 @@
 // The specified model's row of the table of models (models/model.h says what each part does).
-#ifndef COPYHMM_MODELS_SPECIFIED_CONTRACT_H
-#define COPYHMM_MODELS_SPECIFIED_CONTRACT_H
+#ifndef COPYHMM_MODELS_GAMMA_POISSON_CONTRACT_H
+#define COPYHMM_MODELS_GAMMA_POISSON_CONTRACT_H
 
 #include <optional>
 #include <string>
