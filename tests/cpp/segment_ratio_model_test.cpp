@@ -240,6 +240,23 @@ TEST(RatioLevels, HomozygousDeletionsDoNotMoveC0) {
     EXPECT_GE(called, deleted - 4);
 }
 
+// A tumour that lost chrY against a male normal: its chrY windows have no sample reads at all
+// against a well-covered control. They belong to the deletion, and must not pull c0 or purity.
+TEST(RatioLevels, WindowsWithoutSampleReadsDoNotMoveTheLadder) {
+    Simulation sim;
+    sim.depth = 100;
+    sim.c0 = 1.0;
+    sim.deletion_level = 0.0;
+    const Genome g = simulate({{400, 1.0}, {400, 1.5}, {400, 1.0}, {400, 0.5}, {400, 1.0}, {100, 0.0}}, sim);
+    const RatioLevels lv = levels_of(g);
+    EXPECT_NEAR(lv.c0, 1.0, 0.01);
+    EXPECT_EQ(lv.purity, 1.0);
+    const copyhmm::RatioChromosomeFit fit = fit_of(g, lv);
+    int right = 0;
+    for (std::size_t t = 0; t < 2000; ++t) right += called_K(fit, t) == g.K[t];
+    EXPECT_GE(right, 1960);
+}
+
 // Contigs of 50 windows at 1, a share of them holding one event of 5 to 20 windows at 0.5, 1.5
 // or 2 anywhere in it: the events are shorter than a run, so nearly every run that holds one
 // lies between two levels, and runs enough of those make a ladder of another step likelier.
