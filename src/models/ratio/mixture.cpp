@@ -61,14 +61,9 @@ StateShares state_shares(const MixtureData &d, const Reading &r) {
         const double N = d.pairs.s[i] + static_cast<double>(d.pairs.c[i]);
         for (std::size_t k = 0; k < S; ++k) {
             // The deletion's free level is taken from the runs it explains well, so that runs
-            // between levels cannot draw it up. Runs without sample reads (a lost chromosome,
-            // homozygous deletions) inform the deletion alone: while its level is still above
-            // them only the outlier part explains them, whose responsibility is spread over the
-            // states by weight and would pull the other states' shares, so c0 and purity, down.
-            const bool no_reads = d.pairs.s[i] == 0;
-            double w = no_reads ? 0.0 : d.pairs.count[i] * d.resp[i * S + k];
-            if (deletion(d.K, k))
-                w = no_reads || d.resp[i * S + k] * d.regular[i * S + k] >= 0.5 ? d.pairs.count[i] : 0.0;
+            // between levels cannot draw it up.
+            double w = d.pairs.count[i] * d.resp[i * S + k];
+            if (deletion(d.K, k)) w = d.resp[i * S + k] * d.regular[i * S + k] >= 0.5 ? d.pairs.count[i] : 0.0;
             s_sum[k] += w * d.pairs.s[i];
             n_sum[k] += w * N;
             info[k] += w / (1.0 / (N * pq[k]) + r.v);
@@ -76,13 +71,6 @@ StateShares state_shares(const MixtureData &d, const Reading &r) {
     }
     StateShares out{std::vector<double>(S, 0.0), std::vector<double>(S, 0.0)};
     for (std::size_t k = 0; k < S; ++k) {
-        // Only runs without sample reads: the deletion's level at its lowest, not left where it
-        // started, where only the outlier part explains them.
-        if (deletion(d.K, k) && s_sum[k] == 0.0 && n_sum[k] > 0.0) {
-            out.y[k] = -std::numeric_limits<double>::infinity();
-            out.info[k] = info[k];
-            continue;
-        }
         if (!(s_sum[k] > 0.0 && s_sum[k] < n_sum[k]) ) continue;
         out.y[k] = std::log(s_sum[k] / (n_sum[k] - s_sum[k]));
         out.info[k] = info[k];
