@@ -240,6 +240,27 @@ TEST(RatioLevels, HomozygousDeletionsDoNotMoveC0) {
     EXPECT_GE(called, deleted - 4);
 }
 
+// Windows with no sample reads against a well-covered control: chrY of a tumour that lost it
+// against a male normal (pure), or of a female tumour against a male normal (at any purity).
+// They belong to the deletion, and must not move c0 or purity.
+TEST(RatioLevels, WindowsWithoutSampleReadsDoNotMoveTheLadder) {
+    for (const double purity : {1.0, 0.7}) {
+        Simulation sim;
+        sim.depth = 100;
+        sim.c0 = 1.0;
+        sim.purity = purity;
+        Genome g = simulate({{400, 1.0}, {400, 1.5}, {400, 1.0}, {400, 0.5}, {400, 1.0}, {100, 0.0}}, sim);
+        for (std::size_t t = 2000; t < g.sample.size(); ++t) g.sample[t] = 0;
+        const RatioLevels lv = levels_of(g);
+        EXPECT_NEAR(lv.c0, 1.0, 0.01) << "purity " << purity;
+        EXPECT_NEAR(lv.purity, purity, 0.01) << "purity " << purity;
+        const copyhmm::RatioChromosomeFit fit = fit_of(g, lv);
+        int right = 0;
+        for (std::size_t t = 0; t < 2000; ++t) right += called_K(fit, t) == g.K[t];
+        EXPECT_GE(right, 1960) << "purity " << purity;
+    }
+}
+
 // Contigs of 50 windows at 1, a share of them holding one event of 5 to 20 windows at 0.5, 1.5
 // or 2 anywhere in it: the events are shorter than a run, so nearly every run that holds one
 // lies between two levels, and runs enough of those make a ladder of another step likelier.

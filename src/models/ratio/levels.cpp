@@ -24,6 +24,7 @@ constexpr std::size_t kScreenRuns = 1000;
 constexpr std::size_t kDispersionWindows = 5000;
 constexpr int kShifts = 3;
 constexpr double kOccupied = 0.01;
+constexpr double kCoveredReads = 10.0;  // a normal run without them: probability below 5e-5
 const double kStartPurities[] = {0.6, 0.3};
 
 bool same_reading(const Reading &a, const Reading &b) {
@@ -111,11 +112,29 @@ struct LevelData {
     RatioPairs block_pairs, screen_pairs;
 };
 
-LevelData level_data(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c) {
+// The runs without sample reads where the normal level, at c0 as peak, expects at least
+// kCoveredReads of them (a chromosome the tumour lost against a normal that has it, homozygous
+// deletions without mismapped reads) left out, unless no other runs remain. Only a deletion at
+// its lowest level explains them, and nothing under an impure reading: counted, they spread
+// over the states by the outlier part, pull every state's share and so c0 and purity down, and
+// weigh on the choice between pure and impure readings; they tell nothing about either.
+Runs without_empty_runs(const Runs &r, double peak) {
+    Runs out;
+    out.dispersion = r.dispersion;
+    for (std::size_t i = 0; i < r.s.size(); ++i) {
+        if (r.s[i] == 0 && r.c[i] * peak >= kCoveredReads) continue;
+        out.s.push_back(r.s[i]);
+        out.c.push_back(r.c[i]);
+    }
+    return out.s.empty() ? r : out;
+}
+
+LevelData level_data(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c,
+                     double peak) {
     const double window_v = neighbour_dispersion(s, c);
     const std::size_t size = run_size(s, c, window_v);
     LevelData d;
-    d.kept = runs(s, c, size, window_v);
+    d.kept = without_empty_runs(runs(s, c, size, window_v), peak);
     d.n_blocks = std::max<std::size_t>(1, d.kept.s.size());
     d.stride = (d.n_blocks + kScreenRuns - 1) / kScreenRuns;
     d.block_pairs = pairs_of(d.kept, 1);
@@ -347,10 +366,10 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
         return out;
     }
     const Given given{c0, purity};
-    const LevelData data = level_data(s, c);
+    const double peak = c0 ? *c0 : peak_c0(s.size(), s.data(), c.data());
+    const LevelData data = level_data(s, c, peak);
     MixtureData screen(data.stride > 1 ? data.screen_pairs : data.block_pairs, K),
         full(data.block_pairs, K);
-    const double peak = c0 ? *c0 : peak_c0(s.size(), s.data(), c.data());
     const int normal = normal_state(K);
 
     const std::vector<Reading> screened =
