@@ -124,16 +124,6 @@ void store_gc_curve(const GcCurve &curve, std::size_t room, int *n_knots, double
     std::copy(curve.gc.begin(), curve.gc.end(), knot_gc);
     std::copy(curve.shift.begin(), curve.shift.end(), knot_shift);
 }
-
-// The values of a table column at a job's windows; none when the table has no such column.
-std::vector<double> at_windows(const std::vector<double> &column,
-                               const std::vector<std::size_t> &windows) {
-    std::vector<double> values;
-    if (column.empty()) return values;
-    for (std::size_t i : windows) values.push_back(column[i]);
-    return values;
-}
-
 // The fit settings of a plan as the caller holds them.
 FitSettings fit_settings(const char *model, int S, const double *K, const double *levels,
                          const double *start, const double *p_mat, const double *weights) {
@@ -192,8 +182,8 @@ Segmentation segmentation_of(const WindowTable &t, const int *state, const char 
             fit.state.push_back(state[i]);
         }
         if (job.window.empty()) continue;
-        job.gc = at_windows(t.gc, job.window);
-        job.mappability = at_windows(t.mappability, job.window);
+        job.gc = covariate_at(t.gc, job.window);
+        job.mappability = covariate_at(t.mappability, job.window);
         plan.jobs.push_back(std::move(job));
         fits.push_back(std::move(fit));
     }

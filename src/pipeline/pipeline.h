@@ -44,6 +44,11 @@ struct GenomePlan {
     std::vector<ChromosomeJob> jobs;         // genome order
 };
 
+// The values of a table's covariate column at these windows; none when the table has no such
+// column. Jobs carry their windows' covariates so.
+std::vector<double> covariate_at(const std::vector<double> &column,
+                                 const std::vector<std::size_t> &windows);
+
 // Throws SettingsError for unusable settings and PlanError when nothing can be fitted.
 GenomePlan plan_genome(const WindowTable &table, const Settings &settings);
 

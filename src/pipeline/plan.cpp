@@ -169,16 +169,6 @@ WindowCovariates informative_covariates(const WindowTable &t, const GenomePlan &
     return cov;
 }
 
-// The values of a covariate at the job's windows; none when the table has no such column.
-std::vector<double> job_values(const std::vector<double> &column,
-                               const std::vector<std::size_t> &windows) {
-    std::vector<double> values;
-    if (column.empty()) return values;
-    values.reserve(windows.size());
-    for (std::size_t i : windows) values.push_back(column[i]);
-    return values;
-}
-
 void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
     std::size_t next = 0;
     for (std::size_t c = 0; c + 1 < t.chrom_first.size(); ++c) {
@@ -195,13 +185,22 @@ void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
         std::vector<double> start(in.start.begin() + first, in.start.begin() + next);
         std::vector<double> end(in.end.begin() + first, in.end.begin() + next);
         window_positions(job.window.size(), start.data(), end.data(), plan.unit, job.pos.data());
-        job.gc = job_values(t.gc, job.window);
-        job.mappability = job_values(t.mappability, job.window);
+        job.gc = covariate_at(t.gc, job.window);
+        job.mappability = covariate_at(t.mappability, job.window);
         plan.jobs.push_back(std::move(job));
     }
 }
 
 }  // namespace
+
+std::vector<double> covariate_at(const std::vector<double> &column,
+                                 const std::vector<std::size_t> &windows) {
+    std::vector<double> values;
+    if (column.empty()) return values;
+    values.reserve(windows.size());
+    for (std::size_t i : windows) values.push_back(column[i]);
+    return values;
+}
 
 GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
     const ModelContract &model = model_contract(settings.model);
