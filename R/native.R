@@ -130,17 +130,22 @@ covariate_arguments <- function(w) {
 
 # The plan of a genome: w holds coded windows (chrom codes, start, end, sample, control, and the
 # table's optional columns); settings the caller's values, NULL where the default is wanted.
+# With the default states the library chooses them (it may add states for amplifications).
 native_plan <- function(w, settings) {
   n <- length(w$chrom)
   S <- length(settings$K)
-  given <- function(v, length = 1L) if (is.null(v)) rep(NaN, length) else as.double(v)
+  given <- function(v, length = 1L) {
+    if (is.null(v)) rep(NaN, length) else c(as.double(v), rep(NaN, length - length(v)))
+  }
   cov <- covariate_arguments(w)
-  res <- .C("copyhmm_plan_covariates", n, as.integer(w$chrom), as.double(w$start),
+  res <- .C("copyhmm_plan_states", n, as.integer(w$chrom), as.double(w$start),
             as.double(w$end), as.integer(w$sample), as.integer(w$control),
-            as.character(settings$model), as.integer(S), as.double(settings$K),
+            as.character(settings$model),
+            n_states = if (isTRUE(settings$default_states)) 0L else as.integer(S),
+            K = given(settings$K, max_states),
             levels = c(given(settings$c0), given(settings$purity), NaN, NaN),
             start_values = c(given(settings$alpha), given(settings$beta), given(settings$r)),
-            p_mat = given(settings$p_mat, S * S), weights = given(settings$weights, S),
+            p_mat = given(settings$p_mat, max_states^2), weights = given(settings$weights, max_states),
             cov$present, cov$gc, cov$n_fraction, cov$mappability,
             estimated = integer(2), unit = double(1), informative = integer(n),
             pos = double(n), n_knots = integer(1), knot_gc = double(n), knot_shift = double(n),
@@ -153,10 +158,11 @@ native_plan <- function(w, settings) {
   }
   levels <- nan_as_na(res$levels)
   start_values <- nan_as_na(res$start_values)
-  list(model = settings$model, K = as.double(settings$K), c0 = levels[1], purity = levels[2],
+  S <- res$n_states
+  list(model = settings$model, K = res$K[seq_len(S)], c0 = levels[1], purity = levels[2],
        dispersion = levels[3], deletion_level = levels[4], alpha = start_values[1], beta = start_values[2],
-       r = start_values[3], p_mat = matrix(res$p_mat, S, S),
-       weights = res$weights, c0_estimated = res$estimated[1] == 1L,
+       r = start_values[3], p_mat = matrix(res$p_mat[seq_len(S * S)], S, S),
+       weights = res$weights[seq_len(S)], c0_estimated = res$estimated[1] == 1L,
        purity_estimated = res$estimated[2] == 1L, unit = res$unit,
        informative = res$informative == 1L, pos = res$pos,
        gc_curve = data.frame(gc = res$knot_gc[seq_len(res$n_knots)],

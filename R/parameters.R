@@ -21,6 +21,7 @@ plan_settings <- function(model, K, c0 = NULL, purity = NULL, alpha = NULL, beta
                           r = NULL, p_mat = NULL, weights = NULL) {
   if (identical(model, c("ratio", "specified"))) model <- "ratio"
   check_model(model)
+  default_states <- is.null(K) && is.null(p_mat) && is.null(weights)
   if (is.null(K)) {
     K <- native_model_states(model)
   } else if (!is.numeric(K) || length(K) == 0L || anyNA(K)) {
@@ -37,7 +38,7 @@ plan_settings <- function(model, K, c0 = NULL, purity = NULL, alpha = NULL, beta
     fail("'weights' must hold %d numbers, one per state", S)
   }
   list(model = model, K = as.double(K), c0 = c0, purity = purity, alpha = alpha, beta = beta,
-       r = r, p_mat = p_mat, weights = weights)
+       r = r, p_mat = p_mat, weights = weights, default_states = default_states)
 }
 
 # A trace-log path that can be appended to, checked without creating anything.

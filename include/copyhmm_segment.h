@@ -27,7 +27,7 @@
 extern "C" {
 #endif
 
-#define COPYHMM_SEGMENT_API 6
+#define COPYHMM_SEGMENT_API 7
 
 /* The defaults of docs/models.md: the specified model's number of states; the half width, in
  * natural-log units, of the peak interval of copyhmm_estimate_c0; the coordinate unit in median
@@ -213,6 +213,23 @@ COPYHMM_API void copyhmm_plan_covariates(int *n, int *chrom, double *start, doub
                                          int *informative, double *pos, int *n_knots,
                                          double *knot_gc, double *knot_shift,
                                          unsigned char *error, unsigned char *error_setting);
+/* copyhmm_plan_covariates that may choose the states (since API 7):
+ *   n_states         n_states[0] 0 for the model's default states, which the plan extends with
+ *                    the states the windows need (high-level amplifications, see
+ *                    docs/models.md) when p_mat and weights are not given either; receives the
+ *                    planned number of states S
+ *   K                COPYHMM_MAX_STATES elements: the given states, receiving the planned ones
+ *   p_mat, weights   COPYHMM_MAX_STATES^2 and COPYHMM_MAX_STATES elements, read and written as
+ *                    copyhmm_plan_covariates does for the S planned states
+ *   the others       as copyhmm_plan_covariates */
+COPYHMM_API void copyhmm_plan_states(int *n, int *chrom, double *start, double *end, int *sample,
+                                     int *control, char **model, int *n_states, double *K,
+                                     double *levels, double *start_values, double *p_mat,
+                                     double *weights, int *present, double *gc,
+                                     double *n_fraction, double *mappability, int *estimated,
+                                     double *unit, int *informative, double *pos, int *n_knots,
+                                     double *knot_gc, double *knot_shift, unsigned char *error,
+                                     unsigned char *error_setting);
 /* copyhmm_fit_job with the windows' gc and mappability and the plan's curve:
  *   model .. pos     as copyhmm_fit_job
  *   present          present[0] 1 when gc is given, present[1] 1 when mappability is

@@ -49,7 +49,11 @@ default_multipliers(n_states = 4L)
     pulling \code{c0} down.}
   \item{Ratio model: states}{copy numbers 1, 2, 3, 4, 5, 6, 8, 10 and 0 (multipliers 0.5, 1,
     1.5, 2, 2.5, 3, 4, 5, 0): the normal state second, where the library's transition fits
-    expect it, the deletion last; higher amplifications are called 10 copies. The genome-wide
+    expect it, the deletion last. When runs of at least two neighbouring windows lie far above the top
+    state, states at 14, 20, 28, 40 and 56 copies (multipliers 7, 10, 14, 20, 28) are added
+    as far as the highest run needs, so that high-level focal amplifications are called at
+    their level rather than as outliers; only when the states, rates and weights are the
+    defaults. The genome-wide
     ladder is read on the states up to 3 times normal (with 8 and 10 copies among them a ladder
     of half the step could win), the higher ones serve the chromosome fits.}
   \item{Ratio model: first window and fit}{each chromosome is read as if a normal window lay

@@ -144,6 +144,7 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_write_covariates", (DL_FUNC)&copyhmm_write_covariates, 24,
      write_covariates_types},
     {"copyhmm_plan_covariates", (DL_FUNC)&copyhmm_plan_covariates, 26, plan_covariates_types},
+    {"copyhmm_plan_states", (DL_FUNC)&copyhmm_plan_states, 26, plan_covariates_types},
     {"copyhmm_fit_job_covariates", (DL_FUNC)&copyhmm_fit_job_covariates, 24,
      fit_job_covariates_types},
     {"copyhmm_collect_covariates", (DL_FUNC)&copyhmm_collect_covariates, 29,

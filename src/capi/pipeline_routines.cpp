@@ -261,7 +261,8 @@ void copyhmm_model_states(char **model, int *n_states, double *K, unsigned char 
 }
 
 void copyhmm_plan(int *n, int *chrom, double *start, double *end, int *sample, int *control,
-                  char **model, int *n_states, double *K, double *levels, double *start_values,
+                         char **model, int *n_states, double *K, double *levels,
+                         double *start_values,
                   double *p_mat, double *weights, int *estimated, double *unit,
                   int *informative, double *pos, unsigned char *error,
                   unsigned char *error_setting) {
@@ -273,14 +274,15 @@ void copyhmm_plan(int *n, int *chrom, double *start, double *end, int *sample, i
                             error_setting);
 }
 
-void copyhmm_plan_covariates(int *n, int *chrom, double *start, double *end, int *sample,
-                             int *control, char **model, int *n_states, double *K,
-                             double *levels, double *start_values, double *p_mat,
-                             double *weights, int *present, double *gc, double *n_fraction,
-                             double *mappability, int *estimated, double *unit,
-                             int *informative, double *pos, int *n_knots, double *knot_gc,
-                             double *knot_shift, unsigned char *error,
-                             unsigned char *error_setting) {
+// The plan of a genome; with states_planned, n_states[0] 0 asks for the model's default states
+// (extended as the data need) and n_states, K, p_mat and weights receive the planned ones.
+static void plan_routine(int *n, int *chrom, double *start, double *end, int *sample,
+                         int *control, char **model, int *n_states, double *K, double *levels,
+                         double *start_values, double *p_mat, double *weights, int *present,
+                         double *gc, double *n_fraction, double *mappability, int *estimated,
+                         double *unit, int *informative, double *pos, int *n_knots,
+                         double *knot_gc, double *knot_shift, unsigned char *error,
+                         unsigned char *error_setting, bool states_planned) {
     guarded(error, error_setting, [&] {
         const int S = n_states[0];
         Settings s;
@@ -296,6 +298,10 @@ void copyhmm_plan_covariates(int *n, int *chrom, double *start, double *end, int
         WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
         add_covariates(t, present, {{gc, n_fraction, mappability}});
         const GenomePlan plan = plan_genome(t, s);
+        if (states_planned) {
+            n_states[0] = static_cast<int>(plan.fit.K.size());
+            for (std::size_t k = 0; k < plan.fit.K.size(); ++k) K[k] = plan.fit.K[k];
+        }
         store_fit_settings(plan.fit, levels, start_values, p_mat, weights);
         store_gc_curve(plan.fit.gc_curve, knot_gc ? static_cast<std::size_t>(n[0]) : 0, n_knots,
                        knot_gc, knot_shift);
@@ -309,6 +315,33 @@ void copyhmm_plan_covariates(int *n, int *chrom, double *start, double *end, int
         for (const ChromosomeJob &job : plan.jobs)
             for (std::size_t i = 0; i < job.window.size(); ++i) pos[job.window[i]] = job.pos[i];
     });
+}
+
+void copyhmm_plan_covariates(int *n, int *chrom, double *start, double *end, int *sample,
+                             int *control, char **model, int *n_states, double *K,
+                             double *levels, double *start_values, double *p_mat,
+                             double *weights, int *present, double *gc, double *n_fraction,
+                             double *mappability, int *estimated, double *unit,
+                             int *informative, double *pos, int *n_knots, double *knot_gc,
+                             double *knot_shift, unsigned char *error,
+                             unsigned char *error_setting) {
+    plan_routine(n, chrom, start, end, sample, control, model, n_states, K, levels,
+                 start_values, p_mat, weights, present, gc, n_fraction, mappability, estimated,
+                 unit, informative, pos, n_knots, knot_gc, knot_shift, error, error_setting,
+                 false);
+}
+
+void copyhmm_plan_states(int *n, int *chrom, double *start, double *end, int *sample,
+                         int *control, char **model, int *n_states, double *K, double *levels,
+                         double *start_values, double *p_mat, double *weights, int *present,
+                         double *gc, double *n_fraction, double *mappability, int *estimated,
+                         double *unit, int *informative, double *pos, int *n_knots,
+                         double *knot_gc, double *knot_shift, unsigned char *error,
+                         unsigned char *error_setting) {
+    plan_routine(n, chrom, start, end, sample, control, model, n_states, K, levels,
+                 start_values, p_mat, weights, present, gc, n_fraction, mappability, estimated,
+                 unit, informative, pos, n_knots, knot_gc, knot_shift, error, error_setting,
+                 true);
 }
 
 void copyhmm_fit_job(char **model, int *n_states, double *K, double *levels,

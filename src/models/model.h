@@ -120,6 +120,15 @@ struct ModelContract {
                               double &beta);
     // Whether the model has a purity, estimated when not given; without one it is 1.
     bool has_purity;
+    // The default states K extended with the states the genome's windows need beyond them (the
+    // informative windows in genome order, with each one's chromosome), under the genome's
+    // levels; null for a model whose states are fixed. Applied only when the caller gives
+    // neither states nor rates nor weights.
+    std::vector<double> (*states_for_data)(const std::vector<double> &K,
+                                           const GenomeLevels &levels,
+                                           const std::vector<int> &chrom,
+                                           const std::vector<int> &sample,
+                                           const std::vector<int> &control) = nullptr;
 };
 
 }  // namespace copyhmm

@@ -233,6 +233,9 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
     fit.dispersion = levels.dispersion;
     fit.deletion_level = levels.deletion_level;
     fit.gc_curve = levels.gc_curve;
+    if (model.states_for_data && settings.multipliers.empty() && settings.p_mat.empty() &&
+        settings.weights.empty())
+        fit.K = model.states_for_data(fit.K, levels, in.chrom, in.sample, in.control);
     plan.c0_estimated = !settings.c0;
     plan.purity_estimated = levels.purity_estimated;
 
