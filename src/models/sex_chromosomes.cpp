@@ -51,6 +51,14 @@ const char *sex_name(Sex sex) {
     }
 }
 
+bool sex_setting(const std::string &text, std::optional<Sex> &sex) {
+    if (text == "female") sex = Sex::female;
+    else if (text == "male") sex = Sex::male;
+    else if (text == "auto") sex.reset();
+    else return false;
+    return true;
+}
+
 Sex sex_from_depths(double x_depth, double y_depth) {
     if (!std::isfinite(x_depth)) return Sex::unknown;
     if (x_depth < kMaleXDepth) return Sex::male;

@@ -31,6 +31,9 @@ constexpr std::size_t kSexWindowsLeast = 20;  // on chrX and on the autosomes
 
 ChromosomeKind chromosome_kind(const std::string &name);
 const char *sex_name(Sex sex);  // "unknown", "female", "male"
+// A setting's text: "female" or "male" set it, "auto" leaves it to be read (none); false for
+// any other text.
+bool sex_setting(const std::string &text, std::optional<Sex> &sex);
 
 // The sex read from depths relative to the autosomes (NaN for an absent or too sparse
 // chromosome), as the rule above says.
