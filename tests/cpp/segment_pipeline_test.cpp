@@ -13,6 +13,7 @@
 
 #include "output/formats.h"
 #include "pipeline/pipeline.h"
+#include "segmented_table.h"
 
 namespace {
 
@@ -37,14 +38,6 @@ copyhmm::WindowTable two_chromosomes(int n, int gain_from) {
         t.control.push_back(empty ? 0 : control(rng));
     }
     return t;
-}
-
-copyhmm::Segmentation segment(const copyhmm::WindowTable &t, const copyhmm::Settings &s) {
-    copyhmm::GenomePlan plan = copyhmm::plan_genome(t, s);
-    std::vector<copyhmm::ChromosomeFit> fits;
-    for (const copyhmm::ChromosomeJob &job : plan.jobs)
-        fits.push_back(copyhmm::fit_job(plan.fit, job, "/dev/null"));
-    return copyhmm::collect_segments(t, std::move(plan), std::move(fits));
 }
 
 std::string written(const char *format, const copyhmm::WindowTable &t,

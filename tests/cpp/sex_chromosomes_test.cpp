@@ -9,6 +9,7 @@
 
 #include "models/sex_chromosomes.h"
 #include "pipeline/pipeline.h"
+#include "segmented_table.h"
 
 namespace {
 
@@ -50,14 +51,6 @@ copyhmm::WindowTable genome(Libraries l, int n_auto, int n_x, int n_y, double tu
     add("chrY", ChromosomeKind::y, n_y);
     t.chrom_first.push_back(t.size());
     return t;
-}
-
-copyhmm::Segmentation segment(const copyhmm::WindowTable &t, const copyhmm::Settings &s) {
-    copyhmm::GenomePlan plan = copyhmm::plan_genome(t, s);
-    std::vector<copyhmm::ChromosomeFit> fits;
-    for (const copyhmm::ChromosomeJob &job : plan.jobs)
-        fits.push_back(copyhmm::fit_job(plan.fit, job, "/dev/null"));
-    return copyhmm::collect_segments(t, std::move(plan), std::move(fits));
 }
 
 TEST(SexChromosomes, NamesAndTheRuleOfDepths) {
