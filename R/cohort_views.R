@@ -87,8 +87,10 @@ plot.copyhmm_cohort_segments <- function(x, type = c("samples", "frequency"), ch
   invisible(x)
 }
 
-# One row per sample (the first at the top), each segment a box coloured by its copy number,
-# the samples' annotations in columns to the right.
+# One row per sample (the first at the top), each segment a box coloured by its copy number as
+# a diploid chromosome would hold it (twice its copy ratio), so that a chromosome at its
+# sample's normal (a male's single chrX) is grey as the autosomes are; the samples' annotations
+# in columns to the right.
 plot_samples <- function(s, view, annotations, main, ...) {
   ids <- attr(s, "ids")
   op <- graphics::par(mar = pmax(graphics::par("mar"), samples_margins(ids, annotations)))
@@ -99,7 +101,8 @@ plot_samples <- function(s, view, annotations, main, ...) {
                  yaxs = "i", xaxt = "n", yaxt = "n", xlab = "", ylab = "", ...)
   graphics::rect(view$offset[s$chrom] + pmax(s$loc.start, view$xlim[1]), row - 0.45,
                  view$offset[s$chrom] + pmin(s$loc.end, view$xlim[2]), row + 0.45,
-                 col = copy_number_colour(s$copy_number), border = NA)
+                 col = copy_number_colour(as.integer(floor(2 * s$copy_ratio + 0.5))),
+                 border = NA)
   # Past 60 samples the labels would overlap: every k-th one is named.
   shown <- seq(1L, length(ids), by = max(1L, ceiling(length(ids) / 60)))
   graphics::axis(2, at = length(ids) - shown + 1L, labels = ids[shown], las = 1,

@@ -16,6 +16,7 @@ print.copyhmm_segmentation <- function(x, ...) {
         if (isTRUE(x$masked > 0)) sprintf("; %s masked", counted(x$masked, "window")), "\n",
         sep = "")
   }
+  if (isTRUE(x$sex$present)) cat(sexes_text(x$sex$libraries), "\n", sep = "")
   shown <- utils::head(x$segments, 10L)
   for (name in c("loc.start", "loc.end")) shown[[name]] <- coordinates_text(shown[[name]])
   print(shown, row.names = FALSE)
@@ -23,6 +24,17 @@ print.copyhmm_segmentation <- function(x, ...) {
     cat(sprintf("... %s more\n", counted(nrow(x$segments) - nrow(shown), "segment")))
   }
   invisible(x)
+}
+
+# "sexes: sample female (read: chrX 1.01, chrY 0.002), control male (given)".
+sexes_text <- function(libraries) {
+  one <- function(i) {
+    l <- libraries[i, ]
+    how <- if (!l$inferred) "given" else
+      sprintf("read: chrX %s, chrY %s", format(signif(l$x_depth, 3)), format(signif(l$y_depth, 3)))
+    sprintf("%s %s (%s)", l$library, l$sex, how)
+  }
+  paste0("sexes: ", one(1L), ", ", one(2L))
 }
 
 # "c0 1.23 (estimated), purity 0.8 (given), dispersion 0.01"; a segmentation read from the

@@ -138,7 +138,9 @@ native_plan <- function(w, settings) {
     if (is.null(v)) rep(NaN, length) else c(as.double(v), rep(NaN, length - length(v)))
   }
   cov <- covariate_arguments(w)
-  res <- .C("copyhmm_plan_states", n, as.integer(w$chrom), as.double(w$start),
+  n_chrom <- length(w$names)
+  sex <- if (is.null(settings$sex)) c(0L, 0L) else settings$sex
+  res <- .C("copyhmm_plan_sexes", n, as.integer(w$chrom), as.double(w$start),
             as.double(w$end), as.integer(w$sample), as.integer(w$control),
             as.character(settings$model),
             n_states = if (isTRUE(settings$default_states)) 0L else as.integer(S),
@@ -149,6 +151,8 @@ native_plan <- function(w, settings) {
             cov$present, cov$gc, cov$n_fraction, cov$mappability,
             estimated = integer(2), unit = double(1), informative = integer(n),
             pos = double(n), n_knots = integer(1), knot_gc = double(n), knot_shift = double(n),
+            names_argument(w$names), sex_codes = c(sex[[1]], 0L, sex[[2]], 0L, 0L),
+            sex_depths = double(4), chrom_sex = double(6L * n_chrom),
             error = raw(error_bytes), setting = raw(setting_bytes), NAOK = TRUE,
             PACKAGE = "copyhmm")
   message <- buffer_text(res$error)
@@ -166,7 +170,37 @@ native_plan <- function(w, settings) {
        purity_estimated = res$estimated[2] == 1L, unit = res$unit,
        informative = res$informative == 1L, pos = res$pos,
        gc_curve = data.frame(gc = res$knot_gc[seq_len(res$n_knots)],
-                             shift = res$knot_shift[seq_len(res$n_knots)]))
+                             shift = res$knot_shift[seq_len(res$n_knots)]),
+       sex = plan_sex(res$sex_codes, res$sex_depths, res$chrom_sex, w$names))
+}
+
+# The chromosome names as the routines take them, each followed by a tab.
+names_argument <- function(names) charToRaw(paste0(names, "\t", collapse = ""))
+
+sex_names <- c("unknown", "female", "male")
+
+# The plan's sexes: each library's sex, whether it was read from the counts, its chrX and chrY
+# depths against its autosomes, and per chromosome the library's expectation there (codes and
+# values as the routines pass them, kept to be passed back).
+plan_sex <- function(codes, depths, chrom_sex, names) {
+  values <- matrix(chrom_sex, nrow = 6L)
+  list(present = codes[5] == 1L, codes = codes, depths = depths, chrom_sex = chrom_sex,
+       libraries = data.frame(library = c("sample", "control"),
+                              sex = sex_names[codes[c(1, 3)] + 1L],
+                              inferred = codes[c(2, 4)] == 1L,
+                              x_depth = nan_as_na(depths[c(1, 3)]),
+                              y_depth = nan_as_na(depths[c(2, 4)]), stringsAsFactors = FALSE),
+       chromosomes = data.frame(chrom = names, normal_copies = as.integer(values[4, ]),
+                                fitted = values[5, ] == 1, c0 = values[6, ],
+                                stringsAsFactors = FALSE))
+}
+
+# The sexes in the routines' layout; none (the table has no chrX or chrY) for a segmentation
+# without them.
+sex_arguments <- function(sex) {
+  if (is.null(sex) || !sex$present) return(list(codes = integer(5), depths = double(4), chrom_sex = double(0)))
+  list(codes = as.integer(sex$codes), depths = as.double(sex$depths),
+       chrom_sex = as.double(sex$chrom_sex))
 }
 
 # The genome-wide values of a plan in the layout the routines below take.
@@ -201,11 +235,13 @@ native_collect <- function(w, state, plan) {
   n <- length(state)
   cov <- covariate_arguments(w)
   curve <- plan$gc_curve
-  res <- .C("copyhmm_collect_covariates", n, as.integer(w$chrom), as.double(w$start),
+  sex <- sex_arguments(plan$sex)
+  res <- .C("copyhmm_collect_sexes", n, as.integer(w$chrom), as.double(w$start),
             as.double(w$end), as.integer(w$sample), as.integer(w$control), as.integer(state),
             as.character(plan$model), length(plan$K), as.double(plan$K),
             as.double(plan_levels(plan)), cov$present, cov$gc, cov$n_fraction, cov$mappability,
-            nrow(curve), as.double(curve$gc), as.double(curve$shift), log2_ratio = double(n),
+            nrow(curve), as.double(curve$gc), as.double(curve$shift), sex$codes, sex$depths,
+            sex$chrom_sex, log2_ratio = double(n),
             copy_ratio = double(n), copy_number = integer(n),
             state_copy_number = integer(length(plan$K)), n_segments = integer(1),
             first = integer(n), last = integer(n), windows = integer(n), state = integer(n),
@@ -228,15 +264,17 @@ native_write <- function(format, path, x) {
   cov <- covariate_arguments(w)
   # A segmentation read back from the program's tables has no curve (they do not hold it).
   curve <- if (is.null(x$gc_curve)) data.frame(gc = double(0), shift = double(0)) else x$gc_curve
-  res <- .C("copyhmm_write_gc_curve", as.character(format), as.character(path),
-            as.character(x$id), nrow(w), charToRaw(paste0(names, "\t", collapse = "")),
+  sex <- sex_arguments(x$sex)
+  res <- .C("copyhmm_write_sexes", as.character(format), as.character(path),
+            as.character(x$id), nrow(w), names_argument(names),
             match(w$chrom, names), as.double(w$start), as.double(w$end), as.integer(w$sample),
             as.integer(w$control), as.integer(state), as.character(x$model), length(x$K),
             as.double(x$K), as.double(c(x$c0, x$purity, x$dispersion)),
             as.double(c(x$start$alpha, x$start$beta, x$start$r)), as.double(x$unit),
             as.integer(fit_counts), as.double(fit_values), cov$present, cov$gc,
             cov$n_fraction, cov$mappability, nrow(curve), as.double(curve$gc),
-            as.double(curve$shift), error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+            as.double(curve$shift), sex$codes, sex$depths, sex$chrom_sex,
+            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
 }
 

@@ -41,6 +41,15 @@ plan_settings <- function(model, K, c0 = NULL, purity = NULL, alpha = NULL, beta
        r = r, p_mat = p_mat, weights = weights, default_states = default_states)
 }
 
+# A sex setting as the library's code: 0 read from the counts ("auto"), 1 female, 2 male.
+sex_code <- function(value, name) {
+  choices <- c("auto", "female", "male")
+  if (!is.character(value) || length(value) != 1L || is.na(value) || !(value %in% choices)) {
+    fail("'%s' must be \"female\", \"male\" or \"auto\"", name)
+  }
+  match(value, choices) - 1L
+}
+
 # A trace-log path that can be appended to, checked without creating anything.
 check_log_file <- function(log_file) {
   if (!is.character(log_file) || length(log_file) != 1L || is.na(log_file) || !nzchar(log_file)) {

@@ -17,7 +17,8 @@ read_segmentation <- function(prefix, states = NULL) {
                             params = ".params.tsv"))
   names(files) <- c("windows", "segments", "params")
   windows <- read_program_table(files[["windows"]], "windows", windows_table_columns)
-  params <- read_program_table(files[["params"]], "parameters", params_table_columns)
+  params <- read_program_table(files[["params"]], "parameters", params_table_columns,
+                               comment = "#")
   if (nrow(params) == 0L) fail("parameters file '%s' lists no chromosome", files[["params"]])
   segments <- as.data.frame(unclass(read_cohort_segments(files[["segments"]])))
   attr(segments, "ids") <- NULL
@@ -36,7 +37,8 @@ read_segmentation <- function(prefix, states = NULL) {
     purity_estimated = NA, dispersion = NA_real_, deletion_level = NULL, K = K,
     copy_numbers = state_copy_numbers(windows, K, files[["windows"]], !is.null(states)),
     start = list(alpha = first$alpha_start, beta = first$beta_start, r = first$r_start),
-    unit = first$unit, dropped = sum(is.na(windows$state)), log_file = NA_character_,
+    unit = first$unit, sample_sex = params_sexes(files[["params"]])[["sample"]],
+    control_sex = params_sexes(files[["params"]])[["control"]], dropped = sum(is.na(windows$state)), log_file = NA_character_,
     id = if (nrow(segments) > 0L) segments$ID[1] else basename(prefix)),
     class = "copyhmm_segmentation")
 }
@@ -51,7 +53,7 @@ params_table_columns <- c(chrom = "character", windows = "integer", fitted = "in
                     at_cap = "logical", c0 = "numeric", purity = "numeric", unit = "numeric",
                     alpha_start = "numeric", beta_start = "numeric", r_start = "numeric")
 
-read_program_table <- function(file, what, classes) {
+read_program_table <- function(file, what, classes, comment = "") {
   if (!file.exists(file)) fail("%s file '%s' does not exist", what, file)
   header <- readLines(file, n = 1L, warn = FALSE)
   if (!identical(header, paste(names(classes), collapse = "\t"))) {
@@ -59,7 +61,17 @@ read_program_table <- function(file, what, classes) {
          paste(names(classes), collapse = " "))
   }
   utils::read.delim(file, colClasses = classes, na.strings = "NA", quote = "",
-                    comment.char = "", check.names = FALSE)
+                    comment.char = comment, check.names = FALSE)
+}
+
+# The sexes of the params file's "# sexes: sample S (...), control S (...)" line; NA without it.
+params_sexes <- function(file) {
+  line <- grep("^# sexes: ", readLines(file, warn = FALSE), value = TRUE)
+  sex <- function(library) {
+    if (length(line) == 0L) return(NA_character_)
+    sub(sprintf(".*%s (\\w+) .*", library), "\\1", line[1])
+  }
+  c(sample = sex("sample"), control = sex("control"))
 }
 
 checked_states <- function(states) {
@@ -69,7 +81,7 @@ checked_states <- function(states) {
   as.double(states)
 }
 
-# Each state's copy number, as the windows in it have it (the program's rounding of twice the
+# Each state's copy number, as the autosomal windows in it have it (the program's rounding of twice the
 # copy ratio); for a state no window is in, twice its copy ratio rounded half up. Stops at the
 # first window whose state or copy ratio the states do not explain.
 state_copy_numbers <- function(windows, K, file, given) {
@@ -86,7 +98,8 @@ state_copy_numbers <- function(windows, K, file, given) {
          if (given) "" else "; give 'states' as the run's --states")
   }
   copy_numbers <- as.integer(floor(2 * K + 0.5))
-  seen <- !duplicated(state)
+  # The states' copy numbers are the autosomes'; chrX and chrY count against their own normal.
+  seen <- !duplicated(state) & !windows$chrom[called] %in% c("chrX", "X", "chrY", "Y")
   copy_numbers[state[seen] + 1L] <- windows$copy_number[called[seen]]
   copy_numbers
 }

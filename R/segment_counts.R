@@ -5,11 +5,13 @@
 segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
                            control = NULL, model = c("ratio", "specified"), K = NULL,
                            c0 = NULL, purity = NULL, alpha = NULL, beta = NULL, r = NULL,
-                           p_mat = NULL, weights = NULL,
-                           log_file = tempfile("copyhmm-", fileext = ".log"), id = "sample",
+                           p_mat = NULL, weights = NULL, sample_sex = "auto",
+                           control_sex = "auto", log_file = tempfile("copyhmm-", fileext = ".log"), id = "sample",
                            cores = 1L, BPPARAM = NULL, progress = interactive()) {
   windows <- as_windows(x, chrom, start, end, sample, control)
   settings <- plan_settings(model, K, c0, purity, alpha, beta, r, p_mat, weights)
+  settings$sex <- c(sample = sex_code(sample_sex, "sample_sex"),
+                    control = sex_code(control_sex, "control_sex"))
   check_id(id)
   check_progress(progress)
   check_backend(cores, BPPARAM)
@@ -46,6 +48,8 @@ chromosome_jobs <- function(windows, plan) {
     rows <- of_chrom[[c]]
     used <- rows[plan$informative[rows]]
     # The columns the fit's GC correction reads; NULL where the table has none.
+    # On a sex chromosome the fit takes the c0 the plan gives it.
+    if (plan$sex$present) settings$c0 <- plan$sex$chromosomes$c0[c]
     list(chrom = chroms[c], n_windows = length(rows), sample = windows$sample[used],
          control = windows$control[used], pos = plan$pos[used], gc = windows$gc[used],
          mappability = windows$mappability[used], settings = settings)

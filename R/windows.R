@@ -95,6 +95,7 @@ windows_frame <- function(chrom, t, covariates = list()) {
 # The coded columns the pipeline's routines take, with the optional columns the table has.
 coded_windows <- function(windows) {
   c(list(chrom = attr(windows, "chrom_code"), start = windows$start, end = windows$end,
-         sample = windows$sample, control = windows$control),
+         sample = windows$sample, control = windows$control,
+         names = unique(windows$chrom)),
     as.list(windows)[intersect(covariate_columns, names(windows))])
 }

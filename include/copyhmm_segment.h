@@ -213,23 +213,6 @@ COPYHMM_API void copyhmm_plan_covariates(int *n, int *chrom, double *start, doub
                                          int *informative, double *pos, int *n_knots,
                                          double *knot_gc, double *knot_shift,
                                          unsigned char *error, unsigned char *error_setting);
-/* copyhmm_plan_covariates that may choose the states (since API 7):
- *   n_states         n_states[0] 0 for the model's default states, which the plan extends with
- *                    the states the windows need (high-level amplifications, see
- *                    docs/models.md) when p_mat and weights are not given either; receives the
- *                    planned number of states S
- *   K                COPYHMM_MAX_STATES elements: the given states, receiving the planned ones
- *   p_mat, weights   COPYHMM_MAX_STATES^2 and COPYHMM_MAX_STATES elements, read and written as
- *                    copyhmm_plan_covariates does for the S planned states
- *   the others       as copyhmm_plan_covariates */
-COPYHMM_API void copyhmm_plan_states(int *n, int *chrom, double *start, double *end, int *sample,
-                                     int *control, char **model, int *n_states, double *K,
-                                     double *levels, double *start_values, double *p_mat,
-                                     double *weights, int *present, double *gc,
-                                     double *n_fraction, double *mappability, int *estimated,
-                                     double *unit, int *informative, double *pos, int *n_knots,
-                                     double *knot_gc, double *knot_shift, unsigned char *error,
-                                     unsigned char *error_setting);
 /* copyhmm_fit_job with the windows' gc and mappability and the plan's curve:
  *   model .. pos     as copyhmm_fit_job
  *   present          present[0] 1 when gc is given, present[1] 1 when mappability is
@@ -314,6 +297,60 @@ COPYHMM_API void copyhmm_write_gc_curve(char **format, char **path, char **id, i
                                         double *n_fraction, double *mappability, int *n_knots,
                                         double *knot_gc, double *knot_shift,
                                         unsigned char *error);
+/* The pipeline with the sex chromosomes (since API 7). chrX or X, chrY or Y by name; each
+ * library's sex is given or read from its depth there against the autosomes, chrX and chrY are
+ * left out of the genome-wide levels and fitted at c0 times the sample's normal copies over the
+ * control's, their copy numbers against the sample's normal (a male's chrX 1); where either
+ * library holds no normal copy (chrY of a female) the windows are not fitted. Between the
+ * routines:
+ *   names       the chromosome names, each followed by a tab
+ *   sex_codes   5 elements: the sample's sex (0 unknown, 1 female, 2 male), 1 when it was read
+ *               from the counts, the control's two, 1 when the table has chrX or chrY; on entry
+ *               to copyhmm_plan_sexes sex_codes[0] and sex_codes[2] give the sexes (0: read)
+ *   sex_depths  4 elements: the sample's chrX and chrY depth against its autosomes, the
+ *               control's (NaN: not measured)
+ *   chrom_sex   6 per chromosome c at 6c: kind (0 autosome, 1 X, 2 Y), ratio shift, copies per
+ *               copy ratio, the sample's normal copies, 1 when fitted, c0 on the chromosome
+ *               (the value copyhmm_fit_job takes as levels[0] for that chromosome's job)
+ * copyhmm_plan_covariates with names, returning the sexes; sex_depths and chrom_sex are
+ * filled when sex_codes[4] is 1; and it may choose the states:
+ *   n_states    n_states[0] 0 for the model's default states, which the plan extends with the
+ *               states the windows need (high-level amplifications, see docs/models.md) when
+ *               p_mat and weights are not given either; receives the planned number S
+ *   K           COPYHMM_MAX_STATES elements: the given states, receiving the planned ones
+ *   p_mat       COPYHMM_MAX_STATES^2 elements and weights COPYHMM_MAX_STATES, read and written
+ *               as copyhmm_plan_covariates does for the S planned states: */
+COPYHMM_API void copyhmm_plan_sexes(int *n, int *chrom, double *start, double *end, int *sample,
+                                    int *control, char **model, int *n_states, double *K,
+                                    double *levels, double *start_values, double *p_mat,
+                                    double *weights, int *present, double *gc,
+                                    double *n_fraction, double *mappability, int *estimated,
+                                    double *unit, int *informative, double *pos, int *n_knots,
+                                    double *knot_gc, double *knot_shift, unsigned char *names,
+                                    int *sex_codes, double *sex_depths, double *chrom_sex,
+                                    unsigned char *error, unsigned char *error_setting);
+/* copyhmm_collect_covariates with the plan's sexes: */
+COPYHMM_API void copyhmm_collect_sexes(int *n, int *chrom, double *start, double *end,
+                                       int *sample, int *control, int *state, char **model,
+                                       int *n_states, double *K, double *levels, int *present,
+                                       double *gc, double *n_fraction, double *mappability,
+                                       int *n_knots, double *knot_gc, double *knot_shift,
+                                       int *sex_codes, double *sex_depths, double *chrom_sex,
+                                       double *log2_ratio, double *copy_ratio, int *copy_number,
+                                       int *state_copy_number, int *n_segments, int *seg_first,
+                                       int *seg_last, int *seg_windows, int *seg_state,
+                                       double *seg_mean, unsigned char *error);
+/* copyhmm_write_gc_curve with the plan's sexes (the params format adds their line): */
+COPYHMM_API void copyhmm_write_sexes(char **format, char **path, char **id, int *n,
+                                     unsigned char *names, int *chrom, double *start,
+                                     double *end, int *sample, int *control, int *state,
+                                     char **model, int *n_states, double *K, double *levels,
+                                     double *start_values, double *unit, int *fit_counts,
+                                     double *fit_values, int *present, double *gc,
+                                     double *n_fraction, double *mappability, int *n_knots,
+                                     double *knot_gc, double *knot_shift, int *sex_codes,
+                                     double *sex_depths, double *chrom_sex,
+                                     unsigned char *error);
 /* Checks id[0] as the ID column of the outputs: not empty, no tab or line end; a refusal names
  * the setting "id" in error_setting. */
 COPYHMM_API void copyhmm_check_id(char **id, unsigned char *error, unsigned char *error_setting);

@@ -14,7 +14,7 @@ the library, from reading the table to writing the output files.
 segment_counts(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
                control = NULL, model = c("ratio", "specified"), K = NULL, c0 = NULL,
                purity = NULL, alpha = NULL, beta = NULL, r = NULL, p_mat = NULL,
-               weights = NULL,
+               weights = NULL, sample_sex = "auto", control_sex = "auto",
                log_file = tempfile("copyhmm-", fileext = ".log"), id = "sample",
                cores = 1L, BPPARAM = NULL, progress = interactive())
 }
@@ -51,6 +51,16 @@ segment_counts(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
   \item{p_mat}{starting matrix of transition rates, one row and column per state; rates must be
     non-negative and finite, and not all 0.}
   \item{weights}{one penalty weight per state on its rate of leaving, each above -1.}
+  \item{sample_sex, control_sex}{\code{"female"}, \code{"male"} or \code{"auto"}: the sex of
+    the sample and of the control; \code{"auto"} reads it from the library's depth on chrX
+    against its autosomes (the median count of its chrX windows over that of its autosomal
+    windows: below 0.75 male, else female; female with chrY at 0.25 or more, or fewer than 20
+    chrX or autosomal windows: unknown). Chromosomes named \code{chrX}/\code{X} and
+    \code{chrY}/\code{Y} are left out of the genome-wide levels and fitted at c0 times the
+    sample's normal copies over the control's (a female tumour against a male control: chrX at
+    twice the ratio), their copy ratio 1 at the sample's normal and their copy numbers counted
+    against it (a male's chrX normal at 1 copy); chrY is not fitted where either library is
+    female (no state). An unknown sex leaves chrX and chrY fitted as autosomes.}
   \item{log_file}{path of the trace log, appended to: the trace of each chromosome's fit, in
     genomic order.}
   \item{id}{the sample's name, the \code{ID} column of the segments; the writers refuse an empty
@@ -157,6 +167,11 @@ An object of class \code{copyhmm_segmentation}, a list with
   \item{K, start, unit}{the multipliers, the starting values and the coordinate unit used.}
   \item{copy_numbers, deletion_level}{each state's copy number, and the ratio model's fitted
     level of a homozygous deletion (the copy ratio its windows show in the tumour).}
+  \item{sex, sample_sex, control_sex}{the sexes: \code{sample_sex} and \code{control_sex}
+    \code{"female"}, \code{"male"} or \code{"unknown"} (also for a table without chrX and chrY), and in
+    \code{sex$libraries} each library's sex, whether it was read (\code{inferred}) and its chrX
+    and chrY depths against its autosomes; \code{sex$chromosomes} the sample's normal copies
+    per chromosome.}
   \item{gc_curve}{the ratio model's GC curve, a data frame of knots with columns \code{gc}
     (ascending) and \code{shift} (the log-odds taken from each window's share of reads,
     linear between the knots and constant beyond them); no rows when GC was not corrected: the

@@ -96,6 +96,21 @@ static R_NativePrimitiveArgType write_gc_curve_types[27] = {
     STRSXP,  STRSXP,  STRSXP,  INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,
     INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, RAWSXP};
+static R_NativePrimitiveArgType plan_sexes_types[30] = {
+    INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP,  STRSXP, INTSXP, REALSXP,
+    REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,
+    REALSXP, INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, RAWSXP,  INTSXP, REALSXP,
+    REALSXP, RAWSXP,  RAWSXP};
+static R_NativePrimitiveArgType collect_sexes_types[32] = {
+    INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, INTSXP,  STRSXP, INTSXP,  REALSXP,
+    REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP,  REALSXP,
+    REALSXP, REALSXP, REALSXP, INTSXP,  INTSXP,  INTSXP, INTSXP,  INTSXP,  INTSXP,  INTSXP,
+    REALSXP, RAWSXP};
+static R_NativePrimitiveArgType write_sexes_types[30] = {
+    STRSXP,  STRSXP,  STRSXP,  INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,
+    INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
+    REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,
+    REALSXP, REALSXP, RAWSXP};
 static R_NativePrimitiveArgType check_id_types[3] = {STRSXP, RAWSXP, RAWSXP};
 static R_NativePrimitiveArgType cohort_seg_types[4] = {INTSXP, STRSXP, STRSXP, RAWSXP};
 static R_NativePrimitiveArgType outputs_apart_types[7] = {INTSXP, STRSXP, STRSXP, INTSXP,
@@ -144,12 +159,14 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_write_covariates", (DL_FUNC)&copyhmm_write_covariates, 24,
      write_covariates_types},
     {"copyhmm_plan_covariates", (DL_FUNC)&copyhmm_plan_covariates, 26, plan_covariates_types},
-    {"copyhmm_plan_states", (DL_FUNC)&copyhmm_plan_states, 26, plan_covariates_types},
     {"copyhmm_fit_job_covariates", (DL_FUNC)&copyhmm_fit_job_covariates, 24,
      fit_job_covariates_types},
     {"copyhmm_collect_covariates", (DL_FUNC)&copyhmm_collect_covariates, 29,
      collect_covariates_types},
     {"copyhmm_write_gc_curve", (DL_FUNC)&copyhmm_write_gc_curve, 27, write_gc_curve_types},
+    {"copyhmm_plan_sexes", (DL_FUNC)&copyhmm_plan_sexes, 30, plan_sexes_types},
+    {"copyhmm_collect_sexes", (DL_FUNC)&copyhmm_collect_sexes, 32, collect_sexes_types},
+    {"copyhmm_write_sexes", (DL_FUNC)&copyhmm_write_sexes, 30, write_sexes_types},
     {"copyhmm_check_id", (DL_FUNC)&copyhmm_check_id, 3, check_id_types},
     {"copyhmm_cohort_seg", (DL_FUNC)&copyhmm_cohort_seg, 4, cohort_seg_types},
     {"copyhmm_check_outputs_apart", (DL_FUNC)&copyhmm_check_outputs_apart, 7, outputs_apart_types},

@@ -156,11 +156,74 @@ void store_fit_settings(const FitSettings &s, double *levels, double *start, dou
     for (std::size_t k = 0; k < s.weights.size(); ++k) weights[k] = s.weights[k];
 }
 
+// The chromosome names of names (each followed by a tab) into t.
+void assign_names(WindowTable &t, const unsigned char *names) {
+    const char *name = reinterpret_cast<const char *>(names);
+    for (std::string &chrom_name : t.chrom_names) {
+        const char *tab = std::strchr(name, '\t');
+        chrom_name.assign(name, tab);
+        name = tab + 1;
+    }
+}
+
+// The sex chromosomes between the routines: sex_codes[0..4] the sample's sex (0 unknown, 1
+// female, 2 male), whether it was read, the control's two, whether the table has chrX or chrY;
+// sex_depths[0..3] the sample's chrX and chrY depths, the control's; per chromosome c,
+// chrom_sex[6c..6c+5] its kind (0 autosome, 1 X, 2 Y), ratio shift, copies per ratio, normal
+// copies, fitted (0 or 1) and c0 on it.
+constexpr int kChromSexValues = 6;
+
+void store_sex(const GenomePlan &plan, int *codes, double *depths, double *chrom_sex) {
+    const SexChromosomes &sex = plan.sex;
+    codes[0] = static_cast<int>(sex.sample.sex);
+    codes[1] = sex.sample.inferred;
+    codes[2] = static_cast<int>(sex.control.sex);
+    codes[3] = sex.control.inferred;
+    codes[4] = sex.present;
+    depths[0] = sex.sample.x_depth;
+    depths[1] = sex.sample.y_depth;
+    depths[2] = sex.control.x_depth;
+    depths[3] = sex.control.y_depth;
+    for (std::size_t c = 0; c < sex.chromosomes.size(); ++c) {
+        const ChromosomeExpectation &e = sex.chromosomes[c];
+        double *v = chrom_sex + kChromSexValues * c;
+        v[0] = static_cast<double>(e.kind);
+        v[1] = e.ratio_shift;
+        v[2] = e.copies_per_ratio;
+        v[3] = e.normal_copies;
+        v[4] = e.fitted;
+        v[5] = chromosome_c0(plan, c);
+    }
+}
+
+SexChromosomes sex_of(std::size_t n_chrom, const int *codes, const double *depths,
+                      const double *chrom_sex) {
+    SexChromosomes sex;
+    if (!codes || !codes[4]) return sex;
+    sex.present = true;
+    sex.sample = {static_cast<Sex>(codes[0]), codes[1] != 0, depths[0], depths[1]};
+    sex.control = {static_cast<Sex>(codes[2]), codes[3] != 0, depths[2], depths[3]};
+    for (std::size_t c = 0; c < n_chrom; ++c) {
+        const double *v = chrom_sex + kChromSexValues * c;
+        sex.chromosomes.push_back({static_cast<ChromosomeKind>(static_cast<int>(v[0])), v[1],
+                                   v[2], static_cast<int>(v[3]), v[4] != 0.0});
+    }
+    return sex;
+}
+
+std::optional<Sex> given_sex(int code) {
+    if (code == 1) return Sex::female;
+    if (code == 2) return Sex::male;
+    return std::nullopt;
+}
+
 // The segmentation of a table whose windows carry their states (-1 for a dropped window).
 // With a GC curve, the log2 ratios are corrected by it at the table's gc.
 Segmentation segmentation_of(const WindowTable &t, const int *state, const char *model, int S,
-                             const double *K, const double *levels, GcCurve curve) {
+                             const double *K, const double *levels, GcCurve curve,
+                             SexChromosomes sex = {}) {
     GenomePlan plan;
+    plan.sex = std::move(sex);
     plan.fit.gc_curve = std::move(curve);
     plan.fit.model = model_of(model);
     plan.fit.K.assign(K, K + S);
@@ -281,8 +344,9 @@ static void plan_routine(int *n, int *chrom, double *start, double *end, int *sa
                          double *start_values, double *p_mat, double *weights, int *present,
                          double *gc, double *n_fraction, double *mappability, int *estimated,
                          double *unit, int *informative, double *pos, int *n_knots,
-                         double *knot_gc, double *knot_shift, unsigned char *error,
-                         unsigned char *error_setting, bool states_planned) {
+                         double *knot_gc, double *knot_shift, unsigned char *names,
+                         int *sex_codes, double *sex_depths, double *chrom_sex,
+                         unsigned char *error, unsigned char *error_setting, bool states_planned) {
     guarded(error, error_setting, [&] {
         const int S = n_states[0];
         Settings s;
@@ -295,13 +359,19 @@ static void plan_routine(int *n, int *chrom, double *start, double *end, int *sa
         s.r = given(start_values[2]);
         if (!std::isnan(p_mat[0])) s.p_mat.assign(p_mat, p_mat + static_cast<std::size_t>(S) * S);
         if (!std::isnan(weights[0])) s.weights.assign(weights, weights + S);
+        if (sex_codes) {
+            s.sample_sex = given_sex(sex_codes[0]);
+            s.control_sex = given_sex(sex_codes[2]);
+        }
         WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
+        if (names) assign_names(t, names);
         add_covariates(t, present, {{gc, n_fraction, mappability}});
         const GenomePlan plan = plan_genome(t, s);
         if (states_planned) {
             n_states[0] = static_cast<int>(plan.fit.K.size());
             for (std::size_t k = 0; k < plan.fit.K.size(); ++k) K[k] = plan.fit.K[k];
         }
+        if (sex_codes) store_sex(plan, sex_codes, sex_depths, chrom_sex);
         store_fit_settings(plan.fit, levels, start_values, p_mat, weights);
         store_gc_curve(plan.fit.gc_curve, knot_gc ? static_cast<std::size_t>(n[0]) : 0, n_knots,
                        knot_gc, knot_shift);
@@ -327,21 +397,22 @@ void copyhmm_plan_covariates(int *n, int *chrom, double *start, double *end, int
                              unsigned char *error_setting) {
     plan_routine(n, chrom, start, end, sample, control, model, n_states, K, levels,
                  start_values, p_mat, weights, present, gc, n_fraction, mappability, estimated,
-                 unit, informative, pos, n_knots, knot_gc, knot_shift, error, error_setting,
-                 false);
+                 unit, informative, pos, n_knots, knot_gc, knot_shift, nullptr, nullptr, nullptr,
+                 nullptr, error, error_setting, false);
 }
 
-void copyhmm_plan_states(int *n, int *chrom, double *start, double *end, int *sample,
-                         int *control, char **model, int *n_states, double *K, double *levels,
-                         double *start_values, double *p_mat, double *weights, int *present,
-                         double *gc, double *n_fraction, double *mappability, int *estimated,
-                         double *unit, int *informative, double *pos, int *n_knots,
-                         double *knot_gc, double *knot_shift, unsigned char *error,
-                         unsigned char *error_setting) {
+void copyhmm_plan_sexes(int *n, int *chrom, double *start, double *end, int *sample,
+                        int *control, char **model, int *n_states, double *K, double *levels,
+                        double *start_values, double *p_mat, double *weights, int *present,
+                        double *gc, double *n_fraction, double *mappability, int *estimated,
+                        double *unit, int *informative, double *pos, int *n_knots,
+                        double *knot_gc, double *knot_shift, unsigned char *names,
+                        int *sex_codes, double *sex_depths, double *chrom_sex,
+                        unsigned char *error, unsigned char *error_setting) {
     plan_routine(n, chrom, start, end, sample, control, model, n_states, K, levels,
                  start_values, p_mat, weights, present, gc, n_fraction, mappability, estimated,
-                 unit, informative, pos, n_knots, knot_gc, knot_shift, error, error_setting,
-                 true);
+                 unit, informative, pos, n_knots, knot_gc, knot_shift, names, sex_codes,
+                 sex_depths, chrom_sex, error, error_setting, true);
 }
 
 void copyhmm_fit_job(char **model, int *n_states, double *K, double *levels,
@@ -407,17 +478,35 @@ void copyhmm_collect_covariates(int *n, int *chrom, double *start, double *end, 
                                 int *state_copy_number, int *n_segments, int *seg_first,
                                 int *seg_last, int *seg_windows, int *seg_state,
                                 double *seg_mean, unsigned char *error) {
+    copyhmm_collect_sexes(n, chrom, start, end, sample, control, state, model, n_states, K,
+                          levels, present, gc, n_fraction, mappability, n_knots, knot_gc,
+                          knot_shift, nullptr, nullptr, nullptr, log2_ratio, copy_ratio_out,
+                          copy_number_out, state_copy_number, n_segments, seg_first, seg_last,
+                          seg_windows, seg_state, seg_mean, error);
+}
+
+void copyhmm_collect_sexes(int *n, int *chrom, double *start, double *end, int *sample,
+                           int *control, int *state, char **model, int *n_states, double *K,
+                           double *levels, int *present, double *gc, double *n_fraction,
+                           double *mappability, int *n_knots, double *knot_gc,
+                           double *knot_shift, int *sex_codes, double *sex_depths,
+                           double *chrom_sex, double *log2_ratio, double *copy_ratio_out,
+                           int *copy_number_out, int *state_copy_number, int *n_segments,
+                           int *seg_first, int *seg_last, int *seg_windows, int *seg_state,
+                           double *seg_mean, unsigned char *error) {
     guarded(error, nullptr, [&] {
         WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
         add_covariates(t, present, {{gc, n_fraction, mappability}});
-        const Segmentation g = segmentation_of(t, state, model[0], n_states[0], K, levels,
-                                               gc_curve_of(n_knots, knot_gc, knot_shift));
-        for (int i = 0; i < n[0]; ++i) {
-            log2_ratio[i] = g.log2_ratio[i];
-            const bool fitted = g.state[i] >= 0;
-            copy_ratio_out[i] = fitted ? copy_ratio(g.plan.fit, g.state[i]) : std::nan("");
-            copy_number_out[i] = fitted ? copy_number(g.plan.fit, g.state[i]) : -1;
-        }
+        const Segmentation g = segmentation_of(
+            t, state, model[0], n_states[0], K, levels, gc_curve_of(n_knots, knot_gc, knot_shift),
+            sex_of(t.chrom_names.size(), sex_codes, sex_depths, chrom_sex));
+        for (std::size_t c = 0; c < t.chrom_names.size(); ++c)
+            for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) {
+                log2_ratio[i] = g.log2_ratio[i];
+                const bool fitted = g.state[i] >= 0;
+                copy_ratio_out[i] = fitted ? copy_ratio(g.plan.fit, g.state[i]) : std::nan("");
+                copy_number_out[i] = fitted ? copy_number(g.plan, c, g.state[i]) : -1;
+            }
         for (int k = 0; k < n_states[0]; ++k) state_copy_number[k] = copy_number(g.plan.fit, k);
         n_segments[0] = static_cast<int>(g.segments.size());
         for (std::size_t j = 0; j < g.segments.size(); ++j) {
@@ -461,6 +550,19 @@ void copyhmm_write_gc_curve(char **format, char **path, char **id, int *n, unsig
                             double *fit_values, int *present, double *gc, double *n_fraction,
                             double *mappability, int *n_knots, double *knot_gc,
                             double *knot_shift, unsigned char *error) {
+    copyhmm_write_sexes(format, path, id, n, names, chrom, start, end, sample, control, state,
+                        model, n_states, K, levels, start_values, unit, fit_counts, fit_values,
+                        present, gc, n_fraction, mappability, n_knots, knot_gc, knot_shift,
+                        nullptr, nullptr, nullptr, error);
+}
+
+void copyhmm_write_sexes(char **format, char **path, char **id, int *n, unsigned char *names,
+                         int *chrom, double *start, double *end, int *sample, int *control,
+                         int *state, char **model, int *n_states, double *K, double *levels,
+                         double *start_values, double *unit, int *fit_counts, double *fit_values,
+                         int *present, double *gc, double *n_fraction, double *mappability,
+                         int *n_knots, double *knot_gc, double *knot_shift, int *sex_codes,
+                         double *sex_depths, double *chrom_sex, unsigned char *error) {
     guarded(error, nullptr, [&] {
         const OutputFormat *f = output_format(format[0]);
         if (!f) throw std::runtime_error(std::string("no output format \"") + format[0] + "\"");
@@ -471,15 +573,11 @@ void copyhmm_write_gc_curve(char **format, char **path, char **id, int *n, unsig
             throw std::runtime_error("'" + e.setting() + "' " + e.what());
         }
         WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
-        const char *name = reinterpret_cast<const char *>(names);
-        for (std::string &chrom_name : t.chrom_names) {
-            const char *tab = std::strchr(name, '\t');
-            chrom_name.assign(name, tab);
-            name = tab + 1;
-        }
+        assign_names(t, names);
         add_covariates(t, present, {{gc, n_fraction, mappability}});
-        Segmentation g = segmentation_of(t, state, model[0], n_states[0], K, levels,
-                                         gc_curve_of(n_knots, knot_gc, knot_shift));
+        Segmentation g = segmentation_of(
+            t, state, model[0], n_states[0], K, levels, gc_curve_of(n_knots, knot_gc, knot_shift),
+            sex_of(t.chrom_names.size(), sex_codes, sex_depths, chrom_sex));
         g.plan.fit.alpha = start_values[0];
         g.plan.fit.beta = start_values[1];
         g.plan.fit.r = start_values[2];

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "models/sex_chromosomes.h"
+
 namespace copyhmm {
 
 // The emission models a fit can use; see docs/models.md for what each assumes.
@@ -40,6 +42,8 @@ struct Settings {
     std::optional<double> alpha, beta, r;
     std::vector<double> p_mat;    // S x S rates, column by column; empty: defaults
     std::vector<double> weights;  // S; empty: defaults
+    // The libraries' sexes; none: read from chrX and chrY (models/sex_chromosomes.h).
+    std::optional<Sex> sample_sex, control_sex;
 };
 
 // A smooth shift b(gc) of the log-odds of a window's share of reads that are the sample's, the
@@ -69,6 +73,8 @@ struct ChromosomeJob {
     std::vector<double> pos;          // coordinates: (midpoint - first midpoint) / unit
     // The table's covariates of these windows (see WindowTable), empty when it has none.
     std::vector<double> gc, mappability;
+    // c0 times this on this chromosome: a sex chromosome's normal ratio (1 elsewhere).
+    double ratio_shift = 1.0;
 };
 
 struct ChromosomeFit {

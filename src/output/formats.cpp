@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "output/export_formats.h"
+#include "output/params_sexes.h"
 
 namespace copyhmm {
 
@@ -43,7 +44,7 @@ void write_segments(std::FILE *out, const std::string &id, const WindowTable &t,
         put_segment_fields(out, id, t, s);
         std::fprintf(out, "\t%d\t", s.state);
         put_real(out, copy_ratio(fit, s.state), "\t");
-        std::fprintf(out, "%d\n", copy_number(fit, s.state));
+        std::fprintf(out, "%d\n", copy_number(g.plan, s.chrom, s.state));
     }
 }
 
@@ -72,7 +73,7 @@ void write_windows(std::FILE *out, const std::string &, const WindowTable &t,
             }
             std::fprintf(out, "\t%d\t", state);
             put_real(out, copy_ratio(fit, state), "\t");
-            std::fprintf(out, "%d\t", copy_number(fit, state));
+            std::fprintf(out, "%d\t", copy_number(g.plan, c, state));
             put_real(out, g.log2_ratio[i], "\n");
         }
 }
@@ -100,6 +101,7 @@ void write_params(std::FILE *out, const std::string &, const WindowTable &t,
             put_real(out, v, "\t");
         put_real(out, start.r, "\n");
     }
+    write_params_sexes(out, g.plan.sex);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@ namespace copyhmm {
 
 namespace {
 
-constexpr int kNormalCopies = 2;
 
 const char *const kVcfDefinitions =
     "##ALT=<ID=DEL,Description=\"Deletion\">\n"
@@ -39,8 +38,8 @@ void put_header(std::FILE *out, const std::string &id, const WindowTable &t) {
 // The segment's confidence would go into QUAL; the fits record none yet.
 const char *quality(const Segment &) { return "."; }
 
-void put_record(std::FILE *out, const WindowTable &t, const Segment &s, int copies) {
-    const bool loss = copies < kNormalCopies;
+void put_record(std::FILE *out, const WindowTable &t, const Segment &s, int copies, int normal) {
+    const bool loss = copies < normal;
     const std::int64_t start = t.start[s.first], end = t.end[s.last];
     std::fprintf(out, "%s\t%" PRId64 "\t.\tN\t%s\t%s\t.\tIMPRECISE;SVTYPE=%s;END=%" PRId64
                       ";SVLEN=%" PRId64 ";CN=%d;FOLD_CHANGE_LOG=",
@@ -61,8 +60,9 @@ void write_vcf(std::FILE *out, const std::string &id, const WindowTable &t,
                const Segmentation &g) {
     put_header(out, id, t);
     for (const Segment &s : g.segments) {
-        const int copies = copy_number(g.plan.fit, s.state);
-        if (copies != kNormalCopies) put_record(out, t, s, copies);
+        const int copies = copy_number(g.plan, s.chrom, s.state);
+        const int normal = normal_copies(g.plan, s.chrom);
+        if (copies != normal) put_record(out, t, s, copies, normal);
     }
 }
 

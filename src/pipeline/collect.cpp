@@ -16,6 +16,21 @@ int copy_number(const FitSettings &fit, int state) {
     return static_cast<int>(std::lround(2.0 * fit.K[state]));
 }
 
+int copy_number(const GenomePlan &plan, std::size_t chrom, int state) {
+    if (plan.sex.chromosomes.empty()) return copy_number(plan.fit, state);
+    return static_cast<int>(
+        std::lround(plan.sex.chromosomes[chrom].copies_per_ratio * plan.fit.K[state]));
+}
+
+int normal_copies(const GenomePlan &plan, std::size_t chrom) {
+    return plan.sex.chromosomes.empty() ? 2 : plan.sex.chromosomes[chrom].normal_copies;
+}
+
+double chromosome_c0(const GenomePlan &plan, std::size_t chrom) {
+    if (plan.sex.chromosomes.empty()) return plan.fit.c0;
+    return plan.fit.c0 * plan.sex.chromosomes[chrom].ratio_shift;
+}
+
 Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
                               std::vector<ChromosomeFit> fits) {
     Segmentation g;
@@ -51,12 +66,13 @@ Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
         }
         fits[j].state.clear();
         summary.fit = std::move(fits[j]);
-        job = ChromosomeJob{job.chrom, {}, {}, {}, {}, {}, {}};
+        job = ChromosomeJob{job.chrom, {}, {}, {}, {}, {}, {}, job.ratio_shift};
     }
 
     std::vector<double> log2_ratio(chrom.size());
     for (std::size_t i = 0; i < chrom.size(); ++i) {
-        log2_ratio[i] = window_log2_ratio(sample[i], control[i], plan.fit.c0);
+        log2_ratio[i] = window_log2_ratio(sample[i], control[i],
+                                          chromosome_c0(plan, static_cast<std::size_t>(chrom[i])));
         if (shift[i] != 0.0) log2_ratio[i] -= shift[i] / std::log(2.0);
         g.log2_ratio[window[i]] = log2_ratio[i];
     }

@@ -1,4 +1,4 @@
-// fit_job: one chromosome's fit by the model of its settings.
+// fit_job: one chromosome's fit by the model of its settings, c0 shifted on a sex chromosome.
 #include <stdexcept>
 #include <string>
 
@@ -12,7 +12,11 @@ ChromosomeFit fit_job(const FitSettings &fit, const ChromosomeJob &job,
     if (job.sample.empty()) throw std::runtime_error("the job holds no windows");
     if (threads < 1 || threads > kMaxFitThreads)
         throw SettingsError("threads", "must be an integer from 1 to " + std::to_string(kMaxFitThreads));
-    return model_contract(fit.model).fit_job(fit, job, trace_path, threads);
+    const ModelContract &model = model_contract(fit.model);
+    if (job.ratio_shift == 1.0) return model.fit_job(fit, job, trace_path, threads);
+    FitSettings shifted = fit;
+    shifted.c0 *= job.ratio_shift;
+    return model.fit_job(shifted, job, trace_path, threads);
 }
 
 }  // namespace copyhmm

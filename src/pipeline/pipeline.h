@@ -42,7 +42,11 @@ struct GenomePlan {
     std::vector<std::uint8_t> informative;   // per table window: 1 when it is fitted
     std::size_t n_informative = 0;
     std::vector<ChromosomeJob> jobs;         // genome order
+    SexChromosomes sex;                      // the libraries' sexes, chrX's and chrY's normal
 };
+
+// c0 on chromosome chrom: times its sex-chromosome ratio shift.
+double chromosome_c0(const GenomePlan &plan, std::size_t chrom);
 
 // The values of a table's covariate column at these windows; none when the table has no such
 // column. Jobs carry their windows' covariates so.
@@ -123,9 +127,13 @@ struct Segmentation {
 Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
                               std::vector<ChromosomeFit> fits);
 
-// The tumour copy ratio and the integer copy number (two copies normal) of a state.
+// The tumour copy ratio (1 normal) and the integer copy number of a state: two copies normal;
+// on chromosome chrom, as many as the sample's normal there (a male's chrX 1).
 double copy_ratio(const FitSettings &fit, int state);
 int copy_number(const FitSettings &fit, int state);
+int copy_number(const GenomePlan &plan, std::size_t chrom, int state);
+// The sample's normal copy number on chromosome chrom: 2, or a sex chromosome's.
+int normal_copies(const GenomePlan &plan, std::size_t chrom);
 
 }  // namespace copyhmm
 

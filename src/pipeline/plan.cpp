@@ -13,6 +13,7 @@
 #include "pipeline/coordinates.h"
 #include "pipeline/windows.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/sex_plan.h"
 
 namespace copyhmm {
 
@@ -130,12 +131,6 @@ void check_settings(const Settings &s, const ModelContract &model, std::size_t S
     }
 }
 
-// The informative windows of the genome, in table order, as the library's vectors take them.
-struct Informative {
-    std::vector<int> chrom, sample, control;
-    std::vector<double> start, end;
-};
-
 Informative informative_windows(const WindowTable &t, GenomePlan &plan) {
     Informative in;
     const std::size_t n = t.size();
@@ -187,6 +182,7 @@ void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
         window_positions(job.window.size(), start.data(), end.data(), plan.unit, job.pos.data());
         job.gc = covariate_at(t.gc, job.window);
         job.mappability = covariate_at(t.mappability, job.window);
+        if (!plan.sex.chromosomes.empty()) job.ratio_shift = plan.sex.chromosomes[c].ratio_shift;
         plan.jobs.push_back(std::move(job));
     }
 }
@@ -212,6 +208,8 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
     check_settings(settings, model, fit.K.size());
 
     Informative in = informative_windows(table, plan);
+    plan_sex_chromosomes(table, in, settings, plan);
+    leave_out_unfitted(in, plan);
     int n = static_cast<int>(plan.n_informative);
     if (n == 0)
         throw PlanError("every window has sample and control counts 0; there is nothing to "
@@ -224,9 +222,11 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
         throw PlanError("c0 cannot be estimated: no window has both counts positive; give it");
     check_given_c0(settings.c0, in.sample, in.control);
 
-    const GenomeLevels levels = model.estimate_levels(in.sample, in.control,
-                                                      informative_covariates(table, plan),
-                                                      fit.K, settings.c0, settings.purity);
+    const LevelWindows level_input =
+        level_windows(in, plan, informative_covariates(table, plan));
+    const GenomeLevels levels =
+        model.estimate_levels(level_input.sample, level_input.control, level_input.covariates,
+                              fit.K, settings.c0, settings.purity);
     if (!positive_number(levels.c0)) throw PlanError("c0 cannot be estimated from the windows");
     fit.c0 = levels.c0;
     fit.purity = levels.purity;

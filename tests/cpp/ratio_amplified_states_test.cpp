@@ -8,7 +8,7 @@
 #include "models/ratio/amplified_states.h"
 #include "models/ratio/ratio_model.h"
 #include "pipeline/pipeline.h"
-#include "pipeline_support.h"
+#include "segmented_table.h"
 
 namespace {
 

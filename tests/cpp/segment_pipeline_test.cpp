@@ -13,7 +13,7 @@
 
 #include "output/formats.h"
 #include "pipeline/pipeline.h"
-#include "pipeline_support.h"
+#include "segmented_table.h"
 
 namespace {
 

@@ -40,6 +40,10 @@ const char *const kSegmentHelp =
     "                      model's); the second state is the normal one and must be 1\n"
     "  --c0 X              sample-to-control scale (default: estimated)\n"
     "  --purity X          tumour purity in (0, 1] (default: estimated; ratio model only)\n"
+    "  --sample-sex SEX    female, male or auto (default: auto, read from the depth of chrX\n"
+    "                      against the autosomes); chrX and chrY are fitted and their copy\n"
+    "                      numbers given against what the two sexes expect\n"
+    "  --control-sex SEX   the same for the control\n"
     "  --threads N         chromosomes segmented at once (default 1); the results do not\n"
     "                      depend on it\n"
     "  --trace-log FILE    write the fits' detailed trace, chromosome after chromosome\n"
@@ -65,7 +69,7 @@ namespace {
 const std::vector<OptionDef> kSegmentOptions = {
     {"model", 0, true},  {"states", 0, true},    {"c0", 0, true},       {"purity", 0, true},
     {"threads", 0, true}, {"trace-log", 0, true}, {"output", 'o', true}, {"id", 0, true},
-    {"quiet", 0, false},  {"gzip", 0, false},
+    {"quiet", 0, false},  {"gzip", 0, false},    {"sample-sex", 0, true}, {"control-sex", 0, true},
 };
 
 constexpr std::int64_t kMaxThreads = copyhmm::kMaxFitThreads;
@@ -74,6 +78,13 @@ copyhmm::Model parse_model(const std::string &text) {
     if (const auto m = copyhmm::model_named(text)) return *m;
     throw UsageError("invalid '--model' value '" + text + "': must be " +
                      copyhmm::model_names(""));
+}
+
+void parse_sex(const Options &opts, const char *name, std::optional<copyhmm::Sex> &sex) {
+    const auto v = opts.value(name);
+    if (v && !copyhmm::sex_setting(*v, sex))
+        throw UsageError(std::string("invalid '--") + name + "' value '" + *v +
+                         "': must be female, male or auto");
 }
 
 std::string base_name(const std::string &path) {
@@ -88,6 +99,8 @@ copyhmm::Settings parse_settings(const Options &opts) {
         settings.multipliers = parse_number_list(*v, "states");
     if (const auto v = opts.value("c0")) settings.c0 = parse_positive_number(*v, "c0");
     if (const auto v = opts.value("purity")) settings.purity = parse_positive_number(*v, "purity");
+    parse_sex(opts, "sample-sex", settings.sample_sex);
+    parse_sex(opts, "control-sex", settings.control_sex);
     return settings;
 }
 

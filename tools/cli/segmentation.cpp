@@ -82,6 +82,11 @@ void note_plan(const copyhmm::WindowTable &table, const copyhmm::GenomePlan &p,
                   (n_chrom == 1 ? " chromosome, " : " chromosomes, ") +
                   std::to_string(table.size() - p.n_informative) +
                   " dropped with both counts 0; " + levels);
+    if (p.sex.present)
+        progress.note(std::string("sexes: sample ") + copyhmm::sex_name(p.sex.sample.sex) +
+                      (p.sex.sample.inferred ? " (read)" : " (given)") + ", control " +
+                      copyhmm::sex_name(p.sex.control.sex) +
+                      (p.sex.control.inferred ? " (read)" : " (given)"));
     // Whether the libraries' GC bias was taken into account, so that a table without the
     // column is not taken for a corrected one.
     if (!p.fit.gc_curve.empty())

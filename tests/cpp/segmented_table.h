@@ -1,6 +1,6 @@
-// The whole pipeline on a table in one call, as the program runs it on one thread.
-#ifndef COPYHMM_TESTS_PIPELINE_SUPPORT_H
-#define COPYHMM_TESTS_PIPELINE_SUPPORT_H
+// A table through the whole pipeline, its jobs fitted one after another.
+#ifndef COPYHMM_TESTS_SEGMENTED_TABLE_H
+#define COPYHMM_TESTS_SEGMENTED_TABLE_H
 
 #include <utility>
 #include <vector>
