@@ -2,6 +2,7 @@
 // library's, on 1 and N threads, plain and BGZF-compressed. Each figure is the least of R runs.
 //
 //   copyhmm_write_outputs TABLE.tsv OUT_FOLDER THREADS [R]
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -47,7 +48,8 @@ double least_seconds(int repeats, Write write) {
     for (int r = 0; r < repeats; ++r) {
         const auto t0 = std::chrono::steady_clock::now();
         write();
-        least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+        least = std::min(least, took.count());
     }
     return least;
 }
