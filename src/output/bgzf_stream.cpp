@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/parallel_for.h"
+#include "output/writing_threads.h"
 
 namespace copyhmm {
 
@@ -86,7 +87,7 @@ class BgzfWriter {
 public:
     BgzfWriter(std::FILE *out, int threads)
         : out_(out),
-          threads_(std::max(1, threads)),
+          threads_(writing_threads(threads)),
           batch_(threads_ > 1 ? kBlocksPerThread * static_cast<std::size_t>(threads_) : 1) {
         pending_.reserve(batch_ * kBlockData);
         compressors_.emplace_back(std::make_unique<BlockCompressor>());
