@@ -50,22 +50,17 @@ std::string state_fields(const FitSettings &fit, int state) {
     return b.str();
 }
 
-// state_fields of every state of the model, formatted once for all windows and segments.
+// state_fields of every state of the model (0 .. K - 1, as the fits and the library's entry
+// points hold them), formatted once for all windows and segments.
 class StateFields {
 public:
-    explicit StateFields(const FitSettings &fit) : fit_(fit) {
+    explicit StateFields(const FitSettings &fit) {
         for (std::size_t k = 0; k < fit.K.size(); ++k)
             text_.push_back(state_fields(fit, static_cast<int>(k)));
     }
-    void put(TextBuffer &b, int state) const {
-        if (static_cast<std::size_t>(state) < text_.size())
-            b.text(text_[static_cast<std::size_t>(state)]);
-        else
-            b.text(state_fields(fit_, state));
-    }
+    void put(TextBuffer &b, int state) const { b.text(text_[static_cast<std::size_t>(state)]); }
 
 private:
-    const FitSettings &fit_;
     std::vector<std::string> text_;
 };
 
