@@ -63,8 +63,8 @@ AtomicFileError::AtomicFileError(Step step, const std::string &path, const std::
       path(path),
       reason(reason) {}
 
-AtomicFile::AtomicFile(std::string path, TemporaryFileWatcher *watcher)
-    : path_(std::move(path)), watcher_(watcher) {
+AtomicFile::AtomicFile(std::string path, TemporaryFileWatcher *watcher, int threads)
+    : path_(std::move(path)), watcher_(watcher), threads_(threads) {
     using Step = AtomicFileError::Step;
     if (path_.empty() || path_.back() == '/')
         throw AtomicFileError(Step::create, path_, "it names a folder");
@@ -110,7 +110,7 @@ void AtomicFile::open_stream(int fd) {
 void AtomicFile::compress_when_named() {
     stream_ = file_;
     if (!compressed_output_name(path_)) return;
-    stream_ = open_bgzf_stream(file_);
+    stream_ = open_bgzf_stream(file_, threads_);
     if (stream_ != nullptr) return;
     const int err = errno;
     std::fclose(file_);

@@ -13,7 +13,8 @@
 // descriptors: the data are written to them where they stand.
 //
 // A path whose name ends in ".gz" is written gzip-compressed in BGZF blocks
-// (output/bgzf_stream.h): stream() then compresses into the file.
+// (output/bgzf_stream.h), compressed on up to `threads` threads: stream() then compresses into
+// the file.
 #ifndef COPYHMM_OUTPUT_ATOMIC_FILE_H
 #define COPYHMM_OUTPUT_ATOMIC_FILE_H
 
@@ -50,7 +51,8 @@ class AtomicFile {
 public:
     // Creates the temporary file; throws AtomicFileError. watcher, when given, must outlive
     // the object.
-    explicit AtomicFile(std::string path, TemporaryFileWatcher *watcher = nullptr);
+    explicit AtomicFile(std::string path, TemporaryFileWatcher *watcher = nullptr,
+                        int threads = 1);
     ~AtomicFile();
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
@@ -79,6 +81,7 @@ private:
 
     std::string path_, temp_path_, target_;
     TemporaryFileWatcher *watcher_;
+    int threads_;
     std::FILE *file_ = nullptr;    // the file written
     std::FILE *stream_ = nullptr;  // file_, or the stream compressing into it
     bool direct_ = false;

@@ -1,14 +1,18 @@
-#include <cinttypes>
-
 #include "output/export_formats.h"
+#include "output/text_buffer.h"
 
 namespace copyhmm {
 
 void write_bed(std::FILE *out, const std::string &, const WindowTable &t,
                const Segmentation &g) {
-    for (const Segment &s : g.segments)
-        std::fprintf(out, "%s\t%" PRId64 "\t%" PRId64 "\tCN=%d\n", t.chrom_names[s.chrom].c_str(),
-                     t.start[s.first], t.end[s.last], copy_number(g.plan, s.chrom, s.state));
+    TextBuffer b;
+    for (const Segment &s : g.segments) {
+        b.text(t.chrom_names[s.chrom]).character('\t').integer(t.start[s.first]);
+        b.character('\t').integer(t.end[s.last]).text("\tCN=");
+        b.integer(copy_number(g.plan, s.chrom, s.state)).character('\n');
+        if (b.size() >= kTextFlushBytes) b.flush_to(out);
+    }
+    b.flush_to(out);
 }
 
 }  // namespace copyhmm

@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include "core/parallel_for.h"
+#include "output/writing_threads.h"
 
 namespace copyhmm {
 
@@ -30,33 +34,81 @@ void put_le(unsigned char *at, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-class BgzfWriter {
+// Blocks gathered per thread before they are compressed together.
+constexpr std::size_t kBlocksPerThread = 4;
+
+// One block's compression: its own deflate state and output, so that blocks compress on
+// separate threads.
+class BlockCompressor {
 public:
-    explicit BgzfWriter(std::FILE *out) : out_(out), block_(kBlockMost) {
-        pending_.reserve(kBlockData);
+    BlockCompressor() : block_(kBlockMost) {
         std::memset(&z_, 0, sizeof z_);
         ready_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8,
                               Z_DEFAULT_STRATEGY) == Z_OK;
     }
-    ~BgzfWriter() {
+    ~BlockCompressor() {
         if (ready_) deflateEnd(&z_);
     }
+    BlockCompressor(const BlockCompressor &) = delete;
+    BlockCompressor &operator=(const BlockCompressor &) = delete;
     bool ready() const { return ready_; }
+
+    // Makes the block of data[0 .. n - 1] (n <= kBlockData); false if deflate failed.
+    bool compress(const unsigned char *data, std::size_t n) {
+        size_ = 0;
+        unsigned char *b = block_.data();
+        std::memcpy(b, kHeader, kHeaderBytes);
+        if (deflateReset(&z_) != Z_OK) return false;
+        z_.next_in = const_cast<unsigned char *>(data);
+        z_.avail_in = static_cast<uInt>(n);
+        z_.next_out = b + kHeaderBytes;
+        z_.avail_out = static_cast<uInt>(kBlockMost - kHeaderBytes - kTrailerBytes);
+        if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
+        size_ = kHeaderBytes + z_.total_out + kTrailerBytes;
+        put_le(b + 16, static_cast<std::uint32_t>(size_ - 1), 2);
+        unsigned char *trailer = b + kHeaderBytes + z_.total_out;
+        put_le(trailer,
+               static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(n))),
+               4);
+        put_le(trailer + 4, static_cast<std::uint32_t>(n), 4);
+        return true;
+    }
+    const unsigned char *block() const { return block_.data(); }
+    std::size_t size() const { return size_; }
+
+private:
+    std::vector<unsigned char> block_;
+    std::size_t size_ = 0;
+    z_stream z_;
+    bool ready_ = false;
+};
+
+class BgzfWriter {
+public:
+    BgzfWriter(std::FILE *out, int threads)
+        : out_(out),
+          threads_(writing_threads(threads)),
+          batch_(threads_ > 1 ? kBlocksPerThread * static_cast<std::size_t>(threads_) : 1) {
+        pending_.reserve(batch_ * kBlockData);
+        compressors_.emplace_back(std::make_unique<BlockCompressor>());
+    }
+    bool ready() const { return compressors_[0]->ready(); }
 
     // Returns false, errno set, once a block could not be written.
     bool write(const char *data, std::size_t n) {
+        const std::size_t most = batch_ * kBlockData;
         while (n > 0) {
-            const std::size_t take = std::min(n, kBlockData - pending_.size());
+            const std::size_t take = std::min(n, most - pending_.size());
             pending_.insert(pending_.end(), data, data + take);
             data += take;
             n -= take;
-            if (pending_.size() == kBlockData && !put_block()) return false;
+            if (pending_.size() == most && !put_blocks()) return false;
         }
         return true;
     }
 
     bool close() {
-        if (!pending_.empty() && !put_block()) return false;
+        if (!pending_.empty() && !put_blocks()) return false;
         return put(kEndOfFile, sizeof kEndOfFile);
     }
 
@@ -67,25 +119,34 @@ private:
         return false;
     }
 
-    bool put_block() {
-        unsigned char *b = block_.data();
-        std::memcpy(b, kHeader, kHeaderBytes);
-        if (deflateReset(&z_) != Z_OK) return failed();
-        z_.next_in = pending_.data();
-        z_.avail_in = static_cast<uInt>(pending_.size());
-        z_.next_out = b + kHeaderBytes;
-        z_.avail_out = static_cast<uInt>(kBlockMost - kHeaderBytes - kTrailerBytes);
-        if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return failed();
-        const std::size_t size = kHeaderBytes + z_.total_out + kTrailerBytes;
-        put_le(b + 16, static_cast<std::uint32_t>(size - 1), 2);
-        unsigned char *trailer = b + kHeaderBytes + z_.total_out;
-        put_le(trailer, static_cast<std::uint32_t>(
-                            crc32(crc32(0L, Z_NULL, 0), pending_.data(),
-                                  static_cast<uInt>(pending_.size()))),
-               4);
-        put_le(trailer + 4, static_cast<std::uint32_t>(pending_.size()), 4);
+    // A compressor for each of the first n blocks; false if one cannot be made.
+    bool make_compressors(std::size_t n) {
+        while (compressors_.size() < n) {
+            compressors_.emplace_back(std::make_unique<BlockCompressor>());
+            if (!compressors_.back()->ready()) {
+                compressors_.pop_back();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Compresses the pending data, kBlockData bytes per block, and writes the blocks in order.
+    bool put_blocks() {
+        const std::size_t n = (pending_.size() + kBlockData - 1) / kBlockData;
+        if (!make_compressors(n)) return failed();
+        std::vector<char> compressed(n, 0);
+        parallel_for(static_cast<int>(n), threads_, [&](int i) {
+            const std::size_t from = static_cast<std::size_t>(i) * kBlockData;
+            const std::size_t size = std::min(kBlockData, pending_.size() - from);
+            compressed[i] = compressors_[i]->compress(pending_.data() + from, size);
+        });
         pending_.clear();
-        return put(b, size);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!compressed[i]) return failed();
+            if (!put(compressors_[i]->block(), compressors_[i]->size())) return false;
+        }
+        return true;
     }
 
     static bool failed() {
@@ -94,9 +155,10 @@ private:
     }
 
     std::FILE *out_;
-    std::vector<unsigned char> pending_, block_;
-    z_stream z_;
-    bool ready_ = false;
+    int threads_;
+    std::size_t batch_;  // blocks compressed together
+    std::vector<unsigned char> pending_;
+    std::vector<std::unique_ptr<BlockCompressor>> compressors_;
 };
 
 #if defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
@@ -124,8 +186,8 @@ bool compressed_output_name(const std::string &path) {
     return path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
 }
 
-std::FILE *open_bgzf_stream(std::FILE *out) {
-    BgzfWriter *w = new BgzfWriter(out);
+std::FILE *open_bgzf_stream(std::FILE *out, int threads) {
+    BgzfWriter *w = new BgzfWriter(out, threads);
     if (!w->ready()) {
         delete w;
         errno = ENOMEM;

@@ -13,11 +13,14 @@ namespace copyhmm {
 // Whether an output of this name is written compressed: its name ends in ".gz".
 bool compressed_output_name(const std::string &path);
 
-// A stream whose data go compressed into `out`, which must outlive it. Closing it with fclose
+// A stream whose data go compressed into `out`, which must outlive it. With threads > 1 (at
+// most one per processor, output/writing_threads.h), a few blocks per thread are gathered and
+// compressed at once, then written in their order: each block is compressed alone, so the
+// bytes are those of one thread. Closing it with fclose
 // writes the last block and the end-of-file block into `out` (without flushing or closing
 // `out`); it returns EOF, errno set, if compressing or any write into `out` failed. Returns
 // null, errno set, when the stream cannot be made.
-std::FILE *open_bgzf_stream(std::FILE *out);
+std::FILE *open_bgzf_stream(std::FILE *out, int threads = 1);
 
 }  // namespace copyhmm
 

@@ -79,6 +79,9 @@ void copy_seg(const std::vector<std::string> &inputs, std::size_t k,
     std::size_t n = 1;
     while (next_line(in, line)) {
         ++n;
+        // A NUL would end the line for C strings downstream: a field silently cut short.
+        if (line.find('\0') != std::string::npos)
+            throw refusal(path, n, "the line holds a NUL byte");
         const std::vector<std::string> f = fields_of(line);
         if (f.size() != kSegFields)
             throw refusal(path, n, "expected " + std::to_string(kSegFields) +
@@ -90,7 +93,8 @@ void copy_seg(const std::vector<std::string> &inputs, std::size_t k,
         if (seen.first->second != k)
             throw refusal(path, n, "ID '" + id + "' is already in seg file '" +
                                        inputs[seen.first->second] + "'");
-        std::fprintf(out, "%s\n", line.c_str());
+        line.push_back('\n');
+        std::fwrite(line.data(), 1, line.size(), out);
     }
     if (in.bad()) throw std::runtime_error("cannot read seg file '" + path + "'");
 }

@@ -2,13 +2,19 @@
 
 #include <cinttypes>
 #include <cmath>
+#include <map>
 
 #include "output/export_formats.h"
 #include "output/params_sexes.h"
+#include "output/ordered_pieces.h"
+#include "output/text_buffer.h"
 
 namespace copyhmm {
 
 namespace {
+
+// Windows per piece of the windows file (output/ordered_pieces.h): about a megabyte of text.
+constexpr std::size_t kPieceRows = 16384;
 
 // NaN, a value the model does not have, is written NA.
 void put_real(std::FILE *out, double v, const char *after) {
@@ -18,64 +24,133 @@ void put_real(std::FILE *out, double v, const char *after) {
         std::fprintf(out, "%.17g%s", v, after);
 }
 
-void put_segment_fields(std::FILE *out, const std::string &id, const WindowTable &t,
+void put_segment_fields(TextBuffer &b, const std::string &id, const WindowTable &t,
                         const Segment &s) {
-    std::fprintf(out, "%s\t%s\t%" PRId64 "\t%" PRId64 "\t%d\t", id.c_str(),
-                 t.chrom_names[s.chrom].c_str(), t.start[s.first], t.end[s.last], s.n_windows);
-    put_real(out, s.mean_log2_ratio, "");
+    b.text(id).character('\t').text(t.chrom_names[s.chrom]).character('\t');
+    b.integer(t.start[s.first]).character('\t').integer(t.end[s.last]).character('\t');
+    b.integer(s.n_windows).character('\t').real_or_na(s.mean_log2_ratio);
 }
 
 void write_seg(std::FILE *out, const std::string &id, const WindowTable &t,
                const Segmentation &g) {
-    std::fprintf(out, "%s\n", kSegHeader);
+    TextBuffer b;
+    b.text(kSegHeader).character('\n');
     for (const Segment &s : g.segments) {
-        put_segment_fields(out, id, t, s);
-        std::fputs("\n", out);
+        put_segment_fields(b, id, t, s);
+        b.character('\n');
+        if (b.size() >= kTextFlushBytes) b.flush_to(out);
     }
+    b.flush_to(out);
 }
+
+// "\tSTATE\tCOPY_RATIO\tCOPY_NUMBER" of a state on chromosome chrom, the columns that follow a
+// window's counts and a segment's mean.
+std::string state_fields(const GenomePlan &plan, std::size_t chrom, int state) {
+    TextBuffer b;
+    b.character('\t').integer(state).character('\t').real_or_na(copy_ratio(plan.fit, state));
+    b.character('\t').integer(copy_number(plan, chrom, state));
+    return b.str();
+}
+
+// state_fields of every state of the model (0 .. K - 1, as the fits and the library's entry
+// points hold them) on each chromosome, formatted once for all windows and segments;
+// chromosomes whose states have the same copy numbers (all autosomes) share one table.
+class StateFields {
+public:
+    StateFields(const GenomePlan &plan, std::size_t n_chrom) {
+        std::map<std::vector<int>, std::size_t> table_of;
+        for (std::size_t c = 0; c < n_chrom; ++c) {
+            std::vector<int> copies;
+            for (std::size_t k = 0; k < plan.fit.K.size(); ++k)
+                copies.push_back(copy_number(plan, c, static_cast<int>(k)));
+            const auto found = table_of.emplace(copies, text_.size());
+            if (found.second) {
+                text_.emplace_back();
+                for (std::size_t k = 0; k < plan.fit.K.size(); ++k)
+                    text_.back().push_back(state_fields(plan, c, static_cast<int>(k)));
+            }
+            table_.push_back(found.first->second);
+        }
+    }
+    void put(TextBuffer &b, std::size_t chrom, int state) const {
+        b.text(text_[table_[chrom]][static_cast<std::size_t>(state)]);
+    }
+
+private:
+    std::vector<std::vector<std::string>> text_;
+    std::vector<std::size_t> table_;  // per chromosome, its table in text_
+};
 
 void write_segments(std::FILE *out, const std::string &id, const WindowTable &t,
                     const Segmentation &g) {
-    std::fputs("ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean\tstate\tcopy_ratio"
-               "\tcopy_number\n",
-               out);
-    const FitSettings &fit = g.plan.fit;
+    TextBuffer b;
+    b.text("ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean\tstate\tcopy_ratio"
+           "\tcopy_number\n");
+    const StateFields states(g.plan, t.chrom_names.size());
     for (const Segment &s : g.segments) {
-        put_segment_fields(out, id, t, s);
-        std::fprintf(out, "\t%d\t", s.state);
-        put_real(out, copy_ratio(fit, s.state), "\t");
-        std::fprintf(out, "%d\n", copy_number(g.plan, s.chrom, s.state));
+        put_segment_fields(b, id, t, s);
+        states.put(b, s.chrom, s.state);
+        b.character('\n');
+        if (b.size() >= kTextFlushBytes) b.flush_to(out);
+    }
+    b.flush_to(out);
+}
+// A piece of the windows file: rows first .. last - 1 of chromosome chrom.
+struct WindowRows {
+    std::size_t chrom, first, last;
+};
+
+std::vector<WindowRows> window_pieces(const WindowTable &t) {
+    std::vector<WindowRows> pieces;
+    for (std::size_t c = 0; c < t.chrom_names.size(); ++c)
+        for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; i += kPieceRows)
+            pieces.push_back({c, i, std::min(i + kPieceRows, t.chrom_first[c + 1])});
+    return pieces;
+}
+
+// The covariate columns the table has, in the order they are written.
+std::vector<const std::vector<double> *> present_covariates(const WindowTable &t) {
+    std::vector<const std::vector<double> *> columns;
+    for (std::size_t k = 0; k < kCovariateCount; ++k)
+        if (!t.covariate(k).empty()) columns.push_back(&t.covariate(k));
+    return columns;
+}
+
+void put_window_rows(TextBuffer &b, const WindowTable &t, const Segmentation &g,
+                     const StateFields &states,
+                     const std::vector<const std::vector<double> *> &covariates,
+                     const WindowRows &rows) {
+    const std::string &chrom = t.chrom_names[rows.chrom];
+    for (std::size_t i = rows.first; i < rows.last; ++i) {
+        b.text(chrom).character('\t').integer(t.start[i]).character('\t').integer(t.end[i]);
+        b.character('\t').integer(t.sample[i]).character('\t').integer(t.control[i]);
+        for (const std::vector<double> *column : covariates)
+            b.character('\t').real_or_na((*column)[i]);
+        const int state = g.state[i];
+        if (state < 0) {
+            b.text("\tNA\tNA\tNA\tNA\n");
+            continue;
+        }
+        states.put(b, rows.chrom, state);
+        b.character('\t').real_or_na(g.log2_ratio[i]).character('\n');
     }
 }
 
 void write_windows(std::FILE *out, const std::string &, const WindowTable &t,
-                   const Segmentation &g) {
+                   const Segmentation &g, int threads) {
     // The table's optional columns follow control, so that the file reads back as a table.
-    std::fputs("chrom\tstart\tend\tsample\tcontrol", out);
+    TextBuffer header;
+    header.text("chrom\tstart\tend\tsample\tcontrol");
     for (std::size_t k = 0; k < kCovariateCount; ++k)
-        if (!t.covariate(k).empty()) std::fprintf(out, "\t%s", kCovariateNames[k]);
-    std::fputs("\tstate\tcopy_ratio\tcopy_number\tlog2_ratio\n", out);
-    const FitSettings &fit = g.plan.fit;
-    for (std::size_t c = 0; c < t.chrom_names.size(); ++c)
-        for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) {
-            std::fprintf(out, "%s\t%" PRId64 "\t%" PRId64 "\t%" PRId32 "\t%" PRId32,
-                         t.chrom_names[c].c_str(), t.start[i], t.end[i], t.sample[i],
-                         t.control[i]);
-            for (std::size_t k = 0; k < kCovariateCount; ++k)
-                if (!t.covariate(k).empty()) {
-                    std::fputc('\t', out);
-                    put_real(out, t.covariate(k)[i], "");
-                }
-            const int state = g.state[i];
-            if (state < 0) {
-                std::fputs("\tNA\tNA\tNA\tNA\n", out);
-                continue;
-            }
-            std::fprintf(out, "\t%d\t", state);
-            put_real(out, copy_ratio(fit, state), "\t");
-            std::fprintf(out, "%d\t", copy_number(g.plan, c, state));
-            put_real(out, g.log2_ratio[i], "\n");
-        }
+        if (!t.covariate(k).empty()) header.character('\t').text(kCovariateNames[k]);
+    header.text("\tstate\tcopy_ratio\tcopy_number\tlog2_ratio\n");
+    header.flush_to(out);
+    const StateFields states(g.plan, t.chrom_names.size());
+    const std::vector<const std::vector<double> *> covariates = present_covariates(t);
+    const std::vector<WindowRows> pieces = window_pieces(t);
+    write_pieces_in_order(out, pieces.size(), threads, [&](TextBuffer &b, std::size_t k) {
+        put_window_rows(b, t, g, states, covariates, pieces[k]);
+    });
 }
 
 void write_params(std::FILE *out, const std::string &, const WindowTable &t,
@@ -104,16 +179,24 @@ void write_params(std::FILE *out, const std::string &, const WindowTable &t,
     write_params_sexes(out, g.plan.sex);
 }
 
+// A format of a line per segment or chromosome, written on the caller's thread.
+template <void (*Write)(std::FILE *, const std::string &, const WindowTable &,
+                        const Segmentation &)>
+void on_one_thread(std::FILE *out, const std::string &id, const WindowTable &t,
+                   const Segmentation &g, int) {
+    Write(out, id, t, g);
+}
+
 }  // namespace
 
 const std::vector<OutputFormat> &output_formats() {
     static const std::vector<OutputFormat> formats = {
-        {"seg", ".segments.seg", write_seg},
-        {"segments", ".segments.tsv", write_segments},
+        {"seg", ".segments.seg", on_one_thread<write_seg>},
+        {"segments", ".segments.tsv", on_one_thread<write_segments>},
         {"windows", ".windows.tsv", write_windows},
-        {"params", ".params.tsv", write_params},
-        {"vcf", ".vcf", write_vcf},
-        {"bed", ".bed", write_bed},
+        {"params", ".params.tsv", on_one_thread<write_params>},
+        {"vcf", ".vcf", on_one_thread<write_vcf>},
+        {"bed", ".bed", on_one_thread<write_bed>},
     };
     return formats;
 }
@@ -132,9 +215,9 @@ void check_output_id(const std::string &id) {
 
 void write_output_file(const OutputFormat &format, const std::string &path, const std::string &id,
                        const WindowTable &table, const Segmentation &g,
-                       TemporaryFileWatcher *watcher) {
-    AtomicFile out(path, watcher);
-    format.write(out.stream(), id, table, g);
+                       TemporaryFileWatcher *watcher, int threads) {
+    AtomicFile out(path, watcher, threads);
+    format.write(out.stream(), id, table, g, threads);
     out.commit();
 }
 

@@ -8,8 +8,10 @@
 //             alpha_beta_diff at_cap c0 purity unit alpha_start beta_start r_start; NA in the
 //             fitted values of a chromosome whose windows were all dropped
 //   vcf, bed  the segments for variant and interval tools (output/export_formats.h)
-// Reals are printed with 17 significant digits, so that they read back to the same double;
-// coordinates and counts as integers. Adding a format is an entry in kFormats.
+// Reals are written as printf's "%.17g" writes them in the C locale (output/text_buffer.h): 17
+// significant digits, so that they read back to the same double; coordinates and counts as
+// integers. The bytes do not depend on the number of threads. Adding a format is an entry in
+// output_formats().
 #ifndef COPYHMM_OUTPUT_FORMATS_H
 #define COPYHMM_OUTPUT_FORMATS_H
 
@@ -28,8 +30,9 @@ inline constexpr const char *kSegHeader = "ID\tchrom\tloc.start\tloc.end\tnum.ma
 struct OutputFormat {
     const char *name;
     const char *suffix;  // the program's file name after its prefix
+    // threads: how many format the windows file's pieces at once (at least 1).
     void (*write)(std::FILE *out, const std::string &id, const WindowTable &table,
-                  const Segmentation &g);
+                  const Segmentation &g, int threads);
 };
 
 const std::vector<OutputFormat> &output_formats();
@@ -39,11 +42,12 @@ const OutputFormat *output_format(const std::string &name);
 // An ID that the formats can hold: not empty, no tab or line end. Throws SettingsError("id").
 void check_output_id(const std::string &id);
 
-// Writes the format into path through an AtomicFile (compressed when path ends in ".gz"), watcher told of its temporary file, so
-// that a failure leaves whatever was there before. Throws AtomicFileError naming the path.
+// Writes the format into path through an AtomicFile (compressed when path ends in ".gz"),
+// watcher told of its temporary file, so that a failure leaves whatever was there before; on
+// up to `threads` threads. Throws AtomicFileError naming the path.
 void write_output_file(const OutputFormat &format, const std::string &path, const std::string &id,
                        const WindowTable &table, const Segmentation &g,
-                       TemporaryFileWatcher *watcher = nullptr);
+                       TemporaryFileWatcher *watcher = nullptr, int threads = 1);
 
 }  // namespace copyhmm
 

@@ -1,8 +1,8 @@
-#include <cinttypes>
 #include <cmath>
 
 #include "copyhmm.h"
 #include "output/export_formats.h"
+#include "output/text_buffer.h"
 
 namespace copyhmm {
 
@@ -26,44 +26,48 @@ const char *const kVcfDefinitions =
     "##FORMAT=<ID=CN,Number=1,Type=Integer,Description=\"Copy number genotype for imprecise "
     "events\">\n";
 
-void put_header(std::FILE *out, const std::string &id, const WindowTable &t) {
-    std::fprintf(out, "##fileformat=VCFv4.2\n##source=copyhmm %s\n", COPYHMM_VERSION);
-    for (std::size_t c = 0; c < t.chrom_names.size(); ++c)
-        std::fprintf(out, "##contig=<ID=%s,length=%" PRId64 ">\n", t.chrom_names[c].c_str(),
-                     t.end[t.chrom_first[c + 1] - 1]);
-    std::fputs(kVcfDefinitions, out);
-    std::fprintf(out, "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\t%s\n", id.c_str());
+void put_header(TextBuffer &b, const std::string &id, const WindowTable &t) {
+    b.text("##fileformat=VCFv4.2\n##source=copyhmm ").text(COPYHMM_VERSION).character('\n');
+    for (std::size_t c = 0; c < t.chrom_names.size(); ++c) {
+        b.text("##contig=<ID=").text(t.chrom_names[c]).text(",length=");
+        b.integer(t.end[t.chrom_first[c + 1] - 1]).text(">\n");
+    }
+    b.text(kVcfDefinitions);
+    b.text("#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\t").text(id).character('\n');
 }
 
 // The segment's confidence would go into QUAL; the fits record none yet.
 const char *quality(const Segment &) { return "."; }
 
-void put_record(std::FILE *out, const WindowTable &t, const Segment &s, int copies, int normal) {
+void put_record(TextBuffer &b, const WindowTable &t, const Segment &s, int copies, int normal) {
     const bool loss = copies < normal;
     const std::int64_t start = t.start[s.first], end = t.end[s.last];
-    std::fprintf(out, "%s\t%" PRId64 "\t.\tN\t%s\t%s\t.\tIMPRECISE;SVTYPE=%s;END=%" PRId64
-                      ";SVLEN=%" PRId64 ";CN=%d;FOLD_CHANGE_LOG=",
-                 t.chrom_names[s.chrom].c_str(), start + 1, loss ? "<DEL>" : "<DUP>",
-                 quality(s), loss ? "DEL" : "DUP", end, loss ? start - end : end - start,
-                 copies);
+    b.text(t.chrom_names[s.chrom]).character('\t').integer(start + 1).text("\t.\tN\t");
+    b.text(loss ? "<DEL>" : "<DUP>").character('\t').text(quality(s));
+    b.text("\t.\tIMPRECISE;SVTYPE=").text(loss ? "DEL" : "DUP").text(";END=").integer(end);
+    b.text(";SVLEN=").integer(loss ? start - end : end - start).text(";CN=").integer(copies);
+    b.text(";FOLD_CHANGE_LOG=");
     if (std::isnan(s.mean_log2_ratio))
-        std::fputs(".", out);
+        b.character('.');
     else
-        std::fprintf(out, "%.17g", s.mean_log2_ratio);
-    std::fprintf(out, ";NUMMARK=%d\tGT:CN\t%s:%d\n", s.n_windows, copies == 0 ? "1/1" : "0/1",
-                 copies);
+        b.real(s.mean_log2_ratio);
+    b.text(";NUMMARK=").integer(s.n_windows).text("\tGT:CN\t").text(copies == 0 ? "1/1" : "0/1");
+    b.character(':').integer(copies).character('\n');
 }
 
 }  // namespace
 
 void write_vcf(std::FILE *out, const std::string &id, const WindowTable &t,
                const Segmentation &g) {
-    put_header(out, id, t);
+    TextBuffer b;
+    put_header(b, id, t);
     for (const Segment &s : g.segments) {
         const int copies = copy_number(g.plan, s.chrom, s.state);
         const int normal = normal_copies(g.plan, s.chrom);
-        if (copies != normal) put_record(out, t, s, copies, normal);
+        if (copies != normal) put_record(b, t, s, copies, normal);
+        if (b.size() >= kTextFlushBytes) b.flush_to(out);
     }
+    b.flush_to(out);
 }
 
 }  // namespace copyhmm

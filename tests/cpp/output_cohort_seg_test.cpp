@@ -18,8 +18,8 @@ using copyhmm_test::write_file;
 const std::string kHeader = "ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean\n";
 const std::string kEarlier = "an earlier merge\n";
 
-// Inputs a.seg (ID A), b.seg (ID B), a_again.seg (ID A), bad.seg (no header) in a folder that
-// holds an earlier cohort.seg.
+// Inputs a.seg (ID A), b.seg (ID B), a_again.seg (ID A), bad.seg (no header), nul.seg (a NUL
+// inside its ID) in a folder that holds an earlier cohort.seg.
 class CohortSeg : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -27,6 +27,7 @@ protected:
         write_file(dir.file("b.seg"), kHeader + "B\tchr1\t0\t300\t3\tNA\n");
         write_file(dir.file("a_again.seg"), kHeader + "A\tchr3\t0\t10\t1\t0\n");
         write_file(dir.file("bad.seg"), "chrom\tstart\n");
+        write_file(dir.file("nul.seg"), kHeader + std::string("C\0x\tchr1\t0\t300\t3\t0.5\n", 21));
         write_file(output(), kEarlier);
     }
     std::vector<std::string> inputs(std::initializer_list<const char *> names) const {
@@ -60,6 +61,8 @@ TEST_F(CohortSeg, RefusesAnInputAfterOthersWereCopiedAndKeepsTheEarlierFile) {
              dir.file("a.seg") + "'"},
         {inputs({"a.seg", "b.seg", "bad.seg"}),
          "seg file '" + dir.file("bad.seg") + "', line 1: expected the header of a .seg file"},
+        {inputs({"a.seg", "nul.seg"}),
+         "seg file '" + dir.file("nul.seg") + "', line 2: the line holds a NUL byte"},
     };
     const auto before = dir.listing();
     for (const auto &c : cases) {

@@ -136,8 +136,8 @@ TEST(SegmentExports, BcftoolsReadsTheVcfPlainAndCompressedWithItsIndex) {
 }
 
 // The data of a stream written through an AtomicFile named .gz.
-std::string compressed(const std::string &path, const std::string &text) {
-    copyhmm::AtomicFile out(path);
+std::string compressed(const std::string &path, const std::string &text, int threads = 1) {
+    copyhmm::AtomicFile out(path, nullptr, threads);
     std::fwrite(text.data(), 1, text.size(), out.stream());
     out.commit();
     return read_file(path);
@@ -180,9 +180,11 @@ TEST(SegmentExports, OutputsNamedGzAreBgzfBlocksThatGzipAndBgzipRead) {
         std::size_t bytes;
         std::size_t blocks;  // the end-of-file block included
     };
+    // 12 blocks are compressed at once on 3 threads: a batch and some over, two batches.
     const Case cases[] = {{"Empty", 0, 1},      {"Short", 100, 2},
                           {"OneFullBlock", 65280, 2}, {"OneByteMore", 65281, 3},
-                          {"Several", 300000, 6}};
+                          {"Several", 300000, 6}, {"BatchAndMore", 1000000, 17},
+                          {"TwoBatches", 24 * 65280, 25}};
     ScratchFolder dir;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +199,8 @@ TEST(SegmentExports, OutputsNamedGzAreBgzfBlocksThatGzipAndBgzipRead) {
         EXPECT_EQ(gz.status, 0);
         EXPECT_TRUE(gz.out == text);
         if (installed("bgzip")) EXPECT_EQ(shell("bgzip -t " + path).status, 0);
+        const std::string threaded = dir.file(std::string(c.name) + ".threads.txt.gz");
+        EXPECT_TRUE(compressed(threaded, text, 3) == bytes) << "compressed on 3 threads";
     }
     EXPECT_EQ(compressed(dir.file("plain.txt"), "not .gz\n"), "not .gz\n");
     EXPECT_EQ(compressed(dir.file("plain.gzip"), "nor .gzip\n"), "nor .gzip\n");

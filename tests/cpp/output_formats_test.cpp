@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +137,80 @@ TEST(OutputFormats, EveryRealReadsBackToTheSameDoubleBitForBit) {
             EXPECT_EQ(*end, '\0') << where;
             EXPECT_EQ(bits(back), bits(c.values[i])) << where;
         }
+    }
+}
+
+// Chromosomes longer than the pieces the windows file is formatted in, one of a single window
+// and one of exactly two pieces' worth, with gc and mappability columns (NA among them); states
+// and log2 ratios from a fixed random series, dropped windows and a NaN log2 ratio among them.
+struct LongSeries {
+    copyhmm::WindowTable t;
+    copyhmm::Segmentation g;
+};
+
+LongSeries long_series() {
+    LongSeries s;
+    copyhmm::WindowTable &t = s.t;
+    t.chrom_names = {"chr1", "chrM", "chr_2"};
+    t.chrom_first = {0, 40001, 40002, 40002 + 32768};
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> fraction(0, 1);
+    copyhmm::Segmentation &g = s.g;
+    g.plan.fit.K = {0.5, 1.0, 1.5, 2.0 / 3};
+    for (std::size_t c = 0; c < t.chrom_names.size(); ++c)
+        for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) {
+            const std::int64_t at = static_cast<std::int64_t>(i - t.chrom_first[c]) * 1000 + 7;
+            t.start.push_back(at);
+            t.end.push_back(at + 1000);
+            t.sample.push_back(static_cast<std::int32_t>(random() % 200));
+            t.control.push_back(static_cast<std::int32_t>(random() % 200));
+            t.gc.push_back(i % 97 == 3 ? NA : fraction(random));
+            t.mappability.push_back(i % 89 == 5 ? NA : fraction(random));
+            const int state = static_cast<int>(random() % 5) - 1;
+            g.state.push_back(state);
+            g.log2_ratio.push_back(state < 0 || i % 1001 == 0 ? NA : std::log2(fraction(random)));
+        }
+    return s;
+}
+
+// The windows file as printf writes it, value after value.
+std::string printf_windows(const copyhmm::WindowTable &t, const copyhmm::Segmentation &g) {
+    std::string text = "chrom\tstart\tend\tsample\tcontrol\tgc\tmappability\tstate\tcopy_ratio"
+                       "\tcopy_number\tlog2_ratio\n";
+    char line[512];
+    const auto real = [](double v) {
+        char field[32];
+        std::snprintf(field, sizeof field, "%.17g", v);
+        return std::isnan(v) ? std::string("NA") : std::string(field);
+    };
+    for (std::size_t c = 0; c < t.chrom_names.size(); ++c)
+        for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) {
+            std::snprintf(line, sizeof line, "%s\t%" PRId64 "\t%" PRId64 "\t%d\t%d\t%s\t%s",
+                          t.chrom_names[c].c_str(), t.start[i], t.end[i], t.sample[i],
+                          t.control[i], real(t.gc[i]).c_str(), real(t.mappability[i]).c_str());
+            text += line;
+            const int state = g.state[i];
+            if (state < 0) {
+                text += "\tNA\tNA\tNA\tNA\n";
+                continue;
+            }
+            std::snprintf(line, sizeof line, "\t%d\t%s\t%d\t%s\n", state,
+                          real(copyhmm::copy_ratio(g.plan.fit, state)).c_str(),
+                          copyhmm::copy_number(g.plan.fit, state), real(g.log2_ratio[i]).c_str());
+            text += line;
+        }
+    return text;
+}
+
+TEST(OutputFormats, TheWindowsFileIsThePrintfFormOnAnyNumberOfThreads) {
+    const LongSeries s = long_series();
+    const std::string expected = printf_windows(s.t, s.g);
+    ScratchFolder dir;
+    for (int threads : {1, 2, 7}) {
+        const std::string path = dir.file("w" + std::to_string(threads) + ".tsv");
+        copyhmm::write_output_file(*copyhmm::output_format("windows"), path, "s1", s.t, s.g,
+                                   nullptr, threads);
+        EXPECT_TRUE(read_file(path) == expected) << threads << " threads";
     }
 }
 

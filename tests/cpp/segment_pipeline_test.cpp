@@ -45,7 +45,7 @@ std::string written(const char *format, const copyhmm::WindowTable &t,
     char *text = nullptr;
     std::size_t size = 0;
     std::FILE *out = open_memstream(&text, &size);
-    copyhmm::output_format(format)->write(out, "s1", t, g);
+    copyhmm::output_format(format)->write(out, "s1", t, g, 1);
     std::fclose(out);
     std::string s(text, size);
     std::free(text);

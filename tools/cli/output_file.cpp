@@ -4,7 +4,8 @@
 
 namespace cli {
 
-OutputFile::OutputFile(std::string path) try : file_(std::move(path), &interrupt_cleanup()) {
+OutputFile::OutputFile(std::string path, int threads) try
+    : file_(std::move(path), &interrupt_cleanup(), threads) {
 } catch (const copyhmm::AtomicFileError &e) {
     throw work_error(e);
 }

@@ -13,8 +13,9 @@ namespace cli {
 
 class OutputFile {
 public:
-    // Throws WorkError when the temporary file cannot be created.
-    explicit OutputFile(std::string path);
+    // Throws WorkError when the temporary file cannot be created. A compressed output is
+    // compressed on up to `threads` threads.
+    explicit OutputFile(std::string path, int threads = 1);
 
     std::FILE *stream() { return file_.stream(); }
     const std::string &path() const { return file_.path(); }

@@ -44,8 +44,8 @@ const char *const kSegmentHelp =
     "                      against the autosomes); chrX and chrY are fitted and their copy\n"
     "                      numbers given against what the two sexes expect\n"
     "  --control-sex SEX   the same for the control\n"
-    "  --threads N         chromosomes segmented at once (default 1); the results do not\n"
-    "                      depend on it\n"
+    "  --threads N         chromosomes segmented at once, and threads that format and\n"
+    "                      compress the outputs (default 1); the results do not depend on it\n"
     "  --trace-log FILE    write the fits' detailed trace, chromosome after chromosome\n"
     "                      ('-': standard output)\n"
     "  --id NAME           the ID column of the .seg and .segments.tsv files and the VCF's\n"
@@ -172,12 +172,12 @@ int segment_command(const std::vector<std::string> &args) {
     // at once; each appears under its name only after all are complete.
     std::vector<std::unique_ptr<OutputFile>> outputs;
     for (const std::string &path : output_paths)
-        outputs.push_back(std::make_unique<OutputFile>(path));
+        outputs.push_back(std::make_unique<OutputFile>(path, threads));
     std::unique_ptr<OutputFile> trace;
     std::unique_ptr<TraceParts> parts;
     std::vector<std::string> trace_paths(table.chrom_names.size(), "/dev/null");
     if (trace_path) {
-        trace = std::make_unique<OutputFile>(*trace_path);
+        trace = std::make_unique<OutputFile>(*trace_path, threads);
         parts = std::make_unique<TraceParts>(*trace, table.chrom_names.size());
         trace_paths = parts->paths();
     }
@@ -185,7 +185,7 @@ int segment_command(const std::vector<std::string> &args) {
     const copyhmm::Segmentation g =
         segment_genome(table, settings, threads, trace_paths, progress);
     for (std::size_t i = 0; i < outputs.size(); ++i)
-        copyhmm::output_formats()[i].write(outputs[i]->stream(), id, table, g);
+        copyhmm::output_formats()[i].write(outputs[i]->stream(), id, table, g, threads);
     if (trace) parts->join_into(*trace);
     // Every output is complete before any replaces its earlier file: a failed write leaves all
     // the earlier outputs as they were, not a mixture of old and new.
