@@ -36,12 +36,19 @@ build_result <- function(windows, plan, fits, log_file, id) {
     start = plan[c("alpha", "beta", "r", "p_mat", "weights")],
     unit = plan$unit,
     gc_curve = plan$gc_curve,
+    solutions = plan$solutions,
+    ploidy = chosen_ploidy(plan$solutions),
     dropped = sum(!plan$informative),
     masked = sum(dropped & plan$informative),
     log_file = log_file,
     id = id,
     seconds = vapply(fits, `[[`, double(1), "seconds")),
     class = "copyhmm_segmentation")
+}
+
+# The chosen solution's ploidy; NA without solutions.
+chosen_ploidy <- function(solutions) {
+  if (is.null(solutions) || !any(solutions$chosen)) NA_real_ else solutions$ploidy[solutions$chosen][1]
 }
 
 # Coordinates as integers when every end fits R's integer type, so that they print and paste in

@@ -27,7 +27,7 @@
 extern "C" {
 #endif
 
-#define COPYHMM_SEGMENT_API 6
+#define COPYHMM_SEGMENT_API 7
 
 /* The defaults of docs/models.md: the specified model's number of states; the half width, in
  * natural-log units, of the peak interval of copyhmm_estimate_c0; the coordinate unit in median
@@ -42,6 +42,12 @@ extern "C" {
 #define COPYHMM_ERROR_BYTES 2048
 #define COPYHMM_SETTING_BYTES 32
 #define COPYHMM_MAX_STATES 32
+/* The most solutions (readings of c0, purity and ploidy) a plan reports, and the values of
+ * each: c0, purity, ploidy, zero_share, normal_share, log_likelihood, plausible, chosen.
+ * (Since API 7.) */
+#define COPYHMM_MAX_SOLUTIONS 64
+#define COPYHMM_SOLUTION_VALUES 8
+#define COPYHMM_WARNING_BYTES 4096
 
 /* K_vec[0 .. n_states-1] receives the default multipliers for n_states >= 2 states. */
 COPYHMM_API void copyhmm_default_multipliers(int *n_states, double *K_vec);
@@ -251,6 +257,32 @@ COPYHMM_API void copyhmm_collect_covariates(int *n, int *chrom, double *start, d
                                             int *seg_first, int *seg_last, int *seg_windows,
                                             int *seg_state, double *seg_mean,
                                             unsigned char *error);
+/* copyhmm_plan_covariates with the ratio model's solutions (since API 7): the readings of c0,
+ * purity and ploidy the model considered, ranked, the chosen first; their ploidy is the
+ * tumour's mean copy number over the windows, and a reading that puts more than a tenth of the
+ * windows at 0 copies is implausible and ranked after the plausible ones (docs/models.md).
+ *   n .. mappability  as copyhmm_plan_covariates
+ *   ploidy            ploidy[0]: NaN, or the ploidy whose nearest solution is taken instead of
+ *                     the rule's choice
+ *   estimated .. knot_shift  as copyhmm_plan_covariates
+ *   n_solutions       receives the number of solutions m, 0 for a model without them
+ *   solutions         COPYHMM_MAX_SOLUTIONS * COPYHMM_SOLUTION_VALUES elements; solution j < m
+ *                     receives c0, purity, ploidy, zero_share, normal_share, log_likelihood,
+ *                     plausible (1 or 0), chosen (1 or 0) at j * COPYHMM_SOLUTION_VALUES
+ *   warnings          COPYHMM_WARNING_BYTES, receiving the plan's warnings (an ambiguous
+ *                     reading, a purity at the edge of its range), each ended by a line end;
+ *                     "" for none
+ *   error, error_setting  as copyhmm_plan_covariates */
+COPYHMM_API void copyhmm_plan_solutions(int *n, int *chrom, double *start, double *end,
+                                        int *sample, int *control, char **model, int *n_states,
+                                        double *K, double *levels, double *start_values,
+                                        double *p_mat, double *weights, int *present,
+                                        double *gc, double *n_fraction, double *mappability,
+                                        double *ploidy, int *estimated, double *unit,
+                                        int *informative, double *pos, int *n_knots,
+                                        double *knot_gc, double *knot_shift, int *n_solutions,
+                                        double *solutions, unsigned char *warnings,
+                                        unsigned char *error, unsigned char *error_setting);
 /* Merges the n[0] per-sample .seg files inputs into one multi-sample .seg file path[0], under
  * one header, through a temporary file renamed into place. */
 COPYHMM_API void copyhmm_cohort_seg(int *n, char **inputs, char **path, unsigned char *error);
@@ -297,6 +329,22 @@ COPYHMM_API void copyhmm_write_gc_curve(char **format, char **path, char **id, i
                                         double *n_fraction, double *mappability, int *n_knots,
                                         double *knot_gc, double *knot_shift,
                                         unsigned char *error);
+/* copyhmm_write_gc_curve with the plan's solutions, which the format "params" writes after its
+ * table of chromosomes (since API 7):
+ *   format .. knot_shift  as copyhmm_write_gc_curve
+ *   n_solutions           n_solutions[0], the solutions, 0 to COPYHMM_MAX_SOLUTIONS
+ *   solutions             their values as copyhmm_plan_solutions gives them
+ *   error                 as copyhmm_write_gc_curve */
+COPYHMM_API void copyhmm_write_solutions(char **format, char **path, char **id, int *n,
+                                         unsigned char *names, int *chrom, double *start,
+                                         double *end, int *sample, int *control, int *state,
+                                         char **model, int *n_states, double *K,
+                                         double *levels, double *start_values, double *unit,
+                                         int *fit_counts, double *fit_values, int *present,
+                                         double *gc, double *n_fraction, double *mappability,
+                                         int *n_knots, double *knot_gc, double *knot_shift,
+                                         int *n_solutions, double *solutions,
+                                         unsigned char *error);
 /* Checks id[0] as the ID column of the outputs: not empty, no tab or line end; a refusal names
  * the setting "id" in error_setting. */
 COPYHMM_API void copyhmm_check_id(char **id, unsigned char *error, unsigned char *error_setting);
@@ -314,6 +362,11 @@ COPYHMM_API void copyhmm_check_outputs_apart(int *n_inputs, char **input_argumen
  *   setting_bytes[0]  receives COPYHMM_SETTING_BYTES;
  *   max_states[0]     receives COPYHMM_MAX_STATES. */
 COPYHMM_API void copyhmm_buffer_sizes(int *error_bytes, int *setting_bytes, int *max_states);
+/* The sizes of the solutions' buffers likewise (since API 7): max_solutions[0] receives
+ * COPYHMM_MAX_SOLUTIONS, solution_values[0] COPYHMM_SOLUTION_VALUES, warning_bytes[0]
+ * COPYHMM_WARNING_BYTES. */
+COPYHMM_API void copyhmm_solution_sizes(int *max_solutions, int *solution_values,
+                                        int *warning_bytes);
 
 /* The threads each chromosome's fit takes when several fits share the threads (since API 4):
  *   threads  the threads (R: the cores) the whole segmentation may use

@@ -96,6 +96,15 @@ static R_NativePrimitiveArgType write_gc_curve_types[27] = {
     STRSXP,  STRSXP,  STRSXP,  INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,
     INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, RAWSXP};
+static R_NativePrimitiveArgType plan_solutions_types[30] = {
+    INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP,  STRSXP,  INTSXP, REALSXP, REALSXP,
+    REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, REALSXP,
+    INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP,  RAWSXP, RAWSXP};
+static R_NativePrimitiveArgType write_solutions_types[29] = {
+    STRSXP,  STRSXP,  STRSXP,  INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,
+    INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
+    REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,
+    REALSXP, RAWSXP};
 static R_NativePrimitiveArgType check_id_types[3] = {STRSXP, RAWSXP, RAWSXP};
 static R_NativePrimitiveArgType cohort_seg_types[4] = {INTSXP, STRSXP, STRSXP, RAWSXP};
 static R_NativePrimitiveArgType outputs_apart_types[7] = {INTSXP, STRSXP, STRSXP, INTSXP,
@@ -108,6 +117,7 @@ static R_NativePrimitiveArgType gene_calls_types[11] = {INTSXP, STRSXP, REALSXP,
                                                         INTSXP, INTSXP, RAWSXP};
 static R_NativePrimitiveArgType buffer_sizes_types[3] = {INTSXP, INTSXP, INTSXP};
 static R_NativePrimitiveArgType threads_per_fit_types[3] = {INTSXP, INTSXP, INTSXP};
+static R_NativePrimitiveArgType solution_sizes_types[3] = {INTSXP, INTSXP, INTSXP};
 
 static R_NativePrimitiveArgType pool_normals_types[6] = {INTSXP, INTSXP, REALSXP,
                                                          STRSXP, INTSXP, RAWSXP};
@@ -149,6 +159,9 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_collect_covariates", (DL_FUNC)&copyhmm_collect_covariates, 29,
      collect_covariates_types},
     {"copyhmm_write_gc_curve", (DL_FUNC)&copyhmm_write_gc_curve, 27, write_gc_curve_types},
+    {"copyhmm_plan_solutions", (DL_FUNC)&copyhmm_plan_solutions, 30, plan_solutions_types},
+    {"copyhmm_write_solutions", (DL_FUNC)&copyhmm_write_solutions, 29, write_solutions_types},
+    {"copyhmm_solution_sizes", (DL_FUNC)&copyhmm_solution_sizes, 3, solution_sizes_types},
     {"copyhmm_check_id", (DL_FUNC)&copyhmm_check_id, 3, check_id_types},
     {"copyhmm_cohort_seg", (DL_FUNC)&copyhmm_cohort_seg, 4, cohort_seg_types},
     {"copyhmm_check_outputs_apart", (DL_FUNC)&copyhmm_check_outputs_apart, 7, outputs_apart_types},

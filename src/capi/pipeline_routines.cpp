@@ -124,6 +124,41 @@ void store_gc_curve(const GcCurve &curve, std::size_t room, int *n_knots, double
     std::copy(curve.gc.begin(), curve.gc.end(), knot_gc);
     std::copy(curve.shift.begin(), curve.shift.end(), knot_shift);
 }
+// The solutions as the caller holds them: COPYHMM_SOLUTION_VALUES values each, in the order of
+// copyhmm_segment.h, at most COPYHMM_MAX_SOLUTIONS.
+void store_solutions(const std::vector<LevelSolution> &from, int *n_solutions, double *out) {
+    const std::size_t n = std::min<std::size_t>(from.size(), COPYHMM_MAX_SOLUTIONS);
+    n_solutions[0] = static_cast<int>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const LevelSolution &s = from[i];
+        const double values[COPYHMM_SOLUTION_VALUES] = {
+            s.c0, s.purity, s.ploidy, s.zero_share, s.normal_share, s.log_likelihood,
+            s.plausible ? 1.0 : 0.0, s.chosen ? 1.0 : 0.0};
+        std::copy(values, values + COPYHMM_SOLUTION_VALUES, out + i * COPYHMM_SOLUTION_VALUES);
+    }
+}
+
+std::vector<LevelSolution> solutions_of(int n_solutions, const double *values) {
+    if (n_solutions < 0 || n_solutions > COPYHMM_MAX_SOLUTIONS)
+        throw std::runtime_error("the solutions must number 0 to " +
+                                 std::to_string(COPYHMM_MAX_SOLUTIONS));
+    std::vector<LevelSolution> out(static_cast<std::size_t>(n_solutions));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double *v = values + i * COPYHMM_SOLUTION_VALUES;
+        out[i] = LevelSolution{v[0], v[1], v[2], v[3], v[4], v[5], v[6] != 0.0, v[7] != 0.0};
+    }
+    return out;
+}
+
+// The warnings, one per line, into a buffer of COPYHMM_WARNING_BYTES; cut at the buffer's end.
+void store_warnings(const std::vector<std::string> &warnings, unsigned char *out) {
+    std::string text;
+    for (const std::string &w : warnings) text += w + "\n";
+    const std::size_t n = std::min<std::size_t>(text.size(), COPYHMM_WARNING_BYTES - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+}
+
 // The fit settings of a plan as the caller holds them.
 FitSettings fit_settings(const char *model, int S, const double *K, const double *levels,
                          const double *start, const double *p_mat, const double *weights) {
@@ -281,6 +316,23 @@ void copyhmm_plan_covariates(int *n, int *chrom, double *start, double *end, int
                              int *informative, double *pos, int *n_knots, double *knot_gc,
                              double *knot_shift, unsigned char *error,
                              unsigned char *error_setting) {
+    double ploidy = std::nan("");
+    int n_solutions = 0;
+    copyhmm_plan_solutions(n, chrom, start, end, sample, control, model, n_states, K, levels,
+                           start_values, p_mat, weights, present, gc, n_fraction, mappability,
+                           &ploidy, estimated, unit, informative, pos, n_knots, knot_gc,
+                           knot_shift, &n_solutions, nullptr, nullptr, error, error_setting);
+}
+
+void copyhmm_plan_solutions(int *n, int *chrom, double *start, double *end, int *sample,
+                            int *control, char **model, int *n_states, double *K,
+                            double *levels, double *start_values, double *p_mat,
+                            double *weights, int *present, double *gc, double *n_fraction,
+                            double *mappability, double *ploidy, int *estimated, double *unit,
+                            int *informative, double *pos, int *n_knots, double *knot_gc,
+                            double *knot_shift, int *n_solutions, double *solutions,
+                            unsigned char *warnings, unsigned char *error,
+                            unsigned char *error_setting) {
     guarded(error, error_setting, [&] {
         const int S = n_states[0];
         Settings s;
@@ -291,11 +343,14 @@ void copyhmm_plan_covariates(int *n, int *chrom, double *start, double *end, int
         s.alpha = given(start_values[0]);
         s.beta = given(start_values[1]);
         s.r = given(start_values[2]);
+        s.ploidy = given(ploidy[0]);
         if (!std::isnan(p_mat[0])) s.p_mat.assign(p_mat, p_mat + static_cast<std::size_t>(S) * S);
         if (!std::isnan(weights[0])) s.weights.assign(weights, weights + S);
         WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
         add_covariates(t, present, {{gc, n_fraction, mappability}});
         const GenomePlan plan = plan_genome(t, s);
+        if (solutions) store_solutions(plan.solutions, n_solutions, solutions);
+        if (warnings) store_warnings(plan.warnings, warnings);
         store_fit_settings(plan.fit, levels, start_values, p_mat, weights);
         store_gc_curve(plan.fit.gc_curve, knot_gc ? static_cast<std::size_t>(n[0]) : 0, n_knots,
                        knot_gc, knot_shift);
@@ -428,6 +483,21 @@ void copyhmm_write_gc_curve(char **format, char **path, char **id, int *n, unsig
                             double *fit_values, int *present, double *gc, double *n_fraction,
                             double *mappability, int *n_knots, double *knot_gc,
                             double *knot_shift, unsigned char *error) {
+    int n_solutions = 0;
+    copyhmm_write_solutions(format, path, id, n, names, chrom, start, end, sample, control, state,
+                            model, n_states, K, levels, start_values, unit, fit_counts,
+                            fit_values, present, gc, n_fraction, mappability, n_knots, knot_gc,
+                            knot_shift, &n_solutions, nullptr, error);
+}
+
+void copyhmm_write_solutions(char **format, char **path, char **id, int *n, unsigned char *names,
+                             int *chrom, double *start, double *end, int *sample, int *control,
+                             int *state, char **model, int *n_states, double *K, double *levels,
+                             double *start_values, double *unit, int *fit_counts,
+                             double *fit_values, int *present, double *gc, double *n_fraction,
+                             double *mappability, int *n_knots, double *knot_gc,
+                             double *knot_shift, int *n_solutions, double *solutions,
+                             unsigned char *error) {
     guarded(error, nullptr, [&] {
         const OutputFormat *f = output_format(format[0]);
         if (!f) throw std::runtime_error(std::string("no output format \"") + format[0] + "\"");
@@ -451,6 +521,7 @@ void copyhmm_write_gc_curve(char **format, char **path, char **id, int *n, unsig
         g.plan.fit.beta = start_values[1];
         g.plan.fit.r = start_values[2];
         g.plan.unit = unit[0];
+        g.plan.solutions = solutions_of(n_solutions[0], solutions);
         for (std::size_t c = 0; c < g.chromosomes.size(); ++c) {
             ChromosomeFit &fit = g.chromosomes[c].fit;
             fit.n_iter = fit_counts[2 * c];

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "output/export_formats.h"
+#include "output/solutions_format.h"
 
 namespace copyhmm {
 
@@ -100,6 +101,7 @@ void write_params(std::FILE *out, const std::string &, const WindowTable &t,
             put_real(out, v, "\t");
         put_real(out, start.r, "\n");
     }
+    write_solutions_table(out, g.plan.solutions);
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ struct GenomePlan {
     std::vector<std::uint8_t> informative;   // per table window: 1 when it is fitted
     std::size_t n_informative = 0;
     std::vector<ChromosomeJob> jobs;         // genome order
+    // The model's readings of the genome's levels, ranked, the chosen first (empty for a model
+    // without them), and its doubts about the choice, for the front ends to warn of.
+    std::vector<LevelSolution> solutions;
+    std::vector<std::string> warnings;
 };
 
 // The values of a table's covariate column at these windows; none when the table has no such

@@ -2,6 +2,7 @@
 // dispersion, the ladder rule) and the fit of one chromosome (first window, deletion, outlier).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -293,6 +294,81 @@ TEST(RatioLevels, ManyEventsShorterThanARunDoNotMoveC0) {
         const RatioLevels lv = levels_of(simulate(short_contigs(4000, 0.1, seed), sim));
         EXPECT_NEAR(lv.c0, 1.0, 0.01) << "seed " << seed;
         EXPECT_EQ(lv.purity, 1.0) << "seed " << seed;
+    }
+}
+
+// A whole-genome-doubled tumour at purity 0.6: 4 copies commonest, a fifth of the genome at 2,
+// some at 3 and 6 copies (ploidy about 3.6). Calling the commonest level normal reads the
+// 2-copy regions as 0 copies; the rule sets that reading aside as implausible.
+std::vector<Stretch> doubled_genome() {
+    std::vector<Stretch> runs;
+    for (int i = 0; i < 6; ++i)
+        for (const Stretch &r : std::vector<Stretch>{
+                 {300, 2.0}, {150, 1.0}, {200, 2.0}, {60, 1.5}, {200, 2.0}, {60, 3.0}, {100, 2.0}, {100, 1.0}})
+            runs.push_back(r);
+    return runs;
+}
+
+const copyhmm::LevelSolution *solution_near(const RatioLevels &lv, double c0, double purity) {
+    for (const copyhmm::LevelSolution &s : lv.solutions)
+        if (std::fabs(s.c0 / c0 - 1) < 0.05 && std::fabs(s.purity - purity) < 0.05) return &s;
+    return nullptr;
+}
+
+// Where the rule's first choice puts a large share of the genome at 0 copies, the plausible
+// reading is taken and the other is listed after it with a warning; where the first choice is
+// plausible (true homozygous deletions on 5% of the genome), it stands.
+TEST(RatioSolutions, ImplausibleReadingsAreRankedBelowPlausibleOnes) {
+    struct Case {
+        const char *name;
+        std::vector<Stretch> runs;
+        double purity, c0, zero_share;
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"doubled genome", doubled_genome(), 0.6, 1.2, 0.0, true},
+        {"5% homozygous deletions", layout(10, 1700, {{150, 0.0}, {150, 0.0}, {400, 0.5}}), 1.0, 1.2,
+         0.05, false},
+    };
+    for (const Case &c : cases) {
+        Simulation sim;
+        sim.purity = c.purity;
+        const RatioLevels lv = levels_of(simulate(c.runs, sim));
+        ASSERT_FALSE(lv.solutions.empty()) << c.name;
+        const copyhmm::LevelSolution &chosen = lv.solutions.front();
+        EXPECT_TRUE(chosen.chosen && chosen.plausible) << c.name;
+        EXPECT_NEAR(lv.c0, c.c0, 0.05 * c.c0) << c.name;
+        EXPECT_NEAR(lv.purity, c.purity, 0.05) << c.name;
+        EXPECT_NEAR(chosen.c0, lv.c0, 1e-12) << c.name;
+        EXPECT_NEAR(chosen.zero_share, c.zero_share, 0.01) << c.name;
+        bool implausible_seen = false;
+        for (std::size_t i = 1; i < lv.solutions.size(); ++i) {
+            EXPECT_FALSE(lv.solutions[i].chosen) << c.name;
+            if (!lv.solutions[i].plausible) implausible_seen = true;
+            else EXPECT_FALSE(implausible_seen) << c.name << ": a plausible solution after an implausible one";
+        }
+        EXPECT_EQ(!lv.warnings.empty(), c.warned) << c.name;
+        if (c.warned) EXPECT_NE(lv.warnings.front().find("0 copies"), std::string::npos) << lv.warnings.front();
+    }
+}
+
+// With ploidy given, the solution of the nearest ploidy is taken, whatever the rule prefers,
+// and the true reading of the doubled genome is among the solutions to take.
+TEST(RatioSolutions, GivenPloidyTakesTheNearestSolution) {
+    Simulation sim;
+    sim.purity = 0.6;
+    const Genome g = simulate(doubled_genome(), sim);
+    const RatioLevels rule = levels_of(g);
+    ASSERT_NE(solution_near(rule, 1.2, 0.6), nullptr);
+    for (const double ploidy : {1.5, 3.6, 5.0}) {
+        const RatioLevels lv = copyhmm::estimate_ratio_levels(
+            g.sample.size(), g.sample.data(), g.control.data(), copyhmm::ratio_model_multipliers(),
+            std::nullopt, std::nullopt, ploidy);
+        double nearest = INFINITY;
+        for (const copyhmm::LevelSolution &s : rule.solutions)
+            nearest = std::min(nearest, std::fabs(s.ploidy - ploidy));
+        EXPECT_NEAR(std::fabs(lv.solutions.front().ploidy - ploidy), nearest, 0.05) << ploidy;
+        EXPECT_TRUE(lv.solutions.front().chosen);
     }
 }
 
