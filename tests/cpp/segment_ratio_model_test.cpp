@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "models/ratio/ratio_model.h"
+#include "models/ratio/solutions.h"
 
 namespace {
 
@@ -324,21 +325,30 @@ TEST(RatioSolutions, ImplausibleReadingsAreRankedBelowPlausibleOnes) {
         std::vector<Stretch> runs;
         double purity, c0, zero_share;
         bool warned;
+        double depth = 30;
     };
     const std::vector<Case> cases = {
         {"doubled genome", doubled_genome(), 0.6, 1.2, 0.0, true},
         {"5% homozygous deletions", layout(10, 1700, {{150, 0.0}, {150, 0.0}, {400, 0.5}}), 1.0, 1.2,
          0.05, false},
+        // A quarter of a pure genome at 0.555 of the rest (a normal of a pooled control gained
+        // there): read at half its step, that level is 0 copies at purity 0.44; the coarser
+        // reading calls it one copy at purity 0.89.
+        {"a quarter at 0.555", layout(4, 1500, {{500, 0.555}}), 1.0, 1.2, 0.0, false, 100},
     };
     for (const Case &c : cases) {
         Simulation sim;
         sim.purity = c.purity;
+        sim.depth = c.depth;
         const RatioLevels lv = levels_of(simulate(c.runs, sim));
         ASSERT_FALSE(lv.solutions.empty()) << c.name;
         const copyhmm::LevelSolution &chosen = lv.solutions.front();
         EXPECT_TRUE(chosen.chosen && chosen.plausible) << c.name;
         EXPECT_NEAR(lv.c0, c.c0, 0.05 * c.c0) << c.name;
-        EXPECT_NEAR(lv.purity, c.purity, 0.05) << c.name;
+        if (c.purity == 1.0 && c.zero_share == 0.0)
+            EXPECT_NEAR(lv.purity, 0.89, 0.03) << c.name;
+        else
+            EXPECT_NEAR(lv.purity, c.purity, 0.05) << c.name;
         EXPECT_NEAR(chosen.c0, lv.c0, 1e-12) << c.name;
         EXPECT_NEAR(chosen.zero_share, c.zero_share, 0.01) << c.name;
         bool implausible_seen = false;
@@ -369,6 +379,46 @@ TEST(RatioSolutions, GivenPloidyTakesTheNearestSolution) {
             nearest = std::min(nearest, std::fabs(s.ploidy - ploidy));
         EXPECT_NEAR(std::fabs(lv.solutions.front().ploidy - ploidy), nearest, 0.05) << ploidy;
         EXPECT_TRUE(lv.solutions.front().chosen);
+    }
+}
+
+// The warnings on small tables of solutions (the chosen first): another solution is named when
+// it is as likely within the margin, of another ploidy, and calls clearly more windows normal,
+// and only when the rule chose; an estimated purity at the edge of its range is named.
+TEST(RatioSolutions, WarningsNameACloseAlternativeAndAPurityAtItsEdge) {
+    using copyhmm::LevelSolution;
+    const LevelSolution chosen{1.2, 0.6, 3.6, 0.0, 0.25, -100.0, true, true};
+    const LevelSolution close{1.9, 0.36, 1.6, 0.25, 0.55, -101.0, false, false};
+    struct Case {
+        const char *name;
+        LevelSolution chosen, other;
+        bool rule_chose, purity_estimated;
+        std::vector<std::string> said;  // a piece of each warning, in order
+    };
+    const auto with = [](LevelSolution s, double ploidy, double normal, double loglik) {
+        s.ploidy = ploidy;
+        s.normal_share = normal;
+        s.log_likelihood = loglik;
+        return s;
+    };
+    LevelSolution at_edge = chosen;
+    at_edge.purity = 0.055;
+    const std::vector<Case> cases = {
+        {"close and implausible", chosen, close, true, true, {"ploidy 1.60; it puts 25.0% of the windows at 0 copies"}},
+        {"close and plausible", chosen, with(chosen, 2.6, 0.4, -103.0), true, true, {"another (c0 1.2"}},
+        {"less likely than the margin", chosen, with(close, 1.6, 0.55, -106.0), true, true, {}},
+        {"of about the same ploidy", chosen, with(close, 3.3, 0.55, -100.0), true, true, {}},
+        {"about as much normal", chosen, with(close, 1.6, 0.3, -100.0), true, true, {}},
+        {"ploidy given", chosen, close, false, true, {}},
+        {"purity at its edge", at_edge, with(close, 1.6, 0.55, -200.0), true, true, {"purity was read at 0.055"}},
+        {"purity given at the edge", at_edge, with(close, 1.6, 0.55, -200.0), true, false, {}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<std::string> w =
+            copyhmm::solution_warnings({c.chosen, c.other}, 5.0, c.rule_chose, c.purity_estimated);
+        ASSERT_EQ(w.size(), c.said.size()) << c.name;
+        for (std::size_t i = 0; i < w.size(); ++i)
+            EXPECT_NE(w[i].find(c.said[i]), std::string::npos) << c.name << ": " << w[i];
     }
 }
 

@@ -245,6 +245,24 @@ std::optional<Reading> shifted_reading(const Reading &r, int j, const std::vecto
     return s;
 }
 
+// r's ladder at twice its step, the normal level kept: copy number 2 + 2 d read as 2 + d, at
+// twice the purity; none when that passes 1. The state of copy number m takes the weight of
+// copy number 2 m - 2 (1e-3 where there is none).
+std::optional<Reading> coarser_reading(const Reading &r, const std::vector<double> &K) {
+    if (2.0 * r.purity > 1.0) return std::nullopt;
+    Reading s = r;
+    s.purity = 2.0 * r.purity;
+    double sum = 0.0;
+    for (std::size_t k = 0; k < K.size(); ++k) {
+        s.weight[k] = 1e-3;
+        for (std::size_t l = 0; l < K.size(); ++l)
+            if (2.0 * K[l] == 4.0 * K[k] - 2.0) s.weight[k] = std::max(s.weight[k], r.weight[l]);
+        sum += s.weight[k];
+    }
+    for (double &w : s.weight) w /= sum;
+    return s;
+}
+
 // Levels are a + b n in the copy number n: calling the level of copy number n + j normal
 // explains the data exactly as well. The fits need not have found every such reading of the
 // likeliest ladders (the likeliest reading, and the likeliest pure one), so they are added,
@@ -299,12 +317,15 @@ struct Choice {
 };
 
 // Whether the pure family's reading gives way to the impure one's although that does not lead
-// by the margin: the pure reading has (almost) no window at the normal level, the impure one
-// has. At low depth and purity the impure ladder's levels lie as close together as a pure
-// ladder's of twice the copy numbers, and that pure reading, calling no window normal and
-// every one gained, is no likelier; the commonest level is read as normal in the impure one.
-bool normal_gives_way(const std::optional<Reading> &pure, const Reading &impure, int normal) {
-    return pure && pure->weight[normal] < kOccupied && impure.weight[normal] >= kOccupied;
+// by the margin on the interior runs: the pure reading has (almost) no window at the normal
+// level, the impure one has, and over all runs the impure one is within the margin of it or
+// likelier. The levels of an impure ladder at low depth or purity lie about as a pure ladder's
+// of higher copy numbers; that pure reading, calling no window normal and every one gained,
+// is no likelier, and the commonest level is read as normal in the impure one.
+bool normal_gives_way(const std::optional<Reading> &pure, const Reading &impure, int normal,
+                      double margin) {
+    return pure && pure->weight[normal] < kOccupied && impure.weight[normal] >= kOccupied &&
+           impure.loglik >= pure->loglik - margin;
 }
 
 // The reading of the ladder, every reading judged on the interior runs with the margin ln of
@@ -331,7 +352,7 @@ Choice choose_reading(const std::vector<Reading> &readings, MixtureData &full, c
         const std::optional<Reading> best_impure = admissible_of(impure, margin, normal, K);
         const double lead = family_top(impure.interior, K) - family_top(pure.interior, K);
         const bool impure_wins =
-            best_impure && (lead > margin || (lead > -margin && normal_gives_way(best_pure, *best_impure, normal)));
+            best_impure && (lead > margin || normal_gives_way(best_pure, *best_impure, normal, margin));
         choice = impure_wins ? best_impure : best_pure;
         other = impure_wins ? best_pure : best_impure;
     }
@@ -339,11 +360,35 @@ Choice choose_reading(const std::vector<Reading> &readings, MixtureData &full, c
     return Choice{refine(full, picked, given.held(picked)), picked, other};
 }
 
+// The plausible readings, with the plausible coarser readings (fitted) of the implausible
+// finer ones added to them and to readings: an implausible finer reading is most often the
+// ladder read at half its step, one-copy losses taken for homozygous deletions.
+std::vector<Reading> plausible_readings(std::vector<Reading> &readings, MixtureData &full,
+                                        const Given &given) {
+    const std::vector<double> &K = full.K;
+    std::vector<Reading> plausible, coarser;
+    for (const Reading &r : readings) {
+        if (plausible_reading(r, K)) {
+            plausible.push_back(r);
+            continue;
+        }
+        if (given.purity || !finer_reading(r, K)) continue;
+        if (const std::optional<Reading> c = coarser_reading(r, K)) {
+            const Reading fitted = fit_mixture(full, *c, given.held(*c), kPolishRounds);
+            if (plausible_reading(fitted, K)) add_reading(coarser, fitted);
+        }
+    }
+    for (const Reading &r : coarser) {
+        add_reading(plausible, r);
+        add_reading(readings, r);
+    }
+    return plausible;
+}
+
 // The rule's choice, among the plausible readings (solutions.h) when it falls on an
 // implausible one and plausible ones exist; with ploidy given, the reading nearest it instead.
-Choice plausible_choice(const std::vector<Reading> &readings, MixtureData &full,
-                        const Runs &kept, const Given &given, int normal,
-                        std::optional<double> ploidy) {
+Choice plausible_choice(std::vector<Reading> &readings, MixtureData &full, const Runs &kept,
+                        const Given &given, int normal, std::optional<double> ploidy) {
     const std::vector<double> &K = full.K;
     if (ploidy) {
         const Reading &picked = readings[nearest_ploidy(readings, *ploidy, K)];
@@ -351,9 +396,7 @@ Choice plausible_choice(const std::vector<Reading> &readings, MixtureData &full,
     }
     Choice choice = choose_reading(readings, full, kept, given, normal);
     if (plausible_reading(choice.chosen, K)) return choice;
-    std::vector<Reading> plausible;
-    for (const Reading &r : readings)
-        if (plausible_reading(r, K)) plausible.push_back(r);
+    const std::vector<Reading> plausible = plausible_readings(readings, full, given);
     if (!plausible.empty()) choice = choose_reading(plausible, full, kept, given, normal);
     return choice;
 }
@@ -433,7 +476,7 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     out.solutions = ranked_solutions(readings, index_of(readings, choice.picked), choice.chosen, K,
                                      COPYHMM_MAX_SOLUTIONS);
     out.warnings = solution_warnings(out.solutions, std::log(static_cast<double>(data.n_blocks)),
-                                     !purity);
+                                     !ploidy, !purity);
     return out;
 }
 

@@ -68,14 +68,14 @@ std::size_t nearest_ploidy(const std::vector<Reading> &readings, double ploidy,
 
 namespace {
 
-// Whether `other` is as good an answer as the chosen one by the data and by the rule: as
-// likely within the margin, of another ploidy, and either plausible with a normal state about
-// as common, or set aside as implausible although its normal state is commoner.
+// Whether `other` is as good an answer as the chosen one: as likely within the margin, of
+// another ploidy, and calling clearly more of the genome normal, so that the choice rests on
+// more than the commonest level being normal (on plausibility, or on the pure family's
+// precedence).
 bool close_to(const LevelSolution &chosen, const LevelSolution &other, double margin) {
     if (other.log_likelihood < chosen.log_likelihood - margin) return false;
     if (std::fabs(other.ploidy - chosen.ploidy) < RATIO_CLOSE_PLOIDY) return false;
-    if (!other.plausible) return other.normal_share >= chosen.normal_share;
-    return other.normal_share >= chosen.normal_share - RATIO_CLOSE_NORMAL_SHARE;
+    return other.normal_share >= chosen.normal_share + RATIO_CLOSE_NORMAL_SHARE;
 }
 
 std::string reading_text(const LevelSolution &s) {
@@ -88,12 +88,13 @@ std::string reading_text(const LevelSolution &s) {
 }  // namespace
 
 std::vector<std::string> solution_warnings(const std::vector<LevelSolution> &solutions,
-                                           double margin, bool purity_estimated) {
+                                           double margin, bool rule_chose,
+                                           bool purity_estimated) {
     std::vector<std::string> out;
     if (solutions.empty()) return out;
     const LevelSolution &chosen = solutions.front();
     const LevelSolution *close = nullptr;
-    for (std::size_t i = 1; i < solutions.size(); ++i)
+    for (std::size_t i = 1; rule_chose && i < solutions.size(); ++i)
         if (close_to(chosen, solutions[i], margin) &&
             (!close || solutions[i].log_likelihood > close->log_likelihood))
             close = &solutions[i];

@@ -25,9 +25,10 @@
 namespace copyhmm {
 
 constexpr double RATIO_MOST_ZERO_SHARE = 0.1;
-// Readings whose log-likelihoods differ by less than ln(runs) and whose normal states hold
-// shares within RATIO_CLOSE_NORMAL_SHARE of each other are ones the rule cannot tell apart
-// with confidence; RATIO_CLOSE_PLOIDY: the least difference in ploidy worth a warning.
+// A reading whose log-likelihood is within ln(runs) of the chosen one's, whose ploidy differs
+// by at least RATIO_CLOSE_PLOIDY and whose normal state holds at least RATIO_CLOSE_NORMAL_SHARE
+// more of the windows is as good an answer by the data that the rule set aside on a prior
+// (plausibility, the pure family's precedence): worth a warning naming it.
 constexpr double RATIO_CLOSE_NORMAL_SHARE = 0.1;
 constexpr double RATIO_CLOSE_PLOIDY = 0.5;
 // A purity read within this of RATIO_LOWEST_PURITY lies at the edge of its range.
@@ -48,10 +49,11 @@ std::size_t nearest_ploidy(const std::vector<Reading> &readings, double ploidy,
                            const std::vector<double> &K);
 
 // The warnings about ranked solutions (the chosen first), their log-likelihoods compared with
-// the margin: the likeliest other solution that is close (see above), named with what it
-// implies; and an estimated purity at the edge of its range.
+// the margin: when the rule chose (not a given ploidy), the likeliest other solution that is
+// close (see above), named with what it implies; and an estimated purity at the edge of its
+// range.
 std::vector<std::string> solution_warnings(const std::vector<LevelSolution> &solutions,
-                                           double margin, bool purity_estimated);
+                                           double margin, bool rule_chose, bool purity_estimated);
 
 }  // namespace copyhmm
 
