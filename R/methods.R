@@ -17,6 +17,7 @@ print.copyhmm_segmentation <- function(x, ...) {
         sep = "")
   }
   if (isTRUE(x$sex$present)) cat(sexes_text(x$sex$libraries), "\n", sep = "")
+  print_solutions(x$solutions)
   shown <- utils::head(x$segments, 10L)
   for (name in c("loc.start", "loc.end")) shown[[name]] <- coordinates_text(shown[[name]])
   print(shown, row.names = FALSE)
@@ -43,8 +44,24 @@ levels_text <- function(x) {
   how <- function(estimated) {
     if (is.na(estimated)) "" else if (estimated) " (estimated)" else " (given)"
   }
-  sprintf("c0 %.6g%s, purity %.4g%s, dispersion %.4g", x$c0, how(x$c0_estimated),
-          x$purity, how(x$purity_estimated), x$dispersion)
+  ploidy <- if (is.null(x$ploidy) || is.na(x$ploidy)) "" else sprintf(", ploidy %.3g", x$ploidy)
+  sprintf("c0 %.6g%s, purity %.4g%s%s, dispersion %.4g", x$c0, how(x$c0_estimated),
+          x$purity, how(x$purity_estimated), ploidy, x$dispersion)
+}
+
+# The first solutions, the chosen one marked, and how many more there are.
+print_solutions <- function(solutions, most = 5L) {
+  if (is.null(solutions) || nrow(solutions) == 0L) return(invisible())
+  shown <- utils::head(solutions, most)
+  table <- data.frame(c0 = signif(shown$c0, 5), purity = signif(shown$purity, 3),
+                      ploidy = round(shown$ploidy, 2), zero_share = round(shown$zero_share, 3),
+                      log_likelihood = round(shown$log_likelihood, 1),
+                      plausible = shown$plausible, chosen = ifelse(shown$chosen, "*", ""))
+  cat("solutions (readings of c0, purity and ploidy, the chosen first):\n")
+  print(table, row.names = FALSE)
+  if (nrow(solutions) > most) {
+    cat(sprintf("... %s more in $solutions\n", counted(nrow(solutions) - most, "solution")))
+  }
 }
 
 # Coordinates as whole numbers, never in scientific notation.

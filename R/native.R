@@ -15,6 +15,35 @@ native_buffer_sizes <- function() {
 error_bytes <- NULL
 setting_bytes <- NULL
 max_states <- NULL
+max_solutions <- NULL
+solution_values <- NULL
+warning_bytes <- NULL
+
+# Sizes of the buffers of the solutions: the most solutions, the values of each, the warnings.
+native_solution_sizes <- function() {
+  res <- .C("copyhmm_solution_sizes", max_solutions = integer(1), solution_values = integer(1),
+            warning_bytes = integer(1), PACKAGE = "copyhmm")
+  res[c("max_solutions", "solution_values", "warning_bytes")]
+}
+
+solution_columns <- c("c0", "purity", "ploidy", "zero_share", "normal_share", "log_likelihood",
+                      "plausible", "chosen")
+
+# The solutions as the routines hold them (a value per column, solution after solution) and
+# back; NULL for none.
+solutions_frame <- function(values, n) {
+  if (n == 0L) return(NULL)
+  m <- matrix(values[seq_len(n * solution_values)], nrow = n, byrow = TRUE)
+  out <- as.data.frame(m)
+  names(out) <- solution_columns
+  out$plausible <- out$plausible == 1
+  out$chosen <- out$chosen == 1
+  out
+}
+solutions_values <- function(solutions) {
+  if (is.null(solutions)) return(double(0))
+  as.double(t(as.matrix(data.frame(lapply(solutions[solution_columns], as.double)))))
+}
 
 # The text in a buffer up to its first 0 byte.
 buffer_text <- function(buf) {
@@ -93,7 +122,7 @@ native_table_check <- function(chrom, start, end, sample, control, covariates = 
 # The argument of segment_counts() behind each of the library's setting names.
 setting_argument <- c(states = "K", c0 = "c0", purity = "purity", alpha = "alpha",
                       beta = "beta", r = "r", p_mat = "p_mat", weights = "weights",
-                      model = "model")
+                      model = "model", ploidy = "ploidy")
 
 # The message with the argument as its subject where it is a predicate ("'c0' must be ..."),
 # before it otherwise ("'K': at least 2 states ...").
@@ -140,7 +169,7 @@ native_plan <- function(w, settings) {
   cov <- covariate_arguments(w)
   n_chrom <- length(w$names)
   sex <- if (is.null(settings$sex)) c(0L, 0L) else settings$sex
-  res <- .C("copyhmm_plan_sexes", n, as.integer(w$chrom), as.double(w$start),
+  res <- .C("copyhmm_plan_genome", n, as.integer(w$chrom), as.double(w$start),
             as.double(w$end), as.integer(w$sample), as.integer(w$control),
             as.character(settings$model),
             n_states = if (isTRUE(settings$default_states)) 0L else as.integer(S),
@@ -152,9 +181,10 @@ native_plan <- function(w, settings) {
             estimated = integer(2), unit = double(1), informative = integer(n),
             pos = double(n), n_knots = integer(1), knot_gc = double(n), knot_shift = double(n),
             names_argument(w$names), sex_codes = c(sex[[1]], 0L, sex[[2]], 0L, 0L),
-            sex_depths = double(4), chrom_sex = double(6L * n_chrom),
-            error = raw(error_bytes), setting = raw(setting_bytes), NAOK = TRUE,
-            PACKAGE = "copyhmm")
+            sex_depths = double(4), chrom_sex = double(6L * n_chrom), given(settings$ploidy),
+            n_solutions = integer(1), solutions = double(max_solutions * solution_values),
+            warnings = raw(warning_bytes), error = raw(error_bytes),
+            setting = raw(setting_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   message <- buffer_text(res$error)
   if (nzchar(message)) {
     setting <- buffer_text(res$setting)
@@ -171,7 +201,9 @@ native_plan <- function(w, settings) {
        informative = res$informative == 1L, pos = res$pos,
        gc_curve = data.frame(gc = res$knot_gc[seq_len(res$n_knots)],
                              shift = res$knot_shift[seq_len(res$n_knots)]),
-       sex = plan_sex(res$sex_codes, res$sex_depths, res$chrom_sex, w$names))
+       sex = plan_sex(res$sex_codes, res$sex_depths, res$chrom_sex, w$names),
+       solutions = solutions_frame(res$solutions, res$n_solutions),
+       warnings = strsplit(buffer_text(res$warnings), "\n", fixed = TRUE)[[1]])
 }
 
 # The chromosome names as the routines take them, each followed by a tab.
@@ -265,7 +297,8 @@ native_write <- function(format, path, x) {
   # A segmentation read back from the program's tables has no curve (they do not hold it).
   curve <- if (is.null(x$gc_curve)) data.frame(gc = double(0), shift = double(0)) else x$gc_curve
   sex <- sex_arguments(x$sex)
-  res <- .C("copyhmm_write_sexes", as.character(format), as.character(path),
+  solutions <- solutions_values(x$solutions)
+  res <- .C("copyhmm_write_genome", as.character(format), as.character(path),
             as.character(x$id), nrow(w), names_argument(names),
             match(w$chrom, names), as.double(w$start), as.double(w$end), as.integer(w$sample),
             as.integer(w$control), as.integer(state), as.character(x$model), length(x$K),
@@ -274,7 +307,9 @@ native_write <- function(format, path, x) {
             as.integer(fit_counts), as.double(fit_values), cov$present, cov$gc,
             cov$n_fraction, cov$mappability, nrow(curve), as.double(curve$gc),
             as.double(curve$shift), sex$codes, sex$depths, sex$chrom_sex,
-            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+            as.integer(length(solutions) / solution_values),
+            if (length(solutions)) solutions else double(1), error = raw(error_bytes),
+            NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
 }
 

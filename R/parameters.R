@@ -18,7 +18,7 @@ check_model <- function(model) {
 
 # The settings of a plan: K given or the model's default states, the rest NULL or given.
 plan_settings <- function(model, K, c0 = NULL, purity = NULL, alpha = NULL, beta = NULL,
-                          r = NULL, p_mat = NULL, weights = NULL) {
+                          r = NULL, p_mat = NULL, weights = NULL, ploidy = NULL) {
   if (identical(model, c("ratio", "specified"))) model <- "ratio"
   check_model(model)
   default_states <- is.null(K) && is.null(p_mat) && is.null(weights)
@@ -28,7 +28,7 @@ plan_settings <- function(model, K, c0 = NULL, purity = NULL, alpha = NULL, beta
     fail("'K' must be a numeric vector of copy-ratio multipliers, one per state, without NA")
   }
   S <- length(K)
-  for (name in c("c0", "purity", "alpha", "beta", "r")) check_single_number(get(name), name)
+  for (name in c("c0", "purity", "alpha", "beta", "r", "ploidy")) check_single_number(get(name), name)
   if (!is.null(p_mat) &&
       (!is.numeric(p_mat) || !is.matrix(p_mat) || any(dim(p_mat) != S) || anyNA(p_mat))) {
     fail("'p_mat' must be a %d x %d numeric matrix without NA, one row and column per state",
@@ -38,7 +38,7 @@ plan_settings <- function(model, K, c0 = NULL, purity = NULL, alpha = NULL, beta
     fail("'weights' must hold %d numbers, one per state", S)
   }
   list(model = model, K = as.double(K), c0 = c0, purity = purity, alpha = alpha, beta = beta,
-       r = r, p_mat = p_mat, weights = weights, default_states = default_states)
+       r = r, p_mat = p_mat, weights = weights, ploidy = ploidy, default_states = default_states)
 }
 
 # A sex setting as the library's code: 0 read from the counts ("auto"), 1 female, 2 male.
@@ -48,6 +48,21 @@ sex_code <- function(value, name) {
     fail("'%s' must be \"female\", \"male\" or \"auto\"", name)
   }
   match(value, choices) - 1L
+}
+
+# A row of a segmentation's solutions taken as its c0 and purity; none given, the settings as
+# they are. Giving c0, purity or ploidy beside it is refused.
+solution_settings <- function(solution, c0, purity, ploidy) {
+  if (is.null(solution)) return(list(c0 = c0, purity = purity))
+  if (!is.data.frame(solution) || nrow(solution) != 1L ||
+      !all(c("c0", "purity") %in% names(solution))) {
+    fail("'solution' must be one row of a segmentation's solutions, such as fit$solutions[2, ]")
+  }
+  given <- c(c0 = !is.null(c0), purity = !is.null(purity), ploidy = !is.null(ploidy))
+  if (any(given)) {
+    fail("'solution' gives c0 and purity; do not give '%s' beside it", names(given)[given][1])
+  }
+  list(c0 = as.double(solution$c0), purity = as.double(solution$purity))
 }
 
 # A trace-log path that can be appended to, checked without creating anything.

@@ -17,8 +17,13 @@ read_segmentation <- function(prefix, states = NULL) {
                             params = ".params.tsv"))
   names(files) <- c("windows", "segments", "params")
   windows <- read_program_table(files[["windows"]], "windows", windows_table_columns)
+  params_lines <- program_lines(files[["params"]], "parameters")
+  sexes <- params_sexes(params_lines)
+  params_lines <- params_lines[!startsWith(params_lines, "# ")]
+  blank <- match("", params_lines, nomatch = length(params_lines) + 1L)
   params <- read_program_table(files[["params"]], "parameters", params_table_columns,
-                               comment = "#")
+                               params_lines[seq_len(blank - 1L)])
+  solutions <- read_solutions(files[["params"]], params_lines[-seq_len(blank)])
   if (nrow(params) == 0L) fail("parameters file '%s' lists no chromosome", files[["params"]])
   segments <- as.data.frame(unclass(read_cohort_segments(files[["segments"]])))
   attr(segments, "ids") <- NULL
@@ -37,8 +42,9 @@ read_segmentation <- function(prefix, states = NULL) {
     purity_estimated = NA, dispersion = NA_real_, deletion_level = NULL, K = K,
     copy_numbers = state_copy_numbers(windows, K, files[["windows"]], !is.null(states)),
     start = list(alpha = first$alpha_start, beta = first$beta_start, r = first$r_start),
-    unit = first$unit, sample_sex = params_sexes(files[["params"]])[["sample"]],
-    control_sex = params_sexes(files[["params"]])[["control"]], dropped = sum(is.na(windows$state)), log_file = NA_character_,
+    unit = first$unit, sample_sex = sexes[["sample"]], control_sex = sexes[["control"]],
+    solutions = solutions, ploidy = chosen_ploidy(solutions), dropped = sum(is.na(windows$state)),
+    log_file = NA_character_,
     id = if (nrow(segments) > 0L) segments$ID[1] else basename(prefix)),
     class = "copyhmm_segmentation")
 }
@@ -53,20 +59,39 @@ params_table_columns <- c(chrom = "character", windows = "integer", fitted = "in
                     at_cap = "logical", c0 = "numeric", purity = "numeric", unit = "numeric",
                     alpha_start = "numeric", beta_start = "numeric", r_start = "numeric")
 
-read_program_table <- function(file, what, classes, comment = "") {
+program_lines <- function(file, what) {
   if (!file.exists(file)) fail("%s file '%s' does not exist", what, file)
-  header <- readLines(file, n = 1L, warn = FALSE)
+  readLines(file, warn = FALSE)
+}
+
+# A table of the program's from its file, or from the lines given (the part of the file that
+# holds it).
+read_program_table <- function(file, what, classes, lines = NULL) {
+  header <- if (is.null(lines)) {
+    if (!file.exists(file)) fail("%s file '%s' does not exist", what, file)
+    readLines(file, n = 1L, warn = FALSE)
+  } else lines[1]
   if (!identical(header, paste(names(classes), collapse = "\t"))) {
     fail("%s file '%s' does not have the columns %s", what, file,
          paste(names(classes), collapse = " "))
   }
-  utils::read.delim(file, colClasses = classes, na.strings = "NA", quote = "",
-                    comment.char = comment, check.names = FALSE)
+  read <- function(...) utils::read.delim(..., colClasses = classes, na.strings = "NA",
+                                          quote = "", comment.char = "", check.names = FALSE)
+  if (is.null(lines)) read(file) else read(text = lines)
+}
+
+# The solutions the params file lists after its blank line; NULL when it lists none.
+read_solutions <- function(file, lines) {
+  if (length(lines) == 0L) return(NULL)
+  classes <- c(solution = "integer", c0 = "numeric", purity = "numeric", ploidy = "numeric",
+               zero_share = "numeric", normal_share = "numeric", log_likelihood = "numeric",
+               plausible = "logical", chosen = "logical")
+  read_program_table(file, "parameters", classes, lines)[solution_columns]
 }
 
 # The sexes of the params file's "# sexes: sample S (...), control S (...)" line; NA without it.
-params_sexes <- function(file) {
-  line <- grep("^# sexes: ", readLines(file, warn = FALSE), value = TRUE)
+params_sexes <- function(lines) {
+  line <- grep("^# sexes: ", lines, value = TRUE)
   sex <- function(library) {
     if (length(line) == 0L) return(NA_character_)
     sub(sprintf(".*%s (\\w+) .*", library), "\\1", line[1])

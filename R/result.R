@@ -39,12 +39,19 @@ build_result <- function(windows, plan, fits, log_file, id) {
     sex = plan$sex,
     sample_sex = plan$sex$libraries$sex[1],
     control_sex = plan$sex$libraries$sex[2],
+    solutions = plan$solutions,
+    ploidy = chosen_ploidy(plan$solutions),
     dropped = sum(!plan$informative),
     masked = sum(dropped & plan$informative),
     log_file = log_file,
     id = id,
     seconds = vapply(fits, `[[`, double(1), "seconds")),
     class = "copyhmm_segmentation")
+}
+
+# The chosen solution's ploidy; NA without solutions.
+chosen_ploidy <- function(solutions) {
+  if (is.null(solutions) || !any(solutions$chosen)) NA_real_ else solutions$ploidy[solutions$chosen][1]
 }
 
 # Coordinates as integers when every end fits R's integer type, so that they print and paste in

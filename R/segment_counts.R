@@ -5,11 +5,14 @@
 segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
                            control = NULL, model = c("ratio", "specified"), K = NULL,
                            c0 = NULL, purity = NULL, alpha = NULL, beta = NULL, r = NULL,
-                           p_mat = NULL, weights = NULL, sample_sex = "auto",
-                           control_sex = "auto", log_file = tempfile("copyhmm-", fileext = ".log"), id = "sample",
+                           p_mat = NULL, weights = NULL, ploidy = NULL, solution = NULL,
+                           sample_sex = "auto", control_sex = "auto",
+                           log_file = tempfile("copyhmm-", fileext = ".log"), id = "sample",
                            cores = 1L, BPPARAM = NULL, progress = interactive()) {
   windows <- as_windows(x, chrom, start, end, sample, control)
-  settings <- plan_settings(model, K, c0, purity, alpha, beta, r, p_mat, weights)
+  picked <- solution_settings(solution, c0, purity, ploidy)
+  settings <- plan_settings(model, K, picked$c0, picked$purity, alpha, beta, r, p_mat, weights,
+                            ploidy)
   settings$sex <- c(sample = sex_code(sample_sex, "sample_sex"),
                     control = sex_code(control_sex, "control_sex"))
   check_id(id)
@@ -22,6 +25,7 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
   }
   if (progress) report_start(windows, settings)
   plan <- native_plan(coded_windows(windows), settings)
+  for (w in plan$warnings) warning(sprintf("copyhmm: %s", w), call. = FALSE)
 
   jobs <- chromosome_jobs(windows, plan)
   if (progress) report_plan(windows, plan)

@@ -9,4 +9,5 @@
   }
   # Read once per process; the namespace, sealed after this hook, keeps them fixed.
   list2env(native_buffer_sizes(), envir = topenv(environment()))
+  list2env(native_solution_sizes(), envir = topenv(environment()))
 }

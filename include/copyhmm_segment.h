@@ -42,6 +42,12 @@ extern "C" {
 #define COPYHMM_ERROR_BYTES 2048
 #define COPYHMM_SETTING_BYTES 32
 #define COPYHMM_MAX_STATES 32
+/* The most solutions (readings of c0, purity and ploidy) a plan reports, and the values of
+ * each: c0, purity, ploidy, zero_share, normal_share, log_likelihood, plausible, chosen.
+ * (Since API 7.) */
+#define COPYHMM_MAX_SOLUTIONS 64
+#define COPYHMM_SOLUTION_VALUES 8
+#define COPYHMM_WARNING_BYTES 4096
 
 /* K_vec[0 .. n_states-1] receives the default multipliers for n_states >= 2 states. */
 COPYHMM_API void copyhmm_default_multipliers(int *n_states, double *K_vec);
@@ -306,29 +312,43 @@ COPYHMM_API void copyhmm_write_gc_curve(char **format, char **path, char **id, i
  *   names       the chromosome names, each followed by a tab
  *   sex_codes   5 elements: the sample's sex (0 unknown, 1 female, 2 male), 1 when it was read
  *               from the counts, the control's two, 1 when the table has chrX or chrY; on entry
- *               to copyhmm_plan_sexes sex_codes[0] and sex_codes[2] give the sexes (0: read)
+ *               to copyhmm_plan_genome sex_codes[0] and sex_codes[2] give the sexes (0: read)
  *   sex_depths  4 elements: the sample's chrX and chrY depth against its autosomes, the
  *               control's (NaN: not measured)
  *   chrom_sex   6 per chromosome c at 6c: kind (0 autosome, 1 X, 2 Y), ratio shift, copies per
  *               copy ratio, the sample's normal copies, 1 when fitted, c0 on the chromosome
  *               (the value copyhmm_fit_job takes as levels[0] for that chromosome's job)
- * copyhmm_plan_covariates with names, returning the sexes; sex_depths and chrom_sex are
- * filled when sex_codes[4] is 1; and it may choose the states:
- *   n_states    n_states[0] 0 for the model's default states, which the plan extends with the
- *               states the windows need (high-level amplifications, see docs/models.md) when
- *               p_mat and weights are not given either; receives the planned number S
+ *   n_states    (copyhmm_plan_genome) n_states[0] 0 for the model's default states, which
+ *               the plan extends with the states the windows need (high-level amplifications,
+ *               see docs/models.md) when p_mat and weights are not given either; receives the
+ *               planned number S
  *   K           COPYHMM_MAX_STATES elements: the given states, receiving the planned ones
  *   p_mat       COPYHMM_MAX_STATES^2 elements and weights COPYHMM_MAX_STATES, read and written
- *               as copyhmm_plan_covariates does for the S planned states: */
-COPYHMM_API void copyhmm_plan_sexes(int *n, int *chrom, double *start, double *end, int *sample,
-                                    int *control, char **model, int *n_states, double *K,
-                                    double *levels, double *start_values, double *p_mat,
-                                    double *weights, int *present, double *gc,
-                                    double *n_fraction, double *mappability, int *estimated,
-                                    double *unit, int *informative, double *pos, int *n_knots,
-                                    double *knot_gc, double *knot_shift, unsigned char *names,
-                                    int *sex_codes, double *sex_depths, double *chrom_sex,
-                                    unsigned char *error, unsigned char *error_setting);
+ *               as copyhmm_plan_covariates does for the S planned states
+ * The ratio model's solutions (since API 7): the readings of c0, purity and ploidy the model
+ * considered, ranked, the chosen first; their ploidy is the tumour's mean copy number over the
+ * windows, and a reading that puts more than a tenth of the windows at 0 copies is implausible
+ * and ranked after the plausible ones (docs/models.md):
+ *   ploidy       ploidy[0]: NaN, or the ploidy whose nearest solution is taken instead of the
+ *                rule's choice
+ *   n_solutions  receives the number of solutions m, 0 for a model without them
+ *   solutions    COPYHMM_MAX_SOLUTIONS * COPYHMM_SOLUTION_VALUES elements; solution j < m
+ *                receives c0, purity, ploidy, zero_share, normal_share, log_likelihood,
+ *                plausible (1 or 0), chosen (1 or 0) at j * COPYHMM_SOLUTION_VALUES
+ *   warnings     COPYHMM_WARNING_BYTES, receiving the plan's warnings (an ambiguous reading, a
+ *                purity at the edge of its range), each ended by a line end; "" for none
+ * copyhmm_plan_covariates with all of these: */
+COPYHMM_API void copyhmm_plan_genome(int *n, int *chrom, double *start, double *end, int *sample,
+                                     int *control, char **model, int *n_states, double *K,
+                                     double *levels, double *start_values, double *p_mat,
+                                     double *weights, int *present, double *gc,
+                                     double *n_fraction, double *mappability, int *estimated,
+                                     double *unit, int *informative, double *pos, int *n_knots,
+                                     double *knot_gc, double *knot_shift, unsigned char *names,
+                                     int *sex_codes, double *sex_depths, double *chrom_sex,
+                                     double *ploidy, int *n_solutions, double *solutions,
+                                     unsigned char *warnings, unsigned char *error,
+                                     unsigned char *error_setting);
 /* copyhmm_collect_covariates with the plan's sexes: */
 COPYHMM_API void copyhmm_collect_sexes(int *n, int *chrom, double *start, double *end,
                                        int *sample, int *control, int *state, char **model,
@@ -340,17 +360,21 @@ COPYHMM_API void copyhmm_collect_sexes(int *n, int *chrom, double *start, double
                                        int *state_copy_number, int *n_segments, int *seg_first,
                                        int *seg_last, int *seg_windows, int *seg_state,
                                        double *seg_mean, unsigned char *error);
-/* copyhmm_write_gc_curve with the plan's sexes (the params format adds their line): */
-COPYHMM_API void copyhmm_write_sexes(char **format, char **path, char **id, int *n,
-                                     unsigned char *names, int *chrom, double *start,
-                                     double *end, int *sample, int *control, int *state,
-                                     char **model, int *n_states, double *K, double *levels,
-                                     double *start_values, double *unit, int *fit_counts,
-                                     double *fit_values, int *present, double *gc,
-                                     double *n_fraction, double *mappability, int *n_knots,
-                                     double *knot_gc, double *knot_shift, int *sex_codes,
-                                     double *sex_depths, double *chrom_sex,
-                                     unsigned char *error);
+/* copyhmm_write_gc_curve with the plan's sexes and solutions, which the format "params" writes
+ * after its table of chromosomes (the sexes' line, then a blank line and the solutions):
+ *   sex_codes .. chrom_sex  as copyhmm_plan_genome gives them
+ *   n_solutions             n_solutions[0], the solutions, 0 to COPYHMM_MAX_SOLUTIONS
+ *   solutions               their values as copyhmm_plan_genome gives them */
+COPYHMM_API void copyhmm_write_genome(char **format, char **path, char **id, int *n,
+                                      unsigned char *names, int *chrom, double *start,
+                                      double *end, int *sample, int *control, int *state,
+                                      char **model, int *n_states, double *K, double *levels,
+                                      double *start_values, double *unit, int *fit_counts,
+                                      double *fit_values, int *present, double *gc,
+                                      double *n_fraction, double *mappability, int *n_knots,
+                                      double *knot_gc, double *knot_shift, int *sex_codes,
+                                      double *sex_depths, double *chrom_sex, int *n_solutions,
+                                      double *solutions, unsigned char *error);
 /* Checks id[0] as the ID column of the outputs: not empty, no tab or line end; a refusal names
  * the setting "id" in error_setting. */
 COPYHMM_API void copyhmm_check_id(char **id, unsigned char *error, unsigned char *error_setting);
@@ -368,6 +392,11 @@ COPYHMM_API void copyhmm_check_outputs_apart(int *n_inputs, char **input_argumen
  *   setting_bytes[0]  receives COPYHMM_SETTING_BYTES;
  *   max_states[0]     receives COPYHMM_MAX_STATES. */
 COPYHMM_API void copyhmm_buffer_sizes(int *error_bytes, int *setting_bytes, int *max_states);
+/* The sizes of the solutions' buffers likewise (since API 7): max_solutions[0] receives
+ * COPYHMM_MAX_SOLUTIONS, solution_values[0] COPYHMM_SOLUTION_VALUES, warning_bytes[0]
+ * COPYHMM_WARNING_BYTES. */
+COPYHMM_API void copyhmm_solution_sizes(int *max_solutions, int *solution_values,
+                                        int *warning_bytes);
 
 /* The threads each chromosome's fit takes when several fits share the threads (since API 4):
  *   threads  the threads (R: the cores) the whole segmentation may use

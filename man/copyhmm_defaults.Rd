@@ -82,7 +82,25 @@ default_multipliers(n_states = 4L)
     within that margin, those whose normal state holds (within 1\%) the most runs, then the
     coarser, then the higher purity. A genome mostly gained by half is thus read as gained, not
     as normal at a purity of two thirds; when the levels are all a factor of two apart, the
-    commonest is normal. A \code{c0} or \code{purity} given is used as it is. Measured on 39
+    commonest is normal. A pure reading without a window at the normal level gives way to an
+    impure one within the margin (over all runs) that has them: at low depth and purity the
+    impure ladder's levels lie as a pure ladder's of higher copy numbers would, and that reading
+    calls every window gained. A reading that puts more than a tenth of the windows at 0 copies
+    is implausible (homozygous deletions remove genes a cell needs, and span well under a
+    percent of a tumour's genome; far more is the ladder read a rung or two too high, one-copy
+    losses or the 2-copy regions of a doubled genome taken for 0 copies): when the rule falls on
+    one, it chooses again among the plausible readings, the coarser reading (twice the step, the
+    normal level kept) of an implausible finer one added. Every reading considered is in the
+    result's \code{solutions} with its ploidy (the tumour's mean copy number over the windows,
+    weighted by window) and its shares at 0 and 2 copies, the chosen first; \code{ploidy =}
+    takes the solution of the nearest ploidy, \code{solution =} one row. A warning names a
+    solution as likely (within the margin) of another ploidy (by at least 0.5) calling at least
+    a tenth more of the windows normal, and an estimated purity within 0.01 of its lowest, 0.05.
+    Measured (\code{bench/copy_numbers.R}, 3 seeds): a whole-genome-doubled tumour (ploidy 3.7,
+    purity 0.6) went from windows right 0.001 (24\% called 0 copies) to 0.991, DNAcopy 0.991;
+    the combined worst case (negative-binomial size 20, waves, depth 8, purity 0.45, outliers,
+    3\% homozygous deletions) from 0.004 to above DNAcopy's 0.860. A \code{c0} or
+    \code{purity} given is used as it is. Measured on 39
     simulated genomes of an independent simulator: \code{c0} within 0.7\% of the truth on every
     one (depth 5 with losses included), purity within 0.003 at 0.6 and 0.3. The full rules and
     reasons are in \file{docs/models.md} of the source repository.}

@@ -14,7 +14,8 @@ the library, from reading the table to writing the output files.
 segment_counts(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
                control = NULL, model = c("ratio", "specified"), K = NULL, c0 = NULL,
                purity = NULL, alpha = NULL, beta = NULL, r = NULL, p_mat = NULL,
-               weights = NULL, sample_sex = "auto", control_sex = "auto",
+               weights = NULL, ploidy = NULL, solution = NULL, sample_sex = "auto",
+               control_sex = "auto",
                log_file = tempfile("copyhmm-", fileext = ".log"), id = "sample",
                cores = 1L, BPPARAM = NULL, progress = interactive())
 }
@@ -61,6 +62,12 @@ segment_counts(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
     twice the ratio), their copy ratio 1 at the sample's normal and their copy numbers counted
     against it (a male's chrX normal at 1 copy); chrY is not fitted where either library is
     female (no state). An unknown sex leaves chrX and chrY fitted as autosomes.}
+  \item{ploidy}{ratio model only: take the solution (see \code{solutions} below) whose ploidy is
+    nearest this one, above 0 and at most 6, instead of the rule's choice (the likelier of
+    equally near ones).}
+  \item{solution}{one row of a segmentation's \code{solutions}, such as
+    \code{fit$solutions[2, ]}: its \code{c0} and \code{purity} are given, as with \code{c0 =}
+    and \code{purity =} (not beside them, nor beside \code{ploidy}).}
   \item{log_file}{path of the trace log, appended to: the trace of each chromosome's fit, in
     genomic order.}
   \item{id}{the sample's name, the \code{ID} column of the segments; the writers refuse an empty
@@ -162,6 +169,16 @@ An object of class \code{copyhmm_segmentation}, a list with
   \item{model}{the emission model used.}
   \item{c0, c0_estimated}{the scale used and whether it was estimated.}
   \item{purity, purity_estimated}{the tumour purity used and whether it was estimated.}
+  \item{solutions}{ratio model: a data frame of the readings of the genome's levels the model
+    considered, ranked, the chosen first: \code{c0}, \code{purity}, \code{ploidy} (the tumour's
+    mean copy number over the windows), \code{zero_share} and \code{normal_share} (the shares of
+    the windows at 0 and at 2 copies), \code{log_likelihood}, \code{plausible} (at most a tenth
+    of the windows at 0 copies) and \code{chosen}; plausible solutions come before implausible
+    ones, each by log-likelihood. The rule and its reasons are in
+    \code{\link{copyhmm_defaults}}. \code{NULL} under the specified model. A warning names
+    another solution when it fits about as well, has another ploidy and calls clearly more of
+    the genome normal, and when an estimated purity lies at the edge of its range.}
+  \item{ploidy}{the chosen solution's ploidy; \code{NA} without solutions.}
   \item{dispersion}{the genome's overdispersion of the sample counts as the model measures it
     (0 under the specified model, which has none).}
   \item{K, start, unit}{the multipliers, the starting values and the coordinate unit used.}

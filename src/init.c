@@ -96,21 +96,21 @@ static R_NativePrimitiveArgType write_gc_curve_types[27] = {
     STRSXP,  STRSXP,  STRSXP,  INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,
     INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, RAWSXP};
-static R_NativePrimitiveArgType plan_sexes_types[30] = {
+static R_NativePrimitiveArgType plan_genome_types[34] = {
     INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP,  STRSXP, INTSXP, REALSXP,
     REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, RAWSXP,  INTSXP, REALSXP,
-    REALSXP, RAWSXP,  RAWSXP};
+    REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP,  RAWSXP,  RAWSXP};
 static R_NativePrimitiveArgType collect_sexes_types[32] = {
     INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, INTSXP,  STRSXP, INTSXP,  REALSXP,
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP,  REALSXP,
     REALSXP, REALSXP, REALSXP, INTSXP,  INTSXP,  INTSXP, INTSXP,  INTSXP,  INTSXP,  INTSXP,
     REALSXP, RAWSXP};
-static R_NativePrimitiveArgType write_sexes_types[30] = {
+static R_NativePrimitiveArgType write_genome_types[32] = {
     STRSXP,  STRSXP,  STRSXP,  INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,
     INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,
-    REALSXP, REALSXP, RAWSXP};
+    REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP};
 static R_NativePrimitiveArgType check_id_types[3] = {STRSXP, RAWSXP, RAWSXP};
 static R_NativePrimitiveArgType cohort_seg_types[4] = {INTSXP, STRSXP, STRSXP, RAWSXP};
 static R_NativePrimitiveArgType outputs_apart_types[7] = {INTSXP, STRSXP, STRSXP, INTSXP,
@@ -123,6 +123,7 @@ static R_NativePrimitiveArgType gene_calls_types[11] = {INTSXP, STRSXP, REALSXP,
                                                         INTSXP, INTSXP, RAWSXP};
 static R_NativePrimitiveArgType buffer_sizes_types[3] = {INTSXP, INTSXP, INTSXP};
 static R_NativePrimitiveArgType threads_per_fit_types[3] = {INTSXP, INTSXP, INTSXP};
+static R_NativePrimitiveArgType solution_sizes_types[3] = {INTSXP, INTSXP, INTSXP};
 
 static R_NativePrimitiveArgType pool_normals_types[6] = {INTSXP, INTSXP, REALSXP,
                                                          STRSXP, INTSXP, RAWSXP};
@@ -164,9 +165,10 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_collect_covariates", (DL_FUNC)&copyhmm_collect_covariates, 29,
      collect_covariates_types},
     {"copyhmm_write_gc_curve", (DL_FUNC)&copyhmm_write_gc_curve, 27, write_gc_curve_types},
-    {"copyhmm_plan_sexes", (DL_FUNC)&copyhmm_plan_sexes, 30, plan_sexes_types},
+    {"copyhmm_plan_genome", (DL_FUNC)&copyhmm_plan_genome, 34, plan_genome_types},
     {"copyhmm_collect_sexes", (DL_FUNC)&copyhmm_collect_sexes, 32, collect_sexes_types},
-    {"copyhmm_write_sexes", (DL_FUNC)&copyhmm_write_sexes, 30, write_sexes_types},
+    {"copyhmm_write_genome", (DL_FUNC)&copyhmm_write_genome, 32, write_genome_types},
+    {"copyhmm_solution_sizes", (DL_FUNC)&copyhmm_solution_sizes, 3, solution_sizes_types},
     {"copyhmm_check_id", (DL_FUNC)&copyhmm_check_id, 3, check_id_types},
     {"copyhmm_cohort_seg", (DL_FUNC)&copyhmm_cohort_seg, 4, cohort_seg_types},
     {"copyhmm_check_outputs_apart", (DL_FUNC)&copyhmm_check_outputs_apart, 7, outputs_apart_types},

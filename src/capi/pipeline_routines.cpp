@@ -124,6 +124,41 @@ void store_gc_curve(const GcCurve &curve, std::size_t room, int *n_knots, double
     std::copy(curve.gc.begin(), curve.gc.end(), knot_gc);
     std::copy(curve.shift.begin(), curve.shift.end(), knot_shift);
 }
+// The solutions as the caller holds them: COPYHMM_SOLUTION_VALUES values each, in the order of
+// copyhmm_segment.h, at most COPYHMM_MAX_SOLUTIONS.
+void store_solutions(const std::vector<LevelSolution> &from, int *n_solutions, double *out) {
+    const std::size_t n = std::min<std::size_t>(from.size(), COPYHMM_MAX_SOLUTIONS);
+    n_solutions[0] = static_cast<int>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const LevelSolution &s = from[i];
+        const double values[COPYHMM_SOLUTION_VALUES] = {
+            s.c0, s.purity, s.ploidy, s.zero_share, s.normal_share, s.log_likelihood,
+            s.plausible ? 1.0 : 0.0, s.chosen ? 1.0 : 0.0};
+        std::copy(values, values + COPYHMM_SOLUTION_VALUES, out + i * COPYHMM_SOLUTION_VALUES);
+    }
+}
+
+std::vector<LevelSolution> solutions_of(int n_solutions, const double *values) {
+    if (n_solutions < 0 || n_solutions > COPYHMM_MAX_SOLUTIONS)
+        throw std::runtime_error("the solutions must number 0 to " +
+                                 std::to_string(COPYHMM_MAX_SOLUTIONS));
+    std::vector<LevelSolution> out(static_cast<std::size_t>(n_solutions));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double *v = values + i * COPYHMM_SOLUTION_VALUES;
+        out[i] = LevelSolution{v[0], v[1], v[2], v[3], v[4], v[5], v[6] != 0.0, v[7] != 0.0};
+    }
+    return out;
+}
+
+// The warnings, one per line, into a buffer of COPYHMM_WARNING_BYTES; cut at the buffer's end.
+void store_warnings(const std::vector<std::string> &warnings, unsigned char *out) {
+    std::string text;
+    for (const std::string &w : warnings) text += w + "\n";
+    const std::size_t n = std::min<std::size_t>(text.size(), COPYHMM_WARNING_BYTES - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+}
+
 // The fit settings of a plan as the caller holds them.
 FitSettings fit_settings(const char *model, int S, const double *K, const double *levels,
                          const double *start, const double *p_mat, const double *weights) {
@@ -337,15 +372,17 @@ void copyhmm_plan(int *n, int *chrom, double *start, double *end, int *sample, i
                             error_setting);
 }
 
-// The plan of a genome; with states_planned, n_states[0] 0 asks for the model's default states
-// (extended as the data need) and n_states, K, p_mat and weights receive the planned ones.
+// The plan of a genome. With states_planned, n_states[0] 0 asks for the model's default
+// states (extended as the data need) and n_states, K, p_mat and weights receive the planned
+// ones. Null sex_codes, ploidy, solutions or warnings: that part is neither read nor returned.
 static void plan_routine(int *n, int *chrom, double *start, double *end, int *sample,
                          int *control, char **model, int *n_states, double *K, double *levels,
                          double *start_values, double *p_mat, double *weights, int *present,
                          double *gc, double *n_fraction, double *mappability, int *estimated,
                          double *unit, int *informative, double *pos, int *n_knots,
                          double *knot_gc, double *knot_shift, unsigned char *names,
-                         int *sex_codes, double *sex_depths, double *chrom_sex,
+                         int *sex_codes, double *sex_depths, double *chrom_sex, double *ploidy,
+                         int *n_solutions, double *solutions, unsigned char *warnings,
                          unsigned char *error, unsigned char *error_setting, bool states_planned) {
     guarded(error, error_setting, [&] {
         const int S = n_states[0];
@@ -357,6 +394,7 @@ static void plan_routine(int *n, int *chrom, double *start, double *end, int *sa
         s.alpha = given(start_values[0]);
         s.beta = given(start_values[1]);
         s.r = given(start_values[2]);
+        if (ploidy) s.ploidy = given(ploidy[0]);
         if (!std::isnan(p_mat[0])) s.p_mat.assign(p_mat, p_mat + static_cast<std::size_t>(S) * S);
         if (!std::isnan(weights[0])) s.weights.assign(weights, weights + S);
         if (sex_codes) {
@@ -372,6 +410,8 @@ static void plan_routine(int *n, int *chrom, double *start, double *end, int *sa
             for (std::size_t k = 0; k < plan.fit.K.size(); ++k) K[k] = plan.fit.K[k];
         }
         if (sex_codes) store_sex(plan, sex_codes, sex_depths, chrom_sex);
+        if (solutions) store_solutions(plan.solutions, n_solutions, solutions);
+        if (warnings) store_warnings(plan.warnings, warnings);
         store_fit_settings(plan.fit, levels, start_values, p_mat, weights);
         store_gc_curve(plan.fit.gc_curve, knot_gc ? static_cast<std::size_t>(n[0]) : 0, n_knots,
                        knot_gc, knot_shift);
@@ -398,21 +438,23 @@ void copyhmm_plan_covariates(int *n, int *chrom, double *start, double *end, int
     plan_routine(n, chrom, start, end, sample, control, model, n_states, K, levels,
                  start_values, p_mat, weights, present, gc, n_fraction, mappability, estimated,
                  unit, informative, pos, n_knots, knot_gc, knot_shift, nullptr, nullptr, nullptr,
-                 nullptr, error, error_setting, false);
+                 nullptr, nullptr, nullptr, nullptr, nullptr, error, error_setting, false);
 }
 
-void copyhmm_plan_sexes(int *n, int *chrom, double *start, double *end, int *sample,
-                        int *control, char **model, int *n_states, double *K, double *levels,
-                        double *start_values, double *p_mat, double *weights, int *present,
-                        double *gc, double *n_fraction, double *mappability, int *estimated,
-                        double *unit, int *informative, double *pos, int *n_knots,
-                        double *knot_gc, double *knot_shift, unsigned char *names,
-                        int *sex_codes, double *sex_depths, double *chrom_sex,
-                        unsigned char *error, unsigned char *error_setting) {
+void copyhmm_plan_genome(int *n, int *chrom, double *start, double *end, int *sample,
+                         int *control, char **model, int *n_states, double *K, double *levels,
+                         double *start_values, double *p_mat, double *weights, int *present,
+                         double *gc, double *n_fraction, double *mappability, int *estimated,
+                         double *unit, int *informative, double *pos, int *n_knots,
+                         double *knot_gc, double *knot_shift, unsigned char *names,
+                         int *sex_codes, double *sex_depths, double *chrom_sex, double *ploidy,
+                         int *n_solutions, double *solutions, unsigned char *warnings,
+                         unsigned char *error, unsigned char *error_setting) {
     plan_routine(n, chrom, start, end, sample, control, model, n_states, K, levels,
                  start_values, p_mat, weights, present, gc, n_fraction, mappability, estimated,
                  unit, informative, pos, n_knots, knot_gc, knot_shift, names, sex_codes,
-                 sex_depths, chrom_sex, error, error_setting, true);
+                 sex_depths, chrom_sex, ploidy, n_solutions, solutions, warnings, error,
+                 error_setting, true);
 }
 
 void copyhmm_fit_job(char **model, int *n_states, double *K, double *levels,
@@ -550,19 +592,20 @@ void copyhmm_write_gc_curve(char **format, char **path, char **id, int *n, unsig
                             double *fit_values, int *present, double *gc, double *n_fraction,
                             double *mappability, int *n_knots, double *knot_gc,
                             double *knot_shift, unsigned char *error) {
-    copyhmm_write_sexes(format, path, id, n, names, chrom, start, end, sample, control, state,
-                        model, n_states, K, levels, start_values, unit, fit_counts, fit_values,
-                        present, gc, n_fraction, mappability, n_knots, knot_gc, knot_shift,
-                        nullptr, nullptr, nullptr, error);
+    copyhmm_write_genome(format, path, id, n, names, chrom, start, end, sample, control, state,
+                         model, n_states, K, levels, start_values, unit, fit_counts, fit_values,
+                         present, gc, n_fraction, mappability, n_knots, knot_gc, knot_shift,
+                         nullptr, nullptr, nullptr, nullptr, nullptr, error);
 }
 
-void copyhmm_write_sexes(char **format, char **path, char **id, int *n, unsigned char *names,
-                         int *chrom, double *start, double *end, int *sample, int *control,
-                         int *state, char **model, int *n_states, double *K, double *levels,
-                         double *start_values, double *unit, int *fit_counts, double *fit_values,
-                         int *present, double *gc, double *n_fraction, double *mappability,
-                         int *n_knots, double *knot_gc, double *knot_shift, int *sex_codes,
-                         double *sex_depths, double *chrom_sex, unsigned char *error) {
+void copyhmm_write_genome(char **format, char **path, char **id, int *n, unsigned char *names,
+                          int *chrom, double *start, double *end, int *sample, int *control,
+                          int *state, char **model, int *n_states, double *K, double *levels,
+                          double *start_values, double *unit, int *fit_counts, double *fit_values,
+                          int *present, double *gc, double *n_fraction, double *mappability,
+                          int *n_knots, double *knot_gc, double *knot_shift, int *sex_codes,
+                          double *sex_depths, double *chrom_sex, int *n_solutions,
+                          double *solutions, unsigned char *error) {
     guarded(error, nullptr, [&] {
         const OutputFormat *f = output_format(format[0]);
         if (!f) throw std::runtime_error(std::string("no output format \"") + format[0] + "\"");
@@ -582,6 +625,7 @@ void copyhmm_write_sexes(char **format, char **path, char **id, int *n, unsigned
         g.plan.fit.beta = start_values[1];
         g.plan.fit.r = start_values[2];
         g.plan.unit = unit[0];
+        if (n_solutions) g.plan.solutions = solutions_of(n_solutions[0], solutions);
         for (std::size_t c = 0; c < g.chromosomes.size(); ++c) {
             ChromosomeFit &fit = g.chromosomes[c].fit;
             fit.n_iter = fit_counts[2 * c];

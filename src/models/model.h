@@ -39,6 +39,8 @@ struct Settings {
     Model model = Model::ratio;
     std::vector<double> multipliers;  // the states' copy ratios; empty: the model's defaults
     std::optional<double> c0, purity;
+    // The ratio model's reading nearest this ploidy is taken (see models/ratio/solutions.h).
+    std::optional<double> ploidy;
     std::optional<double> alpha, beta, r;
     std::vector<double> p_mat;    // S x S rates, column by column; empty: defaults
     std::vector<double> weights;  // S; empty: defaults
@@ -84,11 +86,22 @@ struct ChromosomeFit {
     double alpha_beta_diff = 0, alpha = 0, beta = 0, r = 0, dispersion = 0;
 };
 
+// One reading of the genome's levels a model considered: its scale and purity, what it implies
+// (the tumour's mean copy number over the windows, the shares of the windows at 0 copies and at
+// the normal 2), its log-likelihood, whether it is biologically plausible and whether it was
+// taken.
+struct LevelSolution {
+    double c0 = 0, purity = 1, ploidy = 0, zero_share = 0, normal_share = 0, log_likelihood = 0;
+    bool plausible = true, chosen = false;
+};
+
 // The genome-wide levels a model estimates over the informative windows of the whole genome.
 struct GenomeLevels {
     double c0 = 0, purity = 1, dispersion = 0, deletion_level = 0;
     bool purity_estimated = false;
     GcCurve gc_curve;  // fitted when the covariates hold gc and the model corrects it
+    std::vector<LevelSolution> solutions;  // ranked, the chosen first; empty for none
+    std::vector<std::string> warnings;     // doubts about the reading, for the user
 };
 
 // The covariates of the windows a level estimate takes, aligned with them; each empty when the
@@ -114,7 +127,7 @@ struct ModelContract {
                                     const std::vector<int> &control,
                                     const WindowCovariates &covariates,
                                     const std::vector<double> &K, std::optional<double> c0,
-                                    std::optional<double> purity);
+                                    std::optional<double> purity, std::optional<double> ploidy);
     // One job's fit, its trace appended to trace_path ("/dev/null" for none), on up to threads
     // threads; throws std::runtime_error when it refuses the job.
     ChromosomeFit (*fit_job)(const FitSettings &fit, const ChromosomeJob &job,

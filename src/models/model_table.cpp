@@ -12,7 +12,8 @@ namespace {
 // The specified model has no covariates: its level estimate takes the counts alone.
 GenomeLevels specified_levels(const std::vector<int> &sample, const std::vector<int> &control,
                               const WindowCovariates &, const std::vector<double> &K,
-                              std::optional<double> c0, std::optional<double> purity) {
+                              std::optional<double> c0, std::optional<double> purity,
+                              std::optional<double>) {
     return estimate_specified_levels(sample, control, K, c0, purity);
 }
 

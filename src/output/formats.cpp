@@ -8,6 +8,7 @@
 #include "output/params_sexes.h"
 #include "output/ordered_pieces.h"
 #include "output/text_buffer.h"
+#include "output/solutions_format.h"
 
 namespace copyhmm {
 
@@ -177,6 +178,7 @@ void write_params(std::FILE *out, const std::string &, const WindowTable &t,
         put_real(out, start.r, "\n");
     }
     write_params_sexes(out, g.plan.sex);
+    write_solutions_table(out, g.plan.solutions);
 }
 
 // A format of a line per segment or chromosome, written on the caller's thread.

@@ -6,7 +6,9 @@
 //             the last four for a window without reads
 //   params    per chromosome: chrom windows fitted model alpha beta r dispersion n_iter
 //             alpha_beta_diff at_cap c0 purity unit alpha_start beta_start r_start; NA in the
-//             fitted values of a chromosome whose windows were all dropped
+//             fitted values of a chromosome whose windows were all dropped; then, for a
+//             model that reads solutions, a blank line and their table
+//             (output/solutions_format.h)
 //   vcf, bed  the segments for variant and interval tools (output/export_formats.h)
 // Reals are written as printf's "%.17g" writes them in the C locale (output/text_buffer.h): 17
 // significant digits, so that they read back to the same double; coordinates and counts as

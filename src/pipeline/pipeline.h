@@ -43,6 +43,10 @@ struct GenomePlan {
     std::size_t n_informative = 0;
     std::vector<ChromosomeJob> jobs;         // genome order
     SexChromosomes sex;                      // the libraries' sexes, chrX's and chrY's normal
+    // The model's readings of the genome's levels, ranked, the chosen first (empty for a model
+    // without them), and its doubts about the choice, for the front ends to warn of.
+    std::vector<LevelSolution> solutions;
+    std::vector<std::string> warnings;
 };
 
 // c0 on chromosome chrom: times its sex-chromosome ratio shift.

@@ -226,7 +226,7 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
         level_windows(in, plan, informative_covariates(table, plan));
     const GenomeLevels levels =
         model.estimate_levels(level_input.sample, level_input.control, level_input.covariates,
-                              fit.K, settings.c0, settings.purity);
+                              fit.K, settings.c0, settings.purity, settings.ploidy);
     if (!positive_number(levels.c0)) throw PlanError("c0 cannot be estimated from the windows");
     fit.c0 = levels.c0;
     fit.purity = levels.purity;
@@ -238,6 +238,8 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
         fit.K = model.states_for_data(fit.K, levels, in.chrom, in.sample, in.control);
     plan.c0_estimated = !settings.c0;
     plan.purity_estimated = levels.purity_estimated;
+    plan.solutions = levels.solutions;
+    plan.warnings = levels.warnings;
 
     plan.unit = coordinate_unit(in.chrom.size(), in.chrom.data(), in.start.data(), in.end.data());
     if (model.start_depth_prior)

@@ -2,6 +2,7 @@
 // dispersion, the ladder rule) and the fit of one chromosome (first window, deletion, outlier).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "models/ratio/ratio_model.h"
+#include "models/ratio/solutions.h"
 
 namespace {
 
@@ -293,6 +295,130 @@ TEST(RatioLevels, ManyEventsShorterThanARunDoNotMoveC0) {
         const RatioLevels lv = levels_of(simulate(short_contigs(4000, 0.1, seed), sim));
         EXPECT_NEAR(lv.c0, 1.0, 0.01) << "seed " << seed;
         EXPECT_EQ(lv.purity, 1.0) << "seed " << seed;
+    }
+}
+
+// A whole-genome-doubled tumour at purity 0.6: 4 copies commonest, a fifth of the genome at 2,
+// some at 3 and 6 copies (ploidy about 3.6). Calling the commonest level normal reads the
+// 2-copy regions as 0 copies; the rule sets that reading aside as implausible.
+std::vector<Stretch> doubled_genome() {
+    std::vector<Stretch> runs;
+    for (int i = 0; i < 6; ++i)
+        for (const Stretch &r : std::vector<Stretch>{
+                 {300, 2.0}, {150, 1.0}, {200, 2.0}, {60, 1.5}, {200, 2.0}, {60, 3.0}, {100, 2.0}, {100, 1.0}})
+            runs.push_back(r);
+    return runs;
+}
+
+const copyhmm::LevelSolution *solution_near(const RatioLevels &lv, double c0, double purity) {
+    for (const copyhmm::LevelSolution &s : lv.solutions)
+        if (std::fabs(s.c0 / c0 - 1) < 0.05 && std::fabs(s.purity - purity) < 0.05) return &s;
+    return nullptr;
+}
+
+// Where the rule's first choice puts a large share of the genome at 0 copies, the plausible
+// reading is taken and the other is listed after it with a warning; where the first choice is
+// plausible (true homozygous deletions on 5% of the genome), it stands.
+TEST(RatioSolutions, ImplausibleReadingsAreRankedBelowPlausibleOnes) {
+    struct Case {
+        const char *name;
+        std::vector<Stretch> runs;
+        double purity, c0, zero_share;
+        bool warned;
+        double depth = 30;
+    };
+    const std::vector<Case> cases = {
+        {"doubled genome", doubled_genome(), 0.6, 1.2, 0.0, true},
+        {"5% homozygous deletions", layout(10, 1700, {{150, 0.0}, {150, 0.0}, {400, 0.5}}), 1.0, 1.2,
+         0.05, false},
+        // A quarter of a pure genome at 0.555 of the rest (a normal of a pooled control gained
+        // there): read at half its step, that level is 0 copies at purity 0.44; the coarser
+        // reading calls it one copy at purity 0.89.
+        {"a quarter at 0.555", layout(4, 1500, {{500, 0.555}}), 1.0, 1.2, 0.0, false, 100},
+    };
+    for (const Case &c : cases) {
+        Simulation sim;
+        sim.purity = c.purity;
+        sim.depth = c.depth;
+        const RatioLevels lv = levels_of(simulate(c.runs, sim));
+        ASSERT_FALSE(lv.solutions.empty()) << c.name;
+        const copyhmm::LevelSolution &chosen = lv.solutions.front();
+        EXPECT_TRUE(chosen.chosen && chosen.plausible) << c.name;
+        EXPECT_NEAR(lv.c0, c.c0, 0.05 * c.c0) << c.name;
+        if (c.purity == 1.0 && c.zero_share == 0.0)
+            EXPECT_NEAR(lv.purity, 0.89, 0.03) << c.name;
+        else
+            EXPECT_NEAR(lv.purity, c.purity, 0.05) << c.name;
+        EXPECT_NEAR(chosen.c0, lv.c0, 1e-12) << c.name;
+        EXPECT_NEAR(chosen.zero_share, c.zero_share, 0.01) << c.name;
+        bool implausible_seen = false;
+        for (std::size_t i = 1; i < lv.solutions.size(); ++i) {
+            EXPECT_FALSE(lv.solutions[i].chosen) << c.name;
+            if (!lv.solutions[i].plausible) implausible_seen = true;
+            else EXPECT_FALSE(implausible_seen) << c.name << ": a plausible solution after an implausible one";
+        }
+        EXPECT_EQ(!lv.warnings.empty(), c.warned) << c.name;
+        if (c.warned) EXPECT_NE(lv.warnings.front().find("0 copies"), std::string::npos) << lv.warnings.front();
+    }
+}
+
+// With ploidy given, the solution of the nearest ploidy is taken, whatever the rule prefers,
+// and the true reading of the doubled genome is among the solutions to take.
+TEST(RatioSolutions, GivenPloidyTakesTheNearestSolution) {
+    Simulation sim;
+    sim.purity = 0.6;
+    const Genome g = simulate(doubled_genome(), sim);
+    const RatioLevels rule = levels_of(g);
+    ASSERT_NE(solution_near(rule, 1.2, 0.6), nullptr);
+    for (const double ploidy : {1.5, 3.6, 5.0}) {
+        const RatioLevels lv = copyhmm::estimate_ratio_levels(
+            g.sample.size(), g.sample.data(), g.control.data(), copyhmm::ratio_model_multipliers(),
+            std::nullopt, std::nullopt, ploidy);
+        double nearest = INFINITY;
+        for (const copyhmm::LevelSolution &s : rule.solutions)
+            nearest = std::min(nearest, std::fabs(s.ploidy - ploidy));
+        EXPECT_NEAR(std::fabs(lv.solutions.front().ploidy - ploidy), nearest, 0.05) << ploidy;
+        EXPECT_TRUE(lv.solutions.front().chosen);
+    }
+}
+
+// The warnings on small tables of solutions (the chosen first): another solution is named when
+// it is as likely within the margin, of another ploidy, and calls clearly more windows normal,
+// and only when the rule chose; an estimated purity at the edge of its range is named.
+TEST(RatioSolutions, WarningsNameACloseAlternativeAndAPurityAtItsEdge) {
+    using copyhmm::LevelSolution;
+    const LevelSolution chosen{1.2, 0.6, 3.6, 0.0, 0.25, -100.0, true, true};
+    const LevelSolution close{1.9, 0.36, 1.6, 0.25, 0.55, -101.0, false, false};
+    struct Case {
+        const char *name;
+        LevelSolution chosen, other;
+        bool rule_chose, purity_estimated;
+        std::vector<std::string> said;  // a piece of each warning, in order
+    };
+    const auto with = [](LevelSolution s, double ploidy, double normal, double loglik) {
+        s.ploidy = ploidy;
+        s.normal_share = normal;
+        s.log_likelihood = loglik;
+        return s;
+    };
+    LevelSolution at_edge = chosen;
+    at_edge.purity = 0.055;
+    const std::vector<Case> cases = {
+        {"close and implausible", chosen, close, true, true, {"ploidy 1.60; it puts 25.0% of the windows at 0 copies"}},
+        {"close and plausible", chosen, with(chosen, 2.6, 0.4, -103.0), true, true, {"another (c0 1.2"}},
+        {"less likely than the margin", chosen, with(close, 1.6, 0.55, -106.0), true, true, {}},
+        {"of about the same ploidy", chosen, with(close, 3.3, 0.55, -100.0), true, true, {}},
+        {"about as much normal", chosen, with(close, 1.6, 0.3, -100.0), true, true, {}},
+        {"ploidy given", chosen, close, false, true, {}},
+        {"purity at its edge", at_edge, with(close, 1.6, 0.55, -200.0), true, true, {"purity was read at 0.055"}},
+        {"purity given at the edge", at_edge, with(close, 1.6, 0.55, -200.0), true, false, {}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<std::string> w =
+            copyhmm::solution_warnings({c.chosen, c.other}, 5.0, c.rule_chose, c.purity_estimated);
+        ASSERT_EQ(w.size(), c.said.size()) << c.name;
+        for (std::size_t i = 0; i < w.size(); ++i)
+            EXPECT_NE(w[i].find(c.said[i]), std::string::npos) << c.name << ": " << w[i];
     }
 }
 

@@ -82,7 +82,9 @@ test_that("count then segment gives the R package's states, segments, parameters
     segmented <- run_cli("segment", counts, "--model", model, "--threads", "2", "--trace-log",
                          cli_trace, "--id", "tumour", "-o", prefix, "--quiet")
     expect_equal(segmented$status, 0L, info = paste(segmented$output, collapse = "\n"))
-    expect_identical(segmented$output, character(0))
+    # --quiet leaves warnings only (this small genome's reading may be ambiguous).
+    expect_identical(grep("^copyhmm segment: warning: ", segmented$output, invert = TRUE,
+                          value = TRUE), character(0))
 
     r_prefix <- file.path(dir, paste0("r-", model))
     r_trace <- paste0(r_prefix, ".log")

@@ -30,8 +30,10 @@ test_that("write_windows, write_segments and write_params write every column, re
     expect_identical(write_params(fit, params), params)
     reals <- c("alpha", "beta", "r", "dispersion", "alpha_beta_diff", "c0", "purity", "unit",
                "alpha_start", "beta_start", "r_start")
+    # The table of chromosomes; the ratio model's solutions follow it after a blank line.
     back <- utils::read.delim(params, colClasses = c(chrom = "character", model = "character",
-                                                     stats::setNames(rep("numeric", 11), reals)))
+                                                     stats::setNames(rep("numeric", 11), reals)),
+                              nrows = nrow(fit$fits))
     expect_identical(back[names(fit$fits)], fit$fits, label = fit$model)
     expect_identical(unique(back$model), fit$model)
     expect_identical(unique(back[reals[6:11]]),

@@ -74,7 +74,7 @@ test_that("the program takes --sample-sex and --control-sex and reports the sexe
                                                 stdout = TRUE, stderr = TRUE))
   run("-o", file.path(dir, "read"))
   params <- readLines(file.path(dir, "read.params.tsv"))
-  expect_match(params[length(params)],
+  expect_match(grep("^# sexes: ", params, value = TRUE),
                "^# sexes: sample female \\(read: chrX [0-9.]+, chrY [0-9.]+\\), control male \\(read: ")
   x <- read_segmentation(file.path(dir, "read"))
   expect_identical(c(x$sample_sex, x$control_sex), c("female", "male"))
@@ -85,7 +85,7 @@ test_that("the program takes --sample-sex and --control-sex and reports the sexe
   write_params(fit, mine)
   expect_identical(readLines(mine), params)
   run("-o", file.path(dir, "given"), "--sample-sex", "male", "--control-sex", "auto")
-  expect_match(tail(readLines(file.path(dir, "given.params.tsv")), 1L),
+  expect_match(grep("^# sexes: ", readLines(file.path(dir, "given.params.tsv")), value = TRUE),
                "sample male \\(given\\), control male \\(read")
   bad <- run("-o", file.path(dir, "bad"), "--control-sex", "XY")
   expect_identical(attr(bad, "status"), 2L)

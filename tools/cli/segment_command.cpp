@@ -26,7 +26,9 @@ const char *const kSegmentHelp =
     "  PREFIX.segments.tsv   the same with each segment's state, copy ratio and copy number\n"
     "  PREFIX.windows.tsv    every window with its state, copy ratio, copy number and log2\n"
     "                        ratio\n"
-    "  PREFIX.params.tsv     per chromosome: starting values and fitted parameters\n"
+    "  PREFIX.params.tsv     per chromosome: starting values and fitted parameters; then,\n"
+    "                        after a blank line, the ratio model's solutions: each reading\n"
+    "                        of c0, purity and ploidy considered, ranked, the chosen first\n"
     "  PREFIX.vcf            VCF 4.2: a record per segment whose copy number is not 2\n"
     "                        (<DEL> or <DUP>, END, SVLEN, CN, FOLD_CHANGE_LOG = seg.mean,\n"
     "                        NUMMARK; the sample column is the ID, GT:CN)\n"
@@ -40,6 +42,9 @@ const char *const kSegmentHelp =
     "                      model's); the second state is the normal one and must be 1\n"
     "  --c0 X              sample-to-control scale (default: estimated)\n"
     "  --purity X          tumour purity in (0, 1] (default: estimated; ratio model only)\n"
+    "  --ploidy P          take the solution whose ploidy (the tumour's mean copy number\n"
+    "                      over the windows) is nearest P instead of the rule's choice\n"
+    "                      (ratio model only; the solutions are listed in PREFIX.params.tsv)\n"
     "  --sample-sex SEX    female, male or auto (default: auto, read from the depth of chrX\n"
     "                      against the autosomes); chrX and chrY are fitted and their copy\n"
     "                      numbers given against what the two sexes expect\n"
@@ -68,6 +73,7 @@ namespace {
 
 const std::vector<OptionDef> kSegmentOptions = {
     {"model", 0, true},  {"states", 0, true},    {"c0", 0, true},       {"purity", 0, true},
+    {"ploidy", 0, true},
     {"threads", 0, true}, {"trace-log", 0, true}, {"output", 'o', true}, {"id", 0, true},
     {"quiet", 0, false},  {"gzip", 0, false},    {"sample-sex", 0, true}, {"control-sex", 0, true},
 };
@@ -101,6 +107,7 @@ copyhmm::Settings parse_settings(const Options &opts) {
     if (const auto v = opts.value("purity")) settings.purity = parse_positive_number(*v, "purity");
     parse_sex(opts, "sample-sex", settings.sample_sex);
     parse_sex(opts, "control-sex", settings.control_sex);
+    if (const auto v = opts.value("ploidy")) settings.ploidy = parse_positive_number(*v, "ploidy");
     return settings;
 }
 

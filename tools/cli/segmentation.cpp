@@ -142,6 +142,7 @@ copyhmm::Segmentation segment_genome(const copyhmm::WindowTable &table,
     note_start(table, settings, progress);
     copyhmm::GenomePlan p = plan(table, settings);
     note_plan(table, p, progress);
+    for (const std::string &w : p.warnings) progress.warn(w);
     std::vector<copyhmm::ChromosomeFit> fits = fit_all(table, p, threads, trace_paths, progress);
     return copyhmm::collect_segments(table, std::move(p), std::move(fits));
 }

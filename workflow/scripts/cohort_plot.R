@@ -17,7 +17,7 @@ if (!requireNamespace("copyhmm", quietly = TRUE)) {
 }
 cohort <- copyhmm::read_cohort_segments(segments)
 purity <- vapply(params, function(f) {
-  p <- utils::read.delim(f, colClasses = c(model = "character", purity = "numeric"))
+  p <- utils::read.delim(f, colClasses = c(model = "character", purity = "numeric"), nrows = 1L)
   if (p$model[1] == "ratio") p$purity[1] else NA_real_
 }, double(1))
 # A sample's ID is that of its segments; one without segments has none to annotate.

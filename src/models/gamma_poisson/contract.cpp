@@ -21,6 +21,8 @@ void check_specified_states(const std::vector<double> &K) {
 void check_specified_settings(const Settings &s) {
     if (s.purity && *s.purity != 1.0)
         throw SettingsError("purity", "the specified model has no purity; use the ratio model");
+    if (s.ploidy)
+        throw SettingsError("ploidy", "the specified model reads no ploidy; use the ratio model");
 }
 
 GenomeLevels estimate_specified_levels(const std::vector<int> &sample,

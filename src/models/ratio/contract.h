@@ -17,7 +17,8 @@ GenomeLevels estimate_ratio_genome_levels(const std::vector<int> &sample,
                                           const std::vector<int> &control,
                                           const WindowCovariates &covariates,
                                           const std::vector<double> &K, std::optional<double> c0,
-                                          std::optional<double> purity);
+                                          std::optional<double> purity,
+                                          std::optional<double> ploidy);
 ChromosomeFit fit_ratio_job(const FitSettings &fit, const ChromosomeJob &job,
                             const std::string &trace_path, int threads);
 

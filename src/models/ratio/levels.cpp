@@ -13,6 +13,7 @@
 #include "models/ratio/mixture.h"
 #include "models/ratio/ratio_model.h"
 #include "models/ratio/runs.h"
+#include "models/ratio/solutions.h"
 
 namespace copyhmm {
 
@@ -244,6 +245,24 @@ std::optional<Reading> shifted_reading(const Reading &r, int j, const std::vecto
     return s;
 }
 
+// r's ladder at twice its step, the normal level kept: copy number 2 + 2 d read as 2 + d, at
+// twice the purity; none when that passes 1. The state of copy number m takes the weight of
+// copy number 2 m - 2 (1e-3 where there is none).
+std::optional<Reading> coarser_reading(const Reading &r, const std::vector<double> &K) {
+    if (2.0 * r.purity > 1.0) return std::nullopt;
+    Reading s = r;
+    s.purity = 2.0 * r.purity;
+    double sum = 0.0;
+    for (std::size_t k = 0; k < K.size(); ++k) {
+        s.weight[k] = 1e-3;
+        for (std::size_t l = 0; l < K.size(); ++l)
+            if (2.0 * K[l] == 4.0 * K[k] - 2.0) s.weight[k] = std::max(s.weight[k], r.weight[l]);
+        sum += s.weight[k];
+    }
+    for (double &w : s.weight) w /= sum;
+    return s;
+}
+
 // Levels are a + b n in the copy number n: calling the level of copy number n + j normal
 // explains the data exactly as well. The fits need not have found every such reading of the
 // likeliest ladders (the likeliest reading, and the likeliest pure one), so they are added,
@@ -293,14 +312,27 @@ std::optional<Reading> admissible_of(const Family &f, double margin, int normal,
 
 struct Choice {
     Reading chosen;                // refined on all runs
+    Reading picked;                // the reading chosen, as fitted
     std::optional<Reading> other;  // the best reading of the other family, as fitted
 };
+
+// Whether the pure family's reading gives way to the impure one's although that does not lead
+// by the margin on the interior runs: the pure reading has (almost) no window at the normal
+// level, the impure one has, and over all runs the impure one is within the margin of it or
+// likelier. The levels of an impure ladder at low depth or purity lie about as a pure ladder's
+// of higher copy numbers; that pure reading, calling no window normal and every one gained,
+// is no likelier, and the commonest level is read as normal in the impure one.
+bool normal_gives_way(const std::optional<Reading> &pure, const Reading &impure, int normal,
+                      double margin) {
+    return pure && pure->weight[normal] < kOccupied && impure.weight[normal] >= kOccupied &&
+           impure.loglik >= pure->loglik - margin;
+}
 
 // The reading of the ladder, every reading judged on the interior runs with the margin ln of
 // their number: with purity given, the admissible impure reading; else the admissible reading
 // of the family that wins there, the impure one only when its best leads the pure one's by more
-// than the margin. The first reading when none is admissible. The chosen reading is refined on
-// all runs.
+// than the margin, or is within the margin of it and the pure one gives way (above). The first
+// reading when none is admissible. The chosen reading is refined on all runs.
 Choice choose_reading(const std::vector<Reading> &readings, MixtureData &full, const Runs &kept,
                       const Given &given, int normal) {
     const std::vector<double> &K = full.K;
@@ -318,13 +350,61 @@ Choice choose_reading(const std::vector<Reading> &readings, MixtureData &full, c
     } else {
         const std::optional<Reading> best_pure = admissible_of(pure, margin, normal, K);
         const std::optional<Reading> best_impure = admissible_of(impure, margin, normal, K);
+        const double lead = family_top(impure.interior, K) - family_top(pure.interior, K);
         const bool impure_wins =
-            best_impure && family_top(impure.interior, K) - family_top(pure.interior, K) > margin;
+            best_impure && (lead > margin || normal_gives_way(best_pure, *best_impure, normal, margin));
         choice = impure_wins ? best_impure : best_pure;
         other = impure_wins ? best_pure : best_impure;
     }
     const Reading &picked = choice ? *choice : readings.front();
-    return Choice{refine(full, picked, given.held(picked)), other};
+    return Choice{refine(full, picked, given.held(picked)), picked, other};
+}
+
+// The plausible readings, with the plausible coarser readings (fitted) of the implausible
+// finer ones added to them and to readings: an implausible finer reading is most often the
+// ladder read at half its step, one-copy losses taken for homozygous deletions.
+std::vector<Reading> plausible_readings(std::vector<Reading> &readings, MixtureData &full,
+                                        const Given &given) {
+    const std::vector<double> &K = full.K;
+    std::vector<Reading> plausible, coarser;
+    for (const Reading &r : readings) {
+        if (plausible_reading(r, K)) {
+            plausible.push_back(r);
+            continue;
+        }
+        if (given.purity || !finer_reading(r, K)) continue;
+        if (const std::optional<Reading> c = coarser_reading(r, K)) {
+            const Reading fitted = fit_mixture(full, *c, given.held(*c), kPolishRounds);
+            if (plausible_reading(fitted, K)) add_reading(coarser, fitted);
+        }
+    }
+    for (const Reading &r : coarser) {
+        add_reading(plausible, r);
+        add_reading(readings, r);
+    }
+    return plausible;
+}
+
+// The rule's choice, among the plausible readings (solutions.h) when it falls on an
+// implausible one and plausible ones exist; with ploidy given, the reading nearest it instead.
+Choice plausible_choice(std::vector<Reading> &readings, MixtureData &full, const Runs &kept,
+                        const Given &given, int normal, std::optional<double> ploidy) {
+    const std::vector<double> &K = full.K;
+    if (ploidy) {
+        const Reading &picked = readings[nearest_ploidy(readings, *ploidy, K)];
+        return Choice{refine(full, picked, given.held(picked)), picked, std::nullopt};
+    }
+    Choice choice = choose_reading(readings, full, kept, given, normal);
+    if (plausible_reading(choice.chosen, K)) return choice;
+    const std::vector<Reading> plausible = plausible_readings(readings, full, given);
+    if (!plausible.empty()) choice = choose_reading(plausible, full, kept, given, normal);
+    return choice;
+}
+
+std::size_t index_of(const std::vector<Reading> &readings, const Reading &r) {
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        if (readings[i].c0 == r.c0 && readings[i].purity == r.purity) return i;
+    return readings.size();
 }
 
 // The dispersion of single windows (every window, or an even sample of kDispersionWindows),
@@ -346,7 +426,8 @@ double window_dispersion(const std::vector<std::int32_t> &s, const std::vector<s
 
 RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
                                   const std::int32_t *control, const std::vector<double> &states,
-                                  std::optional<double> c0, std::optional<double> purity) {
+                                  std::optional<double> c0, std::optional<double> purity,
+                                  std::optional<double> ploidy) {
     // The ladder is read on the states up to RATIO_LADDER_TOP copies of the normal genome; more
     // would let it be read at half its step (see ratio_model.h).
     std::vector<double> K;
@@ -380,7 +461,7 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     if (readings.empty())
         throw std::runtime_error(c0 ? "no reading of the windows' levels fits the given c0"
                                     : "no reading of the windows' levels could be made");
-    const Choice choice = choose_reading(readings, full, data.kept, given, normal);
+    const Choice choice = plausible_choice(readings, full, data.kept, given, normal, ploidy);
 
     out.c0 = choice.chosen.c0;
     out.purity = purity ? *purity : choice.chosen.purity;
@@ -392,6 +473,10 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
         out.other_c0 = choice.other->c0;
         out.other_purity = choice.other->purity;
     }
+    out.solutions = ranked_solutions(readings, index_of(readings, choice.picked), choice.chosen, K,
+                                     COPYHMM_MAX_SOLUTIONS);
+    out.warnings = solution_warnings(out.solutions, std::log(static_cast<double>(data.n_blocks)),
+                                     !ploidy, !purity);
     return out;
 }
 

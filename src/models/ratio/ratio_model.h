@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "models/model.h"
 
 namespace copyhmm {
 
@@ -35,6 +38,10 @@ struct RatioLevels {
     double log_likelihood = 0, other_log_likelihood = 0, other_c0 = 0, other_purity = 0;
     // The tumour's level in a homozygous deletion (mismapped reads), relative to normal.
     double deletion_level = RATIO_DELETION_FLOOR;
+    // The readings considered, ranked, the chosen first (models/ratio/solutions.h), and the
+    // doubts about the choice worth a warning.
+    std::vector<LevelSolution> solutions = {};
+    std::vector<std::string> warnings = {};
 };
 
 // The default states' tumour copy ratios K (copy number 2 K), normal (1) at index 1.
@@ -42,10 +49,12 @@ std::vector<double> ratio_model_multipliers();
 
 // Over the informative windows (sample + control > 0) of the whole genome, in genome order; K the
 // states (ratio_model_multipliers()), of which those up to RATIO_LADDER_TOP carry the ladder.
-// c0 and purity are used as given when set.
+// c0 and purity are used as given when set; with ploidy, the reading of ploidy nearest it is
+// taken instead of the rule's choice.
 RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
                                   const std::int32_t *control, const std::vector<double> &K,
-                                  std::optional<double> c0, std::optional<double> purity);
+                                  std::optional<double> c0, std::optional<double> purity,
+                                  std::optional<double> ploidy = std::nullopt);
 
 struct RatioChromosomeFit {
     std::vector<int> state;  // per window, the index into K
