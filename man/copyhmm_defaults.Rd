@@ -65,8 +65,14 @@ default_multipliers(n_states = 4L)
     normalised at every window and its expected moves summed per distinct gap length (the same
     results on any number of threads), the rates and \code{r} by golden-section searches over
     the library's brackets, then \eqn{v} by golden-section search; it stops when the
-    rates, \code{r} and \eqn{\ln v} move by at most 0.01, or a round gains less than 0.1 in
-    log-likelihood, or after 30 rounds (\code{at_cap}). The states are the most probable path
+    rates, \code{r} and \eqn{\ln v} move by at most 0.01, or a round gains less in
+    log-likelihood than \eqn{10^{-5}}{1e-5} per window (windows the GC correction masks not
+    counted) or than 0.1 where that is more, or after 30 rounds (\code{at_cap}). A fixed gain
+    alone held longer chromosomes to more rounds with the same calls (5 to 19 rounds on
+    1,000,000 windows, 7 to 11 on 3,000,000); per window the fits end after 3 to 6 rounds at any
+    length, and below 10,000 windows, where 0.1 is the larger, further rounds only drift along
+    the ridge of equal likelihood that evenly spaced windows leave between \code{r} and the
+    rates. The states are the most probable path
     (Viterbi): on noisy counts the state of largest posterior window by window calls short
     flickers that the path does not.}
   \item{Ratio model: \code{c0}, purity and the ladder}{fitted before any chromosome, by maximum

@@ -446,6 +446,27 @@ TEST(RatioChromosomeFit, SingleOutlierWindowIsNoSegment) {
     EXPECT_GT(fit.n_iter, 0);
 }
 
+// The gain that ends a fit grows with the chromosome, so that the rounds do not: a chromosome
+// twenty times as long, of the same layout repeated, is fitted in no more rounds, with calls as
+// good.
+TEST(RatioChromosomeFit, LongerChromosomeTakesNoMoreRounds) {
+    Simulation sim;
+    sim.depth = 10;
+    sim.dispersion = 0.02;
+    const std::vector<Stretch> events = {{80, 0.5}, {60, 2.0}, {100, 1.5}, {40, 0.0}};
+    int rounds[2];
+    for (const int repeats : {24, 480}) {
+        const Genome g = simulate(layout(repeats, 400, events), sim);
+        const copyhmm::RatioChromosomeFit fit = fit_of(g, levels_of(g));
+        std::size_t right = 0;
+        for (std::size_t t = 0; t < g.K.size(); ++t) right += called_K(fit, t) == g.K[t];
+        EXPECT_GT(static_cast<double>(right) / static_cast<double>(g.K.size()), 0.99) << repeats << " repeats";
+        EXPECT_FALSE(fit.at_cap);
+        rounds[repeats == 480] = fit.n_iter;
+    }
+    EXPECT_LE(rounds[1], rounds[0]);
+}
+
 }  // namespace
 
 // The fit and its trace, bit for bit, whatever the number of threads, over more windows than

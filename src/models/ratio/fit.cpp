@@ -70,6 +70,17 @@ double round_change(double r, double r_new, const std::vector<double> &p_mat,
     return std::fmax(change, std::fabs(log_v - std::log(v)));
 }
 
+// The gain in log-likelihood below which a round ends the fit: RATIO_FIT_GAIN, or
+// RATIO_FIT_GAIN_PER_WINDOW per weighted window when more, so that a longer chromosome is not
+// held to a stricter gain per window.
+double least_round_gain(int n, const double *shift) {
+    int weighted = n;
+    if (shift)
+        for (int i = 0; i < n; ++i)
+            if (std::isnan(shift[i])) --weighted;
+    return std::fmax(RATIO_FIT_GAIN, RATIO_FIT_GAIN_PER_WINDOW * weighted);
+}
+
 void trace_round(std::FILE *trace, int iter, double loglik, double r, double r_new, double v,
                  double log_v, const std::vector<double> &p_new, int S, double change) {
     double leave = 0.0;
@@ -140,6 +151,7 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     std::vector<double> log_f;
     int iter = 0;
     double last_loglik = -INFINITY;
+    const double least_gain = least_round_gain(n, shift);
     bool settled = false, v_settled = false;
     while (n > 1) {
         ++iter;
@@ -158,8 +170,8 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
         p_mat = p_new;
         // On evenly spaced windows only the product of the change probability and the leaving
         // rates is seen: r and the rates then drift along a ridge of equal likelihood, so the
-        // fit also ends when a round gains less than RATIO_FIT_GAIN in log-likelihood.
-        settled = !(change > RATIO_FIT_TOLERANCE) || loglik - last_loglik < RATIO_FIT_GAIN;
+        // fit also ends when a round gains too little in log-likelihood.
+        settled = !(change > RATIO_FIT_TOLERANCE) || loglik - last_loglik < least_gain;
         last_loglik = loglik;
         if (settled || iter >= RATIO_FIT_CAP) break;
     }

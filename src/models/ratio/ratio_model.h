@@ -26,6 +26,7 @@ constexpr double RATIO_DISPERSION_MIN = 1e-4;
 constexpr double RATIO_DISPERSION_MAX = 2.0;
 constexpr double RATIO_FIT_TOLERANCE = 0.01;
 constexpr double RATIO_FIT_GAIN = 0.1;
+constexpr double RATIO_FIT_GAIN_PER_WINDOW = 1e-5;
 constexpr int RATIO_FIT_CAP = 30;
 
 // The genome-wide levels; fit_ratio_chromosome reads c0, purity, dispersion (its start) and
