@@ -95,9 +95,8 @@ void decode(const RatioPairs &pairs, const std::vector<double> &level, double c0
     ratio_log_emission(pairs, level, c0, v, log_f);
     chain.set_emission(log_f);
     chain.set_transitions(p_mat, r);
-    out.log_likelihood = chain.log_likelihood();
     out.state.resize(pairs.of_window.size());
-    chain.most_probable_path(out.state.data());
+    out.log_likelihood = chain.log_likelihood_and_path(out.state.data());
     // After the lead window a change before the first window costs what a change after it
     // does, so the first window alone decides which side of it a boundary falls: a lone first
     // window is not a segment of its own (as an outlier window elsewhere is not), it takes the
