@@ -30,10 +30,10 @@ ScaledChain::ScaledChain(const std::vector<int> &row_of, const GapTable &gaps, i
       row_sum_(S),
       q_(gaps.n_distinct()),
       matrices_(tabulated_ ? static_cast<std::size_t>(gaps.n_distinct()) * S * S : 0),
-      f_(static_cast<std::size_t>(n_) * S),
-      b_(static_cast<std::size_t>(n_) * S),
+      f_(new double[static_cast<std::size_t>(n_) * S]),
+      b_(new double[static_cast<std::size_t>(n_) * S]),
       log_scale_(n_),
-      stay_(n_ > 1 ? static_cast<std::size_t>(n_ - 1) * S : 0),
+      stay_(new double[n_ > 1 ? static_cast<std::size_t>(n_ - 1) * S : 0]),
       change_(n_ > 1 ? n_ - 1 : 0) {}
 
 void ScaledChain::set_emission(const std::vector<double> &log_emission) {
@@ -143,7 +143,7 @@ void ScaledChain::forward_pass() {
     std::vector<double> buf(static_cast<std::size_t>(S) * S);
     StateRow<kS> acc_row(S);
     double *acc = acc_row.data();
-    double *cur = f_.data();
+    double *cur = f_.get();
     const double *e = emission(0);
     double sum = 0.0;
     for (int k = 0; k < S; ++k) {

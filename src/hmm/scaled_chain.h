@@ -19,6 +19,7 @@
 #ifndef COPYHMM_HMM_SCALED_CHAIN_H
 #define COPYHMM_HMM_SCALED_CHAIN_H
 
+#include <memory>
 #include <vector>
 
 #include "hmm/gap_table.h"
@@ -110,9 +111,13 @@ private:
     double lead_gap_ = 0, r_ = 0;
     std::vector<double> start_;
     // Per window: S values, and ln of the normaliser. After expectations(), f_ holds the
-    // windows' state posteriors.
-    std::vector<double> f_, b_, log_scale_;
-    std::vector<double> stay_, change_;          // per gap, as formed
+    // windows' state posteriors. f_, b_ and stay_ are written in full by every pass before they
+    // are read, so they are left unset until then (their pages are then first touched by the
+    // threads of the passes).
+    std::unique_ptr<double[]> f_, b_;
+    std::vector<double> log_scale_;
+    std::unique_ptr<double[]> stay_;             // per gap, as formed
+    std::vector<double> change_;
 };
 
 }  // namespace copyhmm
