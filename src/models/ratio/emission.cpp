@@ -29,13 +29,17 @@ double log_add(double x, double y) {
     return d < -40.0 ? x : x + std::log(1.0 + std::exp(d));
 }
 
+}  // namespace
+
 // The terms of one state that depend on a bin or on a value, not on a pair: the beta function's
 // shape parameters and ln B(a, b) per bin, ln Gamma of each value plus its shape parameter.
-struct StateTerms {
+struct RatioStateTerms {
     std::vector<double> a, b, log_beta, gs, gc, gn;
 };
 
-void state_terms(const RatioPairs &pairs, double level, double c0, double v, StateTerms &t) {
+namespace {
+
+void state_terms(const RatioPairs &pairs, double level, double c0, double v, RatioStateTerms &t) {
     const std::size_t B = pairs.bin_shift.size();
     t.a.resize(B);
     t.b.resize(B);
@@ -68,7 +72,7 @@ std::vector<double> outlier_spread(const RatioPairs &pairs) {
 }
 
 // Pairs first .. last - 1 of the emission of state k into out (and regular).
-void state_emission(const RatioPairs &pairs, const StateTerms &t, const std::vector<double> &spread,
+void state_emission(const RatioPairs &pairs, const RatioStateTerms &t, const std::vector<double> &spread,
                     std::size_t k, std::size_t S, std::size_t first, std::size_t last, double *out,
                     double *regular) {
     const double keep = std::log(1.0 - RATIO_OUTLIER_WEIGHT);
@@ -85,6 +89,19 @@ void state_emission(const RatioPairs &pairs, const StateTerms &t, const std::vec
     }
 }
 
+// The whole table of every state, one state after another, terms a scratch.
+void emission_table(const RatioPairs &pairs, const std::vector<double> &level, double c0, double v,
+                    const std::vector<double> &spread, RatioStateTerms &terms, std::vector<double> &out,
+                    std::vector<double> *regular) {
+    const std::size_t S = level.size(), D = pairs.s.size();
+    out.resize(D * S);
+    if (regular) regular->resize(D * S);
+    for (std::size_t k = 0; k < S; ++k) {
+        state_terms(pairs, level[k], c0, v, terms);
+        state_emission(pairs, terms, spread, k, S, 0, D, out.data(), regular ? regular->data() : nullptr);
+    }
+}
+
 // Pairs smaller than this are formed on the caller's thread alone.
 constexpr int kThreadedPairs = 2048;
 
@@ -97,15 +114,8 @@ constexpr std::size_t kKeptTables = 256, kKeptDoubles = std::size_t(1) << 20;
 
 void ratio_log_emission(const RatioPairs &pairs, const std::vector<double> &level, double c0,
                         double v, std::vector<double> &out, std::vector<double> *regular) {
-    const std::size_t S = level.size(), D = pairs.s.size();
-    out.resize(D * S);
-    if (regular) regular->resize(D * S);
-    const std::vector<double> spread = outlier_spread(pairs);
-    StateTerms t;
-    for (std::size_t k = 0; k < S; ++k) {
-        state_terms(pairs, level[k], c0, v, t);
-        state_emission(pairs, t, spread, k, S, 0, D, out.data(), regular ? regular->data() : nullptr);
-    }
+    RatioStateTerms terms;
+    emission_table(pairs, level, c0, v, outlier_spread(pairs), terms, out, regular);
 }
 
 RatioEmissionTables::RatioEmissionTables(const RatioPairs &pairs, const std::vector<double> &level,
@@ -114,7 +124,11 @@ RatioEmissionTables::RatioEmissionTables(const RatioPairs &pairs, const std::vec
       level_(level),
       c0_(c0),
       threads_(threads),
-      capacity_(std::max<std::size_t>(2, std::min(kKeptTables, kKeptDoubles / std::max<std::size_t>(1, pairs.s.size() * level.size())))) {}
+      capacity_(std::max<std::size_t>(2, std::min(kKeptTables, kKeptDoubles / std::max<std::size_t>(1, pairs.s.size() * level.size())))),
+      spread_(outlier_spread(pairs)),
+      terms_(1) {}
+
+RatioEmissionTables::~RatioEmissionTables() = default;
 
 const std::vector<double> &RatioEmissionTables::at(double v) {
     std::uint64_t bits;
@@ -132,17 +146,16 @@ const std::vector<double> &RatioEmissionTables::at(double v) {
     }
     const std::size_t S = level_.size(), D = pairs_.s.size();
     if (static_cast<int>(D) < kThreadedPairs || threads_ < 2) {
-        ratio_log_emission(pairs_, level_, c0_, v, slot->table);
+        emission_table(pairs_, level_, c0_, v, spread_, terms_.front(), slot->table, nullptr);
         return slot->table;
     }
     // Each state's terms on a thread of their own, then the pairs on blocks.
     slot->table.resize(D * S);
-    std::vector<StateTerms> terms(S);
-    parallel_for(static_cast<int>(S), threads_, [&](int k) { state_terms(pairs_, level_[k], c0_, v, terms[k]); });
-    const std::vector<double> spread = outlier_spread(pairs_);
+    terms_.resize(S);
+    parallel_for(static_cast<int>(S), threads_, [&](int k) { state_terms(pairs_, level_[k], c0_, v, terms_[k]); });
     double *out = slot->table.data();
     for_blocks(static_cast<int>(D), threads_, [&](int first, int last) {
-        for (std::size_t k = 0; k < S; ++k) state_emission(pairs_, terms[k], spread, k, S, first, last, out, nullptr);
+        for (std::size_t k = 0; k < S; ++k) state_emission(pairs_, terms_[k], spread_, k, S, first, last, out, nullptr);
     });
     return slot->table;
 }

@@ -14,10 +14,14 @@
 
 namespace copyhmm {
 
+// Per state, the terms of the emission that do not depend on a pair (emission.cpp).
+struct RatioStateTerms;
+
 class RatioEmissionTables {
 public:
     // pairs and level are read, not copied: they must outlive the tables.
     RatioEmissionTables(const RatioPairs &pairs, const std::vector<double> &level, double c0, int threads);
+    ~RatioEmissionTables();
     RatioEmissionTables(const RatioEmissionTables &) = delete;
     RatioEmissionTables &operator=(const RatioEmissionTables &) = delete;
 
@@ -34,6 +38,8 @@ private:
     const double c0_;
     const int threads_;
     std::size_t capacity_;  // tables kept at most
+    std::vector<double> spread_;    // per total, the outlier part's ln share
+    std::vector<RatioStateTerms> terms_; // scratch: one per state when formed on threads
     std::vector<Kept> kept_;
     std::size_t next_ = 0;  // the kept table to replace next once full
 };
