@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 #include "core/parallel_for.h"
 #include "hmm/transition_model.h"
@@ -171,7 +172,9 @@ void ScaledChain::forward_pass() {
         }
         for (int k = 0; k < S; ++k) cur[k] = acc[k] / sum;
         log_scale_[t] = sum;
+        if (t % kBlockGaps == 0) forward_done_.store(t, std::memory_order_release);
     }
+    forward_done_.store(n_, std::memory_order_release);
 }
 
 // b_t proportional to P(windows t + 1 .. n - 1 | state at t), summing to 1.
@@ -199,7 +202,9 @@ void ScaledChain::backward_pass() {
             sum += a;
         }
         for (int j = 0; j < S; ++j) cur[j] = acc[j] / sum;
+        if (t % kBlockGaps == 0) backward_done_.store(t, std::memory_order_release);
     }
+    backward_done_.store(0, std::memory_order_release);
 }
 
 // Gaps t0 .. t0 + kL - 1 of a block: their moves added into moves (S x S) in gap order, their
@@ -382,21 +387,58 @@ void ScaledChain::row_posteriors(ChainExpectations &out) const {
     }
 }
 
+// Whether block's windows have their forward and backward values: its gaps read the forward
+// values of their first windows and the backward values of both.
+bool ScaledChain::block_ready(int block) const {
+    const int first = block * kBlockGaps, last = std::min(n_ - 1, first + kBlockGaps);
+    const int forward_needed = last == n_ - 1 ? n_ : last;
+    return forward_done_.load(std::memory_order_acquire) >= forward_needed &&
+           backward_done_.load(std::memory_order_acquire) <= first;
+}
+
+// Blocks taken as the passes make them ready, until every block is taken or a task has
+// failed.
+void ScaledChain::block_worker(BlockQueue &q, double *partial) {
+    const std::size_t cells = static_cast<std::size_t>(S_) * S_;
+    while (q.left.load() > 0 && !q.failed.load()) {
+        bool took = false;
+        for (int i = 0; i < q.blocks; ++i) {
+            if (q.taken[i].load(std::memory_order_relaxed) || !block_ready(i) || q.taken[i].exchange(true)) continue;
+            block_expectations(i, &partial[i * cells]);
+            q.left.fetch_sub(1);
+            took = true;
+        }
+        if (!took) std::this_thread::yield();
+    }
+}
+
 ChainExpectations ScaledChain::expectations() {
     const int S = S_;
     ChainExpectations out;
-    parallel_for(2, threads_, [this](int i) {
-        if (i == 0) forward();
-        else backward();
-    });
-    take_logs();
-    out.log_likelihood = summed_log_likelihood();
-
     // Every window's posterior is formed in a block, so there is a block even without gaps.
     const int gaps = n_ - 1, blocks = std::max(1, (gaps + kBlockGaps - 1) / kBlockGaps);
     const std::size_t cells = static_cast<std::size_t>(S) * S;
     std::vector<double> partial(static_cast<std::size_t>(blocks) * cells, 0.0);
-    parallel_for(blocks, threads_, [this, &partial, cells](int i) { block_expectations(i, &partial[i * cells]); });
+    BlockQueue q(blocks);
+    forward_done_.store(0);
+    backward_done_.store(n_);
+    // The two passes, and beside them as many takers of blocks as there are threads: the
+    // blocks where the passes have met are formed while the passes go on.
+    parallel_for(2 + threads_, threads_, [this, &q, &partial](int i) {
+        try {
+            if (i == 0)
+                forward();
+            else if (i == 1)
+                backward();
+            else
+                block_worker(q, partial.data());
+        } catch (...) {
+            q.failed.store(true);
+            throw;
+        }
+    });
+    take_logs();
+    out.log_likelihood = summed_log_likelihood();
     out.moves.assign(cells, 0.0);
     for (int i = 0; i < blocks; ++i)
         for (std::size_t c = 0; c < cells; ++c) out.moves[c] += partial[i * cells + c];

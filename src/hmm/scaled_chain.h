@@ -19,6 +19,7 @@
 #ifndef COPYHMM_HMM_SCALED_CHAIN_H
 #define COPYHMM_HMM_SCALED_CHAIN_H
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -97,6 +98,16 @@ private:
     // The normalisers the forward pass left in log_scale_ replaced by their logarithms.
     void take_logs();
     void block_expectations(int block, double *moves);
+    // The blocks of one round of expectations: which are taken, how many are not done.
+    struct BlockQueue {
+        explicit BlockQueue(int n) : blocks(n), taken(static_cast<std::size_t>(n)), left(n) {}
+        const int blocks;
+        std::vector<std::atomic<bool>> taken;
+        std::atomic<int> left;
+        std::atomic<bool> failed{false};
+    };
+    bool block_ready(int block) const;
+    void block_worker(BlockQueue &q, double *partial);
     void gap_expectations(ChainExpectations &out) const;
     void row_posteriors(ChainExpectations &out) const;
 
@@ -116,6 +127,9 @@ private:
     // threads of the passes).
     std::unique_ptr<double[]> f_, b_;
     std::vector<double> log_scale_;
+    // How far the passes have come: forward values are final below forward_done_, backward
+    // values from backward_done_ on.
+    std::atomic<int> forward_done_{0}, backward_done_{0};
     std::unique_ptr<double[]> stay_;             // per gap, as formed
     std::vector<double> change_;
 };
