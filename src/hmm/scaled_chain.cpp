@@ -35,7 +35,16 @@ ScaledChain::ScaledChain(const std::vector<int> &row_of, const GapTable &gaps, i
       b_(new double[static_cast<std::size_t>(n_) * S]),
       log_scale_(n_),
       stay_(new double[n_ > 1 ? static_cast<std::size_t>(n_ - 1) * S : 0]),
-      change_(n_ > 1 ? n_ - 1 : 0) {}
+      change_(n_ > 1 ? n_ - 1 : 0) {
+    // On several threads the pages of the passes' storage are first touched on all of them,
+    // rather than by the two passes alone.
+    if (threads_ < 2) return;
+    for_blocks(n_, threads_, [this](int first, int last) {
+        const std::size_t from = static_cast<std::size_t>(first) * S_, to = static_cast<std::size_t>(last) * S_;
+        std::fill(f_.get() + from, f_.get() + to, 0.0);
+        std::fill(b_.get() + from, b_.get() + to, 0.0);
+    });
+}
 
 void ScaledChain::set_emission(const std::vector<double> &log_emission) {
     const int S = S_;
