@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
 #include "core/parallel_for.h"
@@ -135,6 +136,15 @@ struct StateRow<0> {
     explicit StateRow(int S) : v(S) {}
     double *data() { return v.data(); }
 };
+
+// Two doubles in one register, and a comparison's result on them (all bits set where true).
+typedef double Lanes __attribute__((vector_size(16)));
+typedef long long LaneMask __attribute__((vector_size(16)));
+
+// Where mask is set, a's lane, else b's.
+Lanes select(LaneMask mask, Lanes a, Lanes b) {
+    return reinterpret_cast<Lanes>((reinterpret_cast<LaneMask>(a) & mask) | (reinterpret_cast<LaneMask>(b) & ~mask));
+}
 
 // Gaps formed side by side in the pass of the expectations.
 constexpr int kLanes = 4;
@@ -322,17 +332,31 @@ void ScaledChain::path_pass(int *path) const {
         const double *e = &log_f_[static_cast<std::size_t>(row_of_[t]) * S];
         // For every state j the largest score[k] + lm[k S + j], the first k that reaches it:
         // the previous states taken in ascending order, a later one kept only when larger.
-        for (int j = 0; j < S; ++j) {
+        // Two states at a time in a vector of two lanes (selects by mask, no branches), the
+        // last one alone when S is odd.
+        int j = 0;
+        for (; j + 1 < S; j += 2) {
+            Lanes top = {-INFINITY, -INFINITY}, at = {0.0, 0.0};
+            for (int k = 0; k < S; ++k) {
+                Lanes col;
+                std::memcpy(&col, lm + k * S + j, sizeof col);
+                const Lanes v = Lanes{score[k], score[k]} + col;
+                const LaneMask larger = v > top;
+                top = select(larger, v, top);
+                at = select(larger, Lanes{static_cast<double>(k), static_cast<double>(k)}, at);
+            }
+            std::memcpy(best + j, &top, sizeof top);
+            std::memcpy(arg + j, &at, sizeof at);
+        }
+        for (; j < S; ++j) {
             best[j] = -INFINITY;
             arg[j] = 0.0;
-        }
-        for (int k = 0; k < S; ++k) {
-            const double *col = lm + k * S;
-            for (int j = 0; j < S; ++j) {
-                const double v = score[k] + col[j];
-                const bool larger = v > best[j];
-                best[j] = larger ? v : best[j];
-                arg[j] = larger ? static_cast<double>(k) : arg[j];
+            for (int k = 0; k < S; ++k) {
+                const double v = score[k] + lm[k * S + j];
+                if (v > best[j]) {
+                    best[j] = v;
+                    arg[j] = k;
+                }
             }
         }
         std::int32_t *to = &from[static_cast<std::size_t>(t) * S];
