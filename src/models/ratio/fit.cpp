@@ -3,10 +3,8 @@
 // most probable path.
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "copyhmm_segment.h"
-#include "core/parallel_for.h"
 #include "fit/golden_section.h"
 #include "hmm/gap_table.h"
 #include "hmm/transition_model.h"
@@ -122,17 +120,10 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     std::vector<int> window_bin;
     std::vector<double> bin_shift;
     if (shift) gc_shift_bins(static_cast<std::size_t>(n), shift, window_bin, bin_shift);
-    // The distinct pairs and the distinct gaps, side by side.
-    RatioPairs pairs;
-    std::optional<copyhmm::GapTable> gap_table;
-    parallel_for(2, threads, [&](int i) {
-        if (i == 0)
-            pairs = ratio_pairs(static_cast<std::size_t>(n), sample, control, shift ? window_bin.data() : nullptr, bin_shift);
-        else
-            gap_table.emplace(n, pos);
-    });
-    const copyhmm::GapTable &gaps = *gap_table;
+    const RatioPairs pairs = ratio_pairs(static_cast<std::size_t>(n), sample, control,
+                                         shift ? window_bin.data() : nullptr, bin_shift);
     const std::vector<double> level = ratio_levels_of(K, levels.purity, levels.deletion_level);
+    const copyhmm::GapTable gaps(n, pos);
     ScaledChain chain(pairs.of_window, gaps, S, threads);
     RatioEmissionTables tables(pairs, level, levels.c0, threads);
     // The chromosome is read as if a normal window lay a typical gap before its first: a
