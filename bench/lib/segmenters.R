@@ -16,7 +16,7 @@ genome_layout <- function(bin) ceiling(human_lengths / bin)
 # (write.table would print a double such as 100000 as 1e+05).
 write_window_table <- function(g, path) {
   x <- g[c("chrom", "start", "end", "sample", "control")]
-  for (column in c("start", "end", "sample", "control")) x[[column]] <- as.integer(x[[column]])
+  for (column in c("start", "end", "sample", "control")) x[[column]] <- sprintf("%.0f", x[[column]])
   utils::write.table(x, path, sep = "\t", quote = FALSE, row.names = FALSE)
   path
 }
@@ -90,4 +90,33 @@ cnvkit_window_values <- function(w, cns, value) {
     called[at[ok]] <- value[s][k[ok]]
   }
   called
+}
+
+# --- child processes under GNU time ---
+# Runs a command and returns its wall seconds and peak resident memory in MiB. With 'stamps', its
+# standard error goes to that file instead, each line led by the seconds since the start, and
+# a last line "SECONDS end" when the command has closed it.
+measure <- function(command, args, stamps = NULL) {
+  report <- tempfile("time-")
+  on.exit(unlink(report))
+  timed <- c("/usr/bin/time", "-v", "-o", report, command, args)
+  out <- if (is.null(stamps)) {
+    system2(timed[1], timed[-1], stdout = TRUE, stderr = TRUE)
+  } else {
+    stamp <- paste("perl -MTime::HiRes=time -e '$t0 = time; while (<STDIN>) {",
+                   "printf \"%.4f %s\", time - $t0, $_ } printf \"%.4f end\\n\", time - $t0'")
+    line <- sprintf("set -o pipefail; %s 2>&1 >/dev/null | %s > %s",
+                    paste(shQuote(timed), collapse = " "), stamp, shQuote(stamps))
+    system2("bash", c("-c", shQuote(line)), stdout = TRUE, stderr = TRUE)
+  }
+  status <- attr(out, "status")
+  if (!is.null(status) && status != 0) {
+    stop("failed: ", command, " ", paste(args, collapse = " "), "\n", paste(out, collapse = "\n"),
+         call. = FALSE)
+  }
+  lines <- readLines(report)
+  field <- function(label) sub(".*: ", "", grep(label, lines, fixed = TRUE, value = TRUE)[1])
+  clock <- as.numeric(strsplit(field("Elapsed (wall clock) time"), ":", fixed = TRUE)[[1]])
+  c(seconds = sum(clock * 60^(rev(seq_along(clock)) - 1)),
+    MiB = as.numeric(field("Maximum resident set size")) / 1024)
 }

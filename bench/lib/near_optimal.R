@@ -1,0 +1,69 @@
+# The near-optimal estimate of a program run on a genome table that bench/speed_benchmark.R
+# prints beside the program's own phases: a minimal parser, one dense round of the S-state
+# chain per round the fits ran, the program's own planning, and a writer without printf. The
+# parser, the round and the writer are timed on this machine by copyhmm_floor_probe; the
+# planning is taken as the program spends it. On 8 threads the rounds are split evenly and
+# the rest stays serial.
+
+# The first estimate, made at 3,031,053 windows: its parts in seconds and its totals.
+first_estimate <- list(windows = 3031053, parse = 0.87, round_ns = 3.25, round = 0.79,
+                       planning = 1.7, write = 0.5, one_thread = 10, eight_threads = 4)
+estimate_states <- 9L
+
+phase_medians <- function(runs, threads) {
+  mine <- Filter(function(r) r$kind == "program" && r$threads == threads && "read" %in% names(r),
+                 runs)
+  if (!length(mine)) return(NULL)
+  x <- do.call(rbind, mine)
+  vapply(c("seconds", "read", "planning", "fits", "write", "rounds"),
+         function(k) stats::median(x[[k]]), numeric(1))
+}
+
+estimate_parts <- function(probe, planning, rounds, threads) {
+  round <- rounds * estimate_states^2 * stats::median(probe[, "round_ns_per_pair"]) * 1e-9
+  parts <- c(read = stats::median(probe[, "parse"]), planning = planning,
+             fits = round / min(threads, parallel::detectCores()),
+             write = stats::median(probe[, "write"]))
+  c(parts, seconds = sum(parts))
+}
+
+print_estimate <- function(result) {
+  one <- phase_medians(result$runs, 1)
+  eight <- phase_medians(result$runs, 8)
+  cat(sprintf("\nnear-optimal estimate of a program run on %s (seconds, medians):\n", result$label))
+  if (is.null(result$probe) || is.null(one) || is.null(eight)) {
+    cat("  left out: needs copyhmm_floor_probe (--probe) and the program's 1- and 8-thread runs\n")
+    return(invisible())
+  }
+  rounds_per_window <- one[["rounds"]] / result$windows
+  here <- rbind(estimate_parts(result$probe, one[["planning"]], one[["rounds"]], 1),
+                estimate_parts(result$probe, one[["planning"]], one[["rounds"]], 8))
+  f <- first_estimate
+  first <- c(read = f$parse, planning = f$planning,
+             fits = f$round * rounds_per_window, write = f$write)
+  labels <- c(read = "read the table (a minimal parser)",
+              planning = "plan the fits (as the program does; its 1-thread run)",
+              fits = sprintf("the fits: %.2f rounds a window x %d state pairs x %.2f ns",
+                             rounds_per_window, estimate_states^2,
+                             stats::median(result$probe[, "round_ns_per_pair"])),
+              write = "write the outputs (a writer without printf)", seconds = "the whole run")
+  cat("| part | estimate, 1 thread | program, 1 thread | measured / estimate |",
+      "estimate, 8 threads | program, 8 threads | measured / estimate |\n|---|---|---|---|---|---|---|\n")
+  for (k in names(labels)) {
+    cat(sprintf("| %s | %.2f | %.2f | %.1fx | %.2f | %.2f | %.1fx |\n", labels[[k]],
+                here[1, k], one[[k]], one[[k]] / here[1, k], here[2, k], eight[[k]],
+                eight[[k]] / here[2, k]))
+  }
+  cat(sprintf(paste0("  the program's phases come from the times of its progress notes; the whole run",
+                     " is its wall time.\n  The first estimate, made at %s windows: parser %.2f s,",
+                     " a dense %d-state round %.2f s (%.2f ns per window and state pair), planning",
+                     " %.1f s, writer %.1f s; about %g s on 1 thread and %g s on 8.\n"),
+              formatC(f$windows, big.mark = ",", format = "d"), f$parse, estimate_states, f$round,
+              f$round_ns, f$planning, f$write, f$one_thread, f$eight_threads))
+  if (result$windows == f$windows) {
+    cat(sprintf("  with the rounds run here (%.2f a window): %.1f s on 1 thread, %.1f s on 8;",
+                rounds_per_window, sum(first), sum(first) - first[["fits"]] * 7 / 8),
+        sprintf("the program measured %.1fx and %.1fx of those\n",
+                one[["seconds"]] / sum(first), eight[["seconds"]] / (sum(first) - first[["fits"]] * 7 / 8)))
+  }
+}
