@@ -44,6 +44,8 @@
 #
 # Needs the installed copyhmm package and DNAcopy (Debian: r-bioc-dnacopy); CNVkit is optional
 # (Debian: cnvkit).
+# The other segmenters' inputs and runs are in bench/lib/segmenters.R, which
+# bench/speed_benchmark.R shares.
 suppressPackageStartupMessages({
   library(copyhmm)
   library(DNAcopy)

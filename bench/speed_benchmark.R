@@ -40,6 +40,7 @@ script_dir <- function() {
 }
 lib <- file.path(script_dir(), "lib", "segmenters.R")
 source(lib)
+source(file.path(script_dir(), "lib", "near_optimal.R"))
 suppressPackageStartupMessages(library(copyhmm))
 
 all_cases <- c("chrom100", "chrom10", "genome10kb", "genome1kb", "contigs", "chrom1e6")
@@ -67,13 +68,17 @@ parse_options <- function(argv) {
     else stop(sprintf("unknown option %s", a), call. = FALSE)
     i <- i + 1L
   }
-  if (is.na(opt$reps) || opt$reps < 1L) stop("--reps must be a positive whole number", call. = FALSE)
+  if (is.na(opt$reps) || opt$reps < 1L) {
+    stop("--reps must be a positive whole number", call. = FALSE)
+  }
   if (is.na(opt$scale) || opt$scale <= 0 || opt$scale > 1) {
     stop("--scale must be a number in (0, 1]", call. = FALSE)
   }
   unknown <- setdiff(opt$cases, all_cases)
   if (length(unknown)) stop("unknown case: ", paste(unknown, collapse = ", "), call. = FALSE)
-  if (!file.exists(opt$program)) stop("no program at ", opt$program, "; give --program", call. = FALSE)
+  if (!file.exists(opt$program)) {
+    stop("no program at ", opt$program, "; give --program", call. = FALSE)
+  }
   opt$program <- normalizePath(opt$program)
   opt$probe <- if (file.exists(opt$probe)) normalizePath(opt$probe) else NA_character_
   opt
@@ -155,6 +160,7 @@ genome <- function(bin) {
   bin <- bin / opt$scale
   list(layout = genome_layout(bin), window = bin)
 }
+contigs <- function(n) stats::setNames(rep(5, n), sprintf("contig%05d", seq_len(n)))
 one_chromosome_runs <- function() {
   c(list(dnacopy_run, cnvkit_run), lapply(c(1, 4), program_run),
     lapply(c(1, 4), program_run, model = "specified"), list(r_run(1)))
@@ -169,16 +175,17 @@ case_specs <- function() list(
                  runs = list(c(many_chromosome_runs(), list(program_run(8, "specified"))))),
   genome1kb = c(genome(1e3), depth = 10, seed = 4, estimate = TRUE,
                 runs = list(c(list(dnacopy_run, cnvkit_run),
-                              lapply(c(1, 8), program_run, stamped = TRUE), lapply(c(1, 8), r_run)))),
-  contigs = list(layout = stats::setNames(rep(5, scaled(20000)), sprintf("contig%05d", seq_len(scaled(20000)))),
-                 window = 10000, depth = 100, seed = 5, runs = many_chromosome_runs()),
+                              lapply(c(1, 8), program_run, stamped = TRUE),
+                              lapply(c(1, 8), r_run)))),
+  contigs = list(layout = contigs(scaled(20000)), window = 10000, depth = 100, seed = 5,
+                 runs = many_chromosome_runs()),
   chrom1e6 = c(one_chromosome(1e6, window = 1000), depth = 100, seed = 6,
                runs = list(c(list(dnacopy_run, cnvkit_run), lapply(c(1, 4), program_run)))))
 
 case_label <- function(name, spec) {
-  windows <- formatC(sum(spec$layout), big.mark = ",", format = "d")
+  windows <- comma(sum(spec$layout))
   switch(name,
-         contigs = sprintf("%s contigs of 5 windows", formatC(length(spec$layout), big.mark = ",", format = "d")),
+         contigs = sprintf("%s contigs of 5 windows", comma(length(spec$layout))),
          genome10kb = , genome1kb = sprintf("genome, %s windows (%s kb bins), depth %g", windows,
                                             format(spec$window / 1000), spec$depth),
          sprintf("one chromosome, %s windows, depth %g", windows, spec$depth))
@@ -188,8 +195,11 @@ case_label <- function(name, spec) {
 case_files <- function(name, spec) {
   g <- simulate_genome(spec$layout, window = spec$window, depth = spec$depth, seed = spec$seed)
   table <- write_window_table(g, file.path(work, paste0(name, ".tsv")))
-  cnr <- if (is.na(cnvkit)) NA_character_ else
-    write_cnr(g, log2_input(g, sum(g$sample) / sum(g$control)), file.path(work, paste0(name, ".cnr")))
+  cnr <- NA_character_
+  if (!is.na(cnvkit)) {
+    ratio <- log2_input(g, sum(g$sample) / sum(g$control))
+    cnr <- write_cnr(g, ratio, file.path(work, paste0(name, ".cnr")))
+  }
   list(table = table, cnr = cnr, windows = nrow(g))
 }
 
@@ -238,7 +248,8 @@ print_case <- function(result) {
   dnacopy <- runs$seconds[runs$kind == "DNAcopy"][runs$rep]
   for (tool in unique(runs$tool)) {
     mine <- runs$tool == tool
-    ratio <- if (tool == dnacopy_run$label) "" else range_text(runs$seconds[mine] / dnacopy[mine], 2)
+    ratio <- if (tool == dnacopy_run$label) "" else
+      range_text(runs$seconds[mine] / dnacopy[mine], 2)
     cat(sprintf("| %s | %s | %s | %.0f | %s |\n", result$label, tool,
                 range_text(runs$seconds[mine], 2), max(runs$MiB[mine]), ratio))
   }
@@ -249,8 +260,6 @@ load_line <- function(when) {
   sprintf("%s: load average %s (1, 5, 15 min) on %d processors, %s", when,
           paste(load, collapse = " "), parallel::detectCores(), format(Sys.time(), "%H:%M:%S"))
 }
-
-source(file.path(script_dir(), "lib", "near_optimal.R"))
 
 started <- proc.time()[["elapsed"]]
 cat(load_line("start"), "\n", sep = "")
@@ -263,9 +272,9 @@ cat(sprintf("%d repetition(s), sizes x %g%s\n", opt$reps, opt$scale,
             if (opt$r) "" else "; the R package's runs left out (--no-r)"))
 specs <- case_specs()
 results <- lapply(opt$cases, function(name) run_case(name, specs[[name]]))
-cat("\n| case | run | seconds, median [min-max] | peak MiB | time / DNAcopy's, median [min-max] |\n",
-    "|---|---|---|---|---|\n", sep = "")
+cat("\n| case | run | seconds, median [min-max] | peak MiB |",
+    "time / DNAcopy's, median [min-max] |\n|---|---|---|---|---|\n")
 for (result in results) print_case(result)
 for (k in which(opt$cases == "genome1kb")) print_estimate(results[[k]])
-cat("\n", load_line("end"), sprintf("; %.1f minutes in all\n", (proc.time()[["elapsed"]] - started) / 60),
-    sep = "")
+minutes <- (proc.time()[["elapsed"]] - started) / 60
+cat("\n", load_line("end"), sprintf("; %.1f minutes in all\n", minutes), sep = "")

@@ -10,6 +10,8 @@ first_estimate <- list(windows = 3031053, parse = 0.87, round_ns = 3.25, round =
                        planning = 1.7, write = 0.5, one_thread = 10, eight_threads = 4)
 estimate_states <- 9L
 
+comma <- function(n) formatC(n, big.mark = ",", format = "d")
+
 phase_medians <- function(runs, threads) {
   mine <- Filter(function(r) r$kind == "program" && r$threads == threads && "read" %in% names(r),
                  runs)
@@ -38,9 +40,6 @@ print_estimate <- function(result) {
   rounds_per_window <- one[["rounds"]] / result$windows
   here <- rbind(estimate_parts(result$probe, one[["planning"]], one[["rounds"]], 1),
                 estimate_parts(result$probe, one[["planning"]], one[["rounds"]], 8))
-  f <- first_estimate
-  first <- c(read = f$parse, planning = f$planning,
-             fits = f$round * rounds_per_window, write = f$write)
   labels <- c(read = "read the table (a minimal parser)",
               planning = "plan the fits (as the program does; its 1-thread run)",
               fits = sprintf("the fits: %.2f rounds a window x %d state pairs x %.2f ns",
@@ -48,22 +47,30 @@ print_estimate <- function(result) {
                              stats::median(result$probe[, "round_ns_per_pair"])),
               write = "write the outputs (a writer without printf)", seconds = "the whole run")
   cat("| part | estimate, 1 thread | program, 1 thread | measured / estimate |",
-      "estimate, 8 threads | program, 8 threads | measured / estimate |\n|---|---|---|---|---|---|---|\n")
+      "estimate, 8 threads | program, 8 threads | measured / estimate |\n")
+  cat("|---|---|---|---|---|---|---|\n")
   for (k in names(labels)) {
     cat(sprintf("| %s | %.2f | %.2f | %.1fx | %.2f | %.2f | %.1fx |\n", labels[[k]],
                 here[1, k], one[[k]], one[[k]] / here[1, k], here[2, k], eight[[k]],
                 eight[[k]] / here[2, k]))
   }
-  cat(sprintf(paste0("  the program's phases come from the times of its progress notes; the whole run",
-                     " is its wall time.\n  The first estimate, made at %s windows: parser %.2f s,",
-                     " a dense %d-state round %.2f s (%.2f ns per window and state pair), planning",
-                     " %.1f s, writer %.1f s; about %g s on 1 thread and %g s on 8.\n"),
-              formatC(f$windows, big.mark = ",", format = "d"), f$parse, estimate_states, f$round,
-              f$round_ns, f$planning, f$write, f$one_thread, f$eight_threads))
-  if (result$windows == f$windows) {
-    cat(sprintf("  with the rounds run here (%.2f a window): %.1f s on 1 thread, %.1f s on 8;",
-                rounds_per_window, sum(first), sum(first) - first[["fits"]] * 7 / 8),
-        sprintf("the program measured %.1fx and %.1fx of those\n",
-                one[["seconds"]] / sum(first), eight[["seconds"]] / (sum(first) - first[["fits"]] * 7 / 8)))
-  }
+  print_first_estimate(rounds_per_window, result$windows, one[["seconds"]], eight[["seconds"]])
+}
+
+# The first estimate's parts and totals, and with the rounds run here where the windows match.
+print_first_estimate <- function(rounds_per_window, windows, one_thread, eight_threads) {
+  f <- first_estimate
+  cat(sprintf(paste("  the program's phases come from the times of its progress notes; the whole",
+                    "run is its wall time.\n  The first estimate, made at %s windows: parser",
+                    "%.2f s, a dense %d-state round %.2f s (%.2f ns per window and state pair),",
+                    "planning %.1f s, writer %.1f s; about %g s on 1 thread and %g s on 8.\n"),
+              comma(f$windows), f$parse, estimate_states, f$round, f$round_ns, f$planning,
+              f$write, f$one_thread, f$eight_threads))
+  if (windows != f$windows) return(invisible())
+  serial <- f$parse + f$planning + f$write
+  fits <- f$round * rounds_per_window
+  cat(sprintf(paste("  With the rounds run here (%.2f a window) it comes to %.1f s on 1 thread and",
+                    "%.1f s on 8; the program took %.1fx and %.1fx of those.\n"),
+              rounds_per_window, serial + fits, serial + fits / 8, one_thread / (serial + fits),
+              eight_threads / (serial + fits / 8)))
 }
