@@ -16,9 +16,9 @@
 #   contigs    20,000 contigs of 5 windows, depth 100
 #   chrom1e6   one chromosome of 1,000,000 windows (1 kb), depth 100
 # --scale multiplies every case's windows (and contigs) by a factor, with the genomes' bins
-# widened to match; --quick is --scale 0.1 --reps 2, a smoke run of about 2 minutes. The full
-# run takes about 25 minutes with 3 repetitions on an idle machine, mostly DNAcopy's and the R
-# package's runs on the 3-million-window genome.
+# widened to match; --quick is --scale 0.1 --reps 2, a smoke run of about 1 to 2 minutes. The
+# full run takes about 15 minutes with 3 repetitions (14 on 15 processors at a load average of
+# 7 to 19), a third of it DNAcopy's runs on the 3-million-window genome.
 #
 # It prints the processors and the load average at the start and at the end, then per case and
 # run the median seconds over the repetitions with their range, the largest peak memory and
