@@ -11,7 +11,7 @@
 # Settings (environment): READS (reads per BAM file, default 2000000), COUNT_BIN (default
 # 10000), SIZES (windows of the one-chromosome tables, default "5000 20000 80000"),
 # SEGMENT_BIN (default 2000000: window size of the genome table, chosen so that the run fits
-# in minutes; smaller bins mean more windows and more time). Takes about 5 minutes.
+# in minutes; smaller bins mean more windows and more time). Takes about a minute.
 # The generated genome has the 23 chromosome lengths of a human genome (3.1 Gb); the sample has
 # one chromosome gained and half of another lost. Reads are 100 bases with sequence and
 # qualities drawn from a small pool, so they compress better than real reads (time per GiB
