@@ -78,12 +78,19 @@ Table parse(const std::string &text) {
     return t;
 }
 
+// The chain's working arrays, allocated and touched before the round is timed.
+struct Round {
+    Round(int S, int64_t T) : alpha(T * S), beta(T * S), scale(T), xi(S * S), post(S) {}
+    std::vector<double> alpha, beta, scale, xi, post;
+};
+
 // One round over T windows: forward with a scale per window, backward with the same scales,
 // posteriors, and the expected moves summed per state pair. Returns a checksum so that the
 // work is kept.
 double dense_round(int S, int64_t T, const std::vector<double> &emission,
-                   const std::vector<double> &move) {
-    std::vector<double> alpha(T * S), beta(T * S), scale(T), xi(S * S, 0.0), post(S, 0.0);
+                   const std::vector<double> &move, Round &w) {
+    std::vector<double> &alpha = w.alpha, &beta = w.beta, &scale = w.scale, &xi = w.xi,
+                        &post = w.post;
     double total = 0;
     for (int k = 0; k < S; ++k) total += alpha[k] = emission[k] / S;
     scale[0] = total;
@@ -132,8 +139,9 @@ double time_round(int S, int64_t T) {
     for (double &e : emission) e = unit(random);
     for (int j = 0; j < S; ++j)
         for (int k = 0; k < S; ++k) move[j * S + k] = j == k ? 0.99 : 0.01 / (S - 1);
+    Round work(S, T);
     const double t0 = now();
-    const double sum = dense_round(S, T, emission, move);
+    const double sum = dense_round(S, T, emission, move, work);
     const double seconds = now() - t0;
     if (!std::isfinite(sum)) std::fprintf(stderr, "copyhmm_floor_probe: round not finite\n");
     return seconds * 1e9 / (static_cast<double>(T) * S * S);
