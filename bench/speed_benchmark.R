@@ -145,9 +145,10 @@ program_phases <- function(stamps) {
     write = at[length(at)] - last_fit)
 }
 
-# Rounds of the fits, summed over the fitted windows (window-rounds), from PREFIX.params.tsv.
+# Rounds of the fits, summed over the fitted windows (window-rounds), from PREFIX.params.tsv
+# (whose notes after the table start with '#').
 fitted_rounds <- function(prefix) {
-  p <- utils::read.delim(paste0(prefix, ".params.tsv"))
+  p <- utils::read.delim(paste0(prefix, ".params.tsv"), comment.char = "#")
   sum(as.numeric(p$n_iter) * p$fitted)
 }
 
