@@ -86,9 +86,9 @@ parse_options <- function(argv) {
 
 opt <- parse_options(commandArgs(trailingOnly = TRUE))
 cnvkit <- if (opt$cnvkit) cnvkit_program() else NA_character_
+# Inside R's session folder, which R removes when it exits.
 work <- tempfile("copyhmm-speed-")
 dir.create(work)
-on.exit(unlink(work, recursive = TRUE))
 Sys.setenv(R_LIBS = paste(.libPaths(), collapse = ":"))
 
 # --- the runs ---
