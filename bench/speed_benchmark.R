@@ -133,16 +133,21 @@ cnvkit_run <- list(label = "CNVkit segment", kind = "CNVkit", run = function(f) 
 })
 
 # The program's phases from its progress notes: reading the table, planning (c0, purity and
-# the fits' starting values), the fits, and writing the outputs.
+# the fits' starting values; it ends with the note of the model's states), the fits, and
+# writing the outputs; and the model's states.
 program_phases <- function(stamps) {
   lines <- readLines(stamps)
   at <- as.numeric(sub(" .*", "", lines))
   read <- grep("read; planning", lines, fixed = TRUE)[1]
+  planned <- grep("model, [0-9]+ states", lines)[1]
   fits <- grep(" iterations, ", lines, fixed = TRUE)
-  if (is.na(read) || !length(fits)) return(c(read = NA, planning = NA, fits = NA, write = NA))
+  if (is.na(read) || is.na(planned) || !length(fits)) {
+    return(c(read = NA, planning = NA, fits = NA, write = NA, states = NA))
+  }
   last_fit <- at[max(fits)]
-  c(read = at[read], planning = at[read + 1L] - at[read], fits = last_fit - at[read + 1L],
-    write = at[length(at)] - last_fit)
+  c(read = at[read], planning = at[planned] - at[read], fits = last_fit - at[planned],
+    write = at[length(at)] - last_fit,
+    states = as.numeric(sub(".*model, ([0-9]+) states.*", "\\1", lines[planned])))
 }
 
 # Rounds of the fits, summed over the fitted windows (window-rounds), from PREFIX.params.tsv
@@ -223,18 +228,26 @@ run_case <- function(name, spec) {
                                               threads = if (is.null(r$threads)) NA else r$threads,
                                               t(m))
     }
-    if (isTRUE(spec$estimate) && !is.na(opt$probe)) probes[[rep]] <- run_probe(files$table)
+    if (isTRUE(spec$estimate) && !is.na(opt$probe)) {
+      stamped <- Filter(function(r) !is.null(r$states), rows)
+      probes[[rep]] <- run_probe(files$table, probe_states(stamped[length(stamped)]))
+    }
   }
   unlink(c(files$table, files$cnr))
   list(label = case_label(name, spec), windows = files$windows, runs = rows,
        probe = if (length(probes)) do.call(rbind, probes) else NULL)
 }
 
-run_probe <- function(table) {
-  out <- system2(opt$probe, c(table, file.path(work, "probe.tsv")), stdout = TRUE)
+# The probe's round has as many states as the program's model had in the repetition's runs.
+probe_states <- function(last) {
+  if (!length(last) || is.na(last[[1]]$states)) first_estimate$states else last[[1]]$states
+}
+
+run_probe <- function(table, states) {
+  out <- system2(opt$probe, c(table, file.path(work, "probe.tsv"), states), stdout = TRUE)
   unlink(file.path(work, "probe.tsv"))
   values <- as.numeric(sub(".* ", "", out))
-  stats::setNames(values, sub(" .*", "", out))
+  c(stats::setNames(values, sub(" .*", "", out)), states = states)
 }
 
 # --- the report ---
