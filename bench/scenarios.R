@@ -44,6 +44,8 @@
 #
 # Needs the installed copyhmm package and DNAcopy (Debian: r-bioc-dnacopy); CNVkit is optional
 # (Debian: cnvkit).
+# The other segmenters' inputs and runs are in bench/lib/segmenters.R, which
+# bench/speed_benchmark.R shares.
 suppressPackageStartupMessages({
   library(copyhmm)
   library(DNAcopy)
@@ -86,6 +88,7 @@ script_dir <- function() {
   file <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
   if (length(file)) dirname(normalizePath(file[1])) else getwd()
 }
+source(file.path(script_dir(), "lib", "segmenters.R"))
 
 # The shared folder sits beside the worktrees: ../shared from the folder holding the worktree.
 default_shared_dir <- function() {
@@ -100,8 +103,7 @@ opt <- parse_options(commandArgs(trailingOnly = TRUE))
 if (!is.null(opt$model) && !"model" %in% names(formals(segment_counts))) {
   stop("this copyhmm's segment_counts() has no 'model' argument; run without --model", call. = FALSE)
 }
-cnvkit <- if (opt$cnvkit) Sys.which(c("cnvkit", "cnvkit.py")) else character(0)
-cnvkit <- unname(cnvkit[nzchar(cnvkit)][1])
+cnvkit <- if (opt$cnvkit) cnvkit_program() else NA_character_
 
 # --- our scenarios ---
 autosomes <- c(chr1 = 8000, chr2 = 6800, chr3 = 5600, chr4 = 4400, chr5 = 3200, chr6 = 2000)
@@ -242,35 +244,8 @@ run_copyhmm <- function(w, model) {
        seconds = seconds, at_cap = sum(fit$fits$at_cap))
 }
 
-log2_input <- function(w, c0) log2((w$sample + 0.5) / (c0 * (w$control + 0.5)))
-
-# The log2 ratios less their loess trend on GC, fitted on at most 'loess_fitted' windows drawn
-# at random, with the trend's mean added back.
-loess_fitted <- 20000L
-gc_corrected <- function(ratio, gc) {
-  known <- which(!is.na(gc))
-  fit_on <- if (length(known) > loess_fitted) sort(sample(known, loess_fitted)) else known
-  trend <- stats::loess(ratio ~ gc, data = data.frame(ratio = ratio[fit_on], gc = gc[fit_on]),
-                        span = 0.75)
-  # loess does not extrapolate: windows beyond the fitted GC range take the trend at its edge.
-  edge <- range(gc[fit_on])
-  at <- stats::predict(trend, data.frame(gc = pmin(pmax(gc[known], edge[1]), edge[2])))
-  ratio[known] <- ratio[known] - at + mean(at)
-  ratio
-}
-
-segmenter_input <- function(w, c0, gc) {
-  ratio <- log2_input(w, c0)
-  if (is.null(gc)) ratio else gc_corrected(ratio, gc)
-}
-
 run_dnacopy <- function(w, ratio, truth, seen) {
-  seconds <- system.time({
-    cna <- CNA(ratio, w$chrom, w$start, data.type = "logratio", sampleid = "sim",
-               presorted = TRUE)
-    seg <- segment(smooth.CNA(cna), verbose = 0)
-  })[["elapsed"]]
-  out <- seg$output
+  seconds <- system.time(out <- dnacopy_segments(ratio, w$chrom, w$start, smooth = TRUE))[["elapsed"]]
   list(called = rep(nearest_truth(out$seg.mean, truth, seen), out$num.mark), c0 = NA_real_,
        purity = NA_real_, seconds = seconds, at_cap = NA_integer_)
 }
@@ -279,30 +254,13 @@ run_cnvkit <- function(w, ratio, truth, seen) {
   dir <- tempfile("bench-cnvkit-")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
-  inverse_var <- log(2)^2 / (1 / (w$sample + 0.5) + 1 / (w$control + 0.5))
-  weight <- pmax(pmin(1, inverse_var / stats::quantile(inverse_var, 0.99)), 1e-4)
-  cnr <- data.frame(chromosome = w$chrom, start = sprintf("%.0f", w$start),
-                    end = sprintf("%.0f", w$end), gene = "-",
-                    log2 = sprintf("%.6f", ratio),
-                    depth = sprintf("%.3f", (w$sample + w$control) / 2),
-                    weight = sprintf("%.6f", weight))
-  utils::write.table(cnr, file.path(dir, "x.cnr"), sep = "\t", quote = FALSE, row.names = FALSE)
+  write_cnr(w, ratio, file.path(dir, "x.cnr"))
   seconds <- system.time(
-    status <- system2(cnvkit, c("segment", file.path(dir, "x.cnr"), "-o", file.path(dir, "x.cns")),
+    status <- system2(cnvkit, cnvkit_segment_args(file.path(dir, "x.cnr"), file.path(dir, "x.cns")),
                       stdout = FALSE, stderr = FALSE))[["elapsed"]]
   if (status != 0L) stop("cnvkit segment failed", call. = FALSE)
   cns <- utils::read.delim(file.path(dir, "x.cns"), stringsAsFactors = FALSE)
-  level <- nearest_truth(cns$log2, truth, seen)
-  called <- rep(NA_real_, nrow(w))
-  for (ch in unique(w$chrom)) {
-    at <- which(w$chrom == ch)
-    s <- which(cns$chromosome == ch)
-    if (!length(s)) next
-    k <- findInterval(w$start[at], cns$start[s])
-    ok <- k > 0L
-    ok[ok] <- w$start[at][ok] < cns$end[s][k[ok]]
-    called[at[ok]] <- level[s][k[ok]]
-  }
+  called <- cnvkit_window_values(w, cns, nearest_truth(cns$log2, truth, seen))
   list(called = called, c0 = NA_real_, purity = NA_real_, seconds = seconds, at_cap = NA_integer_)
 }
 
