@@ -76,12 +76,14 @@ native_table_read <- function(path) {
 }
 
 # The same rules on columns; chrom is character, the others numeric with NA for missing, and
-# covariates a named list of the optional columns given.
+# covariates a named list of the optional columns given. The chromosomes cross as codes into
+# their distinct names: .C converts every string it passes, in and back out.
 native_table_check <- function(chrom, start, end, sample, control, covariates = list()) {
   n <- length(chrom)
+  distinct <- unique(chrom)
   column <- function(name) if (is.null(covariates[[name]])) double(0) else as.double(covariates[[name]])
-  res <- .C("copyhmm_table_check_covariates", n, as.character(chrom), as.double(start),
-            as.double(end), as.double(sample), as.double(control),
+  res <- .C("copyhmm_table_check_codes", n, match(chrom, distinct), length(distinct), distinct,
+            as.double(start), as.double(end), as.double(sample), as.double(control),
             as.integer(covariate_columns %in% names(covariates)), column("gc"),
             column("n_fraction"), column("mappability"), chrom = integer(n), start = double(n),
             end = double(n), sample = integer(n), control = integer(n), n_chrom = integer(1),
@@ -216,7 +218,8 @@ native_write <- function(format, path, x) {
   w <- x$windows
   names <- unique(w$chrom)
   fits <- x$fits
-  state <- ifelse(is.na(w$state), -1L, w$state)
+  state <- as.integer(w$state)
+  state[is.na(state)] <- -1L
   fit_counts <- rbind(ifelse(is.na(fits$n_iter), 0L, fits$n_iter), fits$at_cap %in% TRUE)
   fit_values <- rbind(fits$alpha, fits$beta, fits$r, fits$dispersion, fits$alpha_beta_diff)
   cov <- covariate_arguments(w)

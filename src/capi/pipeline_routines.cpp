@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capi/guarded.h"
+#include "capi/r_routines.h"
 #include "copyhmm_segment.h"
 #include "core/out_of_memory.h"
 #include "output/cohort_seg.h"
@@ -40,6 +41,11 @@ Model model_of(const char *name) {
 WindowTable coded_table(int n, const int *chrom, const double *start, const double *end,
                         const int *sample, const int *control) {
     WindowTable t;
+    const std::size_t size = static_cast<std::size_t>(std::max(n, 0));
+    t.start.reserve(size);
+    t.end.reserve(size);
+    t.sample.reserve(size);
+    t.control.reserve(size);
     for (int i = 0; i < n; ++i) {
         if (i == 0 || chrom[i] != chrom[i - 1]) {
             t.chrom_first.push_back(static_cast<std::size_t>(i));
@@ -190,6 +196,34 @@ Segmentation segmentation_of(const WindowTable &t, const int *state, const char 
     return collect_segments(t, std::move(plan), std::move(fits));
 }
 
+// The table rules applied to the caller's columns, the table's coded columns into the outputs.
+void check_columns(const std::vector<std::string> &names, const double *start,
+                   const double *end, const double *sample, const double *control,
+                   const int *present, CovariateColumns in, int *chrom, double *start_out,
+                   double *end_out, int *sample_out, int *control_out, int *n_chrom) {
+    const double *covariates[kCovariateCount];
+    given_covariates(present, in, covariates);
+    const WindowTable t =
+        window_table_from_columns(names, start, end, sample, control, names.size(), covariates);
+    int n_windows = 0, name_bytes = 0;
+    table_sizes(t, &n_windows, n_chrom, &name_bytes);
+    std::vector<unsigned char> ignored(name_bytes);
+    fill_table(t, chrom, start_out, end_out, sample_out, control_out, ignored.data());
+}
+
+// Each window's chromosome name from its code (1 for the first of n_names names).
+std::vector<std::string> names_of_codes(int n, const int *code, int n_names, char **names) {
+    std::vector<std::string> of_window;
+    of_window.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) {
+        if (code[i] < 1 || code[i] > n_names)
+            throw std::runtime_error("window " + std::to_string(i + 1) +
+                                     ": chromosome code out of range");
+        of_window.emplace_back(names[code[i] - 1]);
+    }
+    return of_window;
+}
+
 }  // namespace
 
 }  // namespace copyhmm
@@ -229,15 +263,21 @@ void copyhmm_table_check_covariates(int *n, char **chrom_name, double *start, do
                                     double *start_out, double *end_out, int *sample_out,
                                     int *control_out, int *n_chrom, unsigned char *error) {
     guarded(error, nullptr, [&] {
-        const std::vector<std::string> names(chrom_name, chrom_name + n[0]);
-        const double *covariates[kCovariateCount];
-        given_covariates(present, {{gc, n_fraction, mappability}}, covariates);
-        const WindowTable t =
-            window_table_from_columns(names, start, end, sample, control, n[0], covariates);
-        int n_windows = 0, name_bytes = 0;
-        table_sizes(t, &n_windows, n_chrom, &name_bytes);
-        std::vector<unsigned char> ignored(name_bytes);
-        fill_table(t, chrom, start_out, end_out, sample_out, control_out, ignored.data());
+        check_columns(std::vector<std::string>(chrom_name, chrom_name + n[0]), start, end,
+                      sample, control, present, {{gc, n_fraction, mappability}}, chrom,
+                      start_out, end_out, sample_out, control_out, n_chrom);
+    });
+}
+
+void copyhmm_table_check_codes(int *n, int *chrom_code, int *n_names, char **chrom_names,
+                               double *start, double *end, double *sample, double *control,
+                               int *present, double *gc, double *n_fraction, double *mappability,
+                               int *chrom, double *start_out, double *end_out, int *sample_out,
+                               int *control_out, int *n_chrom, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        check_columns(names_of_codes(n[0], chrom_code, n_names[0], chrom_names), start, end,
+                      sample, control, present, {{gc, n_fraction, mappability}}, chrom,
+                      start_out, end_out, sample_out, control_out, n_chrom);
     });
 }
 
