@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "models/model_table.h"
 #include "output/formats.h"
 #include "pipeline/pipeline.h"
+#include "table/gzip.h"
 #include "table/window_table.h"
 
 namespace copyhmm {
@@ -224,6 +227,30 @@ std::vector<std::string> names_of_codes(int n, const int *code, int n_names, cha
     return of_window;
 }
 
+// The line ends in the text of the file at path (plain or gzip-compressed); throws when it
+// cannot be read. A plain file is counted in blocks, never held whole.
+std::size_t line_ends(const char *path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open");
+    std::string block(std::size_t(1) << 20, '\0');
+    std::size_t ends = 0;
+    bool first = true;
+    while (in) {
+        in.read(&block[0], static_cast<std::streamsize>(block.size()));
+        const std::size_t got = static_cast<std::size_t>(in.gcount());
+        if (first && table::is_gzip(block.data(), got)) {
+            std::string bytes(block, 0, got);
+            bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            const std::string text = table::gunzip(bytes.data(), bytes.size(), path);
+            return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        }
+        first = false;
+        ends += static_cast<std::size_t>(std::count(block.data(), block.data() + got, '\n'));
+    }
+    if (!in.eof()) throw std::runtime_error("cannot read");
+    return ends;
+}
+
 }  // namespace
 
 }  // namespace copyhmm
@@ -252,6 +279,29 @@ void copyhmm_table_read_covariates(char **path, int *chrom, double *start, doubl
                                    unsigned char *error) {
     guarded(error, nullptr, [&] {
         const WindowTable t = read_window_table(path[0]);
+        fill_table(t, chrom, start, end, sample, control, names);
+        fill_covariates(t, present, {{gc, n_fraction, mappability}});
+    });
+}
+
+void copyhmm_table_lines(char **path, double *lines) {
+    lines[0] = 0;
+    try {
+        lines[0] = static_cast<double>(line_ends(path[0])) + 1.0;
+    } catch (const std::exception &) {
+        lines[0] = 0;
+    }
+}
+
+void copyhmm_table_read_into(char **path, int *room, int *name_room, int *n_windows,
+                             int *n_chrom, int *name_bytes, int *chrom, double *start,
+                             double *end, int *sample, int *control, unsigned char *names,
+                             int *present, double *gc, double *n_fraction, double *mappability,
+                             unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        const WindowTable t = read_window_table(path[0]);
+        table_sizes(t, n_windows, n_chrom, name_bytes);
+        if (n_windows[0] > room[0] || name_bytes[0] > name_room[0]) return;
         fill_table(t, chrom, start, end, sample, control, names);
         fill_covariates(t, present, {{gc, n_fraction, mappability}});
     });
