@@ -182,6 +182,11 @@ Segmentation segmentation_of(const WindowTable &t, const int *state, const char 
         ChromosomeJob job;
         job.chrom = c;
         ChromosomeFit fit;
+        const std::size_t size = t.chrom_first[c + 1] - t.chrom_first[c];
+        job.window.reserve(size);
+        job.sample.reserve(size);
+        job.control.reserve(size);
+        fit.state.reserve(size);
         for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) {
             if (state[i] < 0) continue;
             if (state[i] >= S) throw std::runtime_error("a state is out of range");
