@@ -92,6 +92,9 @@ static R_NativePrimitiveArgType collect_covariates_types[29] = {
     INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, INTSXP,  STRSXP, INTSXP,  REALSXP,
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, REALSXP, REALSXP,
     INTSXP,  INTSXP,  INTSXP,  INTSXP,  INTSXP,  INTSXP, INTSXP,  REALSXP, RAWSXP};
+static R_NativePrimitiveArgType revise_states_types[20] = {
+    INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP, INTSXP,  INTSXP,  STRSXP, INTSXP, REALSXP,
+    REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP, RAWSXP};
 static R_NativePrimitiveArgType write_gc_curve_types[27] = {
     STRSXP,  STRSXP,  STRSXP,  INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,
     INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
@@ -148,6 +151,7 @@ static const R_CMethodDef c_methods[] = {
      fit_job_covariates_types},
     {"copyhmm_collect_covariates", (DL_FUNC)&copyhmm_collect_covariates, 29,
      collect_covariates_types},
+    {"copyhmm_revise_states", (DL_FUNC)&copyhmm_revise_states, 20, revise_states_types},
     {"copyhmm_write_gc_curve", (DL_FUNC)&copyhmm_write_gc_curve, 27, write_gc_curve_types},
     {"copyhmm_check_id", (DL_FUNC)&copyhmm_check_id, 3, check_id_types},
     {"copyhmm_cohort_seg", (DL_FUNC)&copyhmm_cohort_seg, 4, cohort_seg_types},

@@ -156,10 +156,12 @@ void store_fit_settings(const FitSettings &s, double *levels, double *start, dou
     for (std::size_t k = 0; k < s.weights.size(); ++k) weights[k] = s.weights[k];
 }
 
-// The segmentation of a table whose windows carry their states (-1 for a dropped window).
-// With a GC curve, the log2 ratios are corrected by it at the table's gc.
-Segmentation segmentation_of(const WindowTable &t, const int *state, const char *model, int S,
-                             const double *K, const double *levels, GcCurve curve) {
+// The plan of a table whose windows carry their states (-1 for a dropped window), and its
+// jobs' fits: one job per chromosome of its fitted windows, as collect_segments and
+// revise_states take them.
+GenomePlan fitted_plan(const WindowTable &t, const int *state, const char *model, int S,
+                       const double *K, const double *levels, GcCurve curve,
+                       std::vector<ChromosomeFit> &fits) {
     GenomePlan plan;
     plan.fit.gc_curve = std::move(curve);
     plan.fit.model = model_of(model);
@@ -167,8 +169,6 @@ Segmentation segmentation_of(const WindowTable &t, const int *state, const char 
     plan.fit.c0 = levels[0];
     plan.fit.purity = levels[1];
     plan.fit.dispersion = levels[2];
-    // Jobs of the fitted windows, chromosome by chromosome, with their states.
-    std::vector<ChromosomeFit> fits;
     for (std::size_t c = 0; c + 1 < t.chrom_first.size(); ++c) {
         ChromosomeJob job;
         job.chrom = c;
@@ -187,6 +187,15 @@ Segmentation segmentation_of(const WindowTable &t, const int *state, const char 
         plan.jobs.push_back(std::move(job));
         fits.push_back(std::move(fit));
     }
+    return plan;
+}
+
+// The segmentation of a table whose windows carry their states (-1 for a dropped window).
+// With a GC curve, the log2 ratios are corrected by it at the table's gc.
+Segmentation segmentation_of(const WindowTable &t, const int *state, const char *model, int S,
+                             const double *K, const double *levels, GcCurve curve) {
+    std::vector<ChromosomeFit> fits;
+    GenomePlan plan = fitted_plan(t, state, model, S, K, levels, std::move(curve), fits);
     return collect_segments(t, std::move(plan), std::move(fits));
 }
 
@@ -395,6 +404,24 @@ void copyhmm_collect_covariates(int *n, int *chrom, double *start, double *end, 
             seg_state[j] = s.state;
             seg_mean[j] = s.mean_log2_ratio;
         }
+    });
+}
+
+void copyhmm_revise_states(int *n, int *chrom, double *start, double *end, int *sample,
+                           int *control, int *state, char **model, int *n_states, double *K,
+                           double *levels, int *present, double *gc, double *n_fraction,
+                           double *mappability, int *n_knots, double *knot_gc,
+                           double *knot_shift, int *undone, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
+        add_covariates(t, present, {{gc, n_fraction, mappability}});
+        std::vector<ChromosomeFit> fits;
+        const GenomePlan plan = fitted_plan(t, state, model[0], n_states[0], K, levels,
+                                            gc_curve_of(n_knots, knot_gc, knot_shift), fits);
+        undone[0] = static_cast<int>(revise_states(plan, fits));
+        for (std::size_t j = 0; j < plan.jobs.size(); ++j)
+            for (std::size_t i = 0; i < plan.jobs[j].window.size(); ++i)
+                state[plan.jobs[j].window[i]] = fits[j].state[i];
     });
 }
 

@@ -1,6 +1,7 @@
 #include "models/model_table.h"
 
 #include "models/ratio/contract.h"
+#include "models/ratio/weak_segments.h"
 #include "models/gamma_poisson/contract.h"
 #include "models/gamma_poisson/defaults.h"
 
@@ -16,13 +17,13 @@ GenomeLevels specified_levels(const std::vector<int> &sample, const std::vector<
 }
 
 // id, name, default states, checks of states and settings, genome levels, fit of a job,
-// start of the depth prior, purity.
+// start of the depth prior, purity, revision of the states.
 constexpr ModelContract kModels[] = {
     {Model::ratio, "ratio", ratio_model_multipliers, check_ratio_states, check_ratio_settings,
-     estimate_ratio_genome_levels, fit_ratio_job, nullptr, true},
+     estimate_ratio_genome_levels, fit_ratio_job, nullptr, true, merge_weak_segments},
     {Model::specified, "specified", specified_default_states, check_specified_states,
      check_specified_settings, specified_levels, fit_specified_job, start_emission,
-     false},
+     false, nullptr},
 };
 
 }  // namespace

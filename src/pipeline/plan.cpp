@@ -234,6 +234,7 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
     fit.deletion_level = levels.deletion_level;
     fit.gc_curve = levels.gc_curve;
     plan.c0_estimated = !settings.c0;
+    plan.merge_weak_segments = settings.merge_weak_segments;
     plan.purity_estimated = levels.purity_estimated;
 
     plan.unit = coordinate_unit(in.chrom.size(), in.chrom.data(), in.start.data(), in.end.data());

@@ -3,7 +3,10 @@
 #define COPYHMM_PIPELINE_WINDOWS_H
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+
+#include "models/model.h"
 
 namespace copyhmm {
 
@@ -17,6 +20,10 @@ inline bool informative_window(std::int32_t sample, std::int32_t control) {
 inline double window_log2_ratio(std::int32_t sample, std::int32_t control, double c0) {
     return std::log2((sample + 0.5) / (c0 * (control + 0.5)));
 }
+
+// Window i of a job as the outputs give its log2 ratio: less the fit's GC curve at its gc
+// (b / ln 2) when the fit has a curve and the job gc values.
+double fitted_log2_ratio(const FitSettings &fit, const ChromosomeJob &job, std::size_t i);
 
 }  // namespace copyhmm
 

@@ -207,3 +207,10 @@ test_that("exhausted memory in the library is an R error, and the session goes o
     "core/alloc[.]cpp, line [0-9]+, [a-z]+\\(\\):unable to allocate [0-9]+ bytes$"))
   expect_identical(limited$result$windows, 20000L)
 })
+
+test_that("merge_weak is TRUE or FALSE", {
+  for (merge_weak in list("yes", NA, c(TRUE, FALSE), 1)) {
+    expect_error(segment_counts(valid_windows(), merge_weak = merge_weak),
+                 "'merge_weak' must be TRUE or FALSE", label = deparse(merge_weak))
+  }
+})

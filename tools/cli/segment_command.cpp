@@ -40,6 +40,9 @@ const char *const kSegmentHelp =
     "                      model's); the second state is the normal one and must be 1\n"
     "  --c0 X              sample-to-control scale (default: estimated)\n"
     "  --purity X          tumour purity in (0, 1] (default: estimated; ratio model only)\n"
+    "  --no-merge-weak     keep every change of state the chromosome fits decode; by\n"
+    "                      default the ratio model merges segments whose level the genome's\n"
+    "                      correlated noise does not tell from a neighbour's (docs/models.md)\n"
     "  --threads N         chromosomes segmented at once (default 1); the results do not\n"
     "                      depend on it\n"
     "  --trace-log FILE    write the fits' detailed trace, chromosome after chromosome\n"
@@ -65,7 +68,7 @@ namespace {
 const std::vector<OptionDef> kSegmentOptions = {
     {"model", 0, true},  {"states", 0, true},    {"c0", 0, true},       {"purity", 0, true},
     {"threads", 0, true}, {"trace-log", 0, true}, {"output", 'o', true}, {"id", 0, true},
-    {"quiet", 0, false},  {"gzip", 0, false},
+    {"quiet", 0, false},  {"gzip", 0, false},     {"no-merge-weak", 0, false},
 };
 
 constexpr std::int64_t kMaxThreads = copyhmm::kMaxFitThreads;
@@ -88,6 +91,7 @@ copyhmm::Settings parse_settings(const Options &opts) {
         settings.multipliers = parse_number_list(*v, "states");
     if (const auto v = opts.value("c0")) settings.c0 = parse_positive_number(*v, "c0");
     if (const auto v = opts.value("purity")) settings.purity = parse_positive_number(*v, "purity");
+    settings.merge_weak_segments = !opts.flag("no-merge-weak");
     return settings;
 }
 

@@ -138,6 +138,11 @@ copyhmm::Segmentation segment_genome(const copyhmm::WindowTable &table,
     copyhmm::GenomePlan p = plan(table, settings);
     note_plan(table, p, progress);
     std::vector<copyhmm::ChromosomeFit> fits = fit_all(table, p, threads, trace_paths, progress);
+    const std::size_t undone = copyhmm::revise_states(p, fits);
+    if (undone > 0)
+        progress.note("merged " + std::to_string(undone) +
+                      (undone == 1 ? " change of state" : " changes of state") +
+                      " that the genome's noise does not tell apart");
     return copyhmm::collect_segments(table, std::move(p), std::move(fits));
 }
 
