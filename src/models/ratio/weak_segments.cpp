@@ -130,7 +130,8 @@ double BlockNoise::of_mean(double windows) const {
 }
 
 double BlockNoise::inflation(double windows) const {
-    return windows * of_mean(windows) / of_mean(1.0);
+    const double reference = RATIO_NOISE_REFERENCE_BLOCK;
+    return windows * of_mean(windows) / (reference * of_mean(reference));
 }
 
 BlockNoise measure_block_noise(std::size_t n, const int *chrom, const int *state,

@@ -21,6 +21,9 @@ constexpr double RATIO_WEAK_SEGMENT_Z = 3.0;
 // A change is questioned only where the shorter segment's noise is inflated this much by the
 // correlation; at less the fits' own reading, which knows the ladder of levels, stands.
 constexpr double RATIO_NOISE_INFLATION_MIN = 1.2;
+// The inflation is read against blocks of this many windows, whose means are close to normal
+// where single windows' discrete log2 ratios at low depth are not.
+constexpr int RATIO_NOISE_REFERENCE_BLOCK = 4;
 // Block lengths 1, 2, 4, ... up to this many windows are measured.
 constexpr int RATIO_NOISE_LONGEST_BLOCK = 1024;
 // A block length is measured only over at least this many blocks.
@@ -33,7 +36,8 @@ struct BlockNoise {
     std::vector<double> length, variance;  // the measured lengths, increasing
     bool empty() const { return length.empty(); }
     double of_mean(double windows) const;
-    // How many times the variance of independent windows' mean: windows of_mean / of_mean(1).
+    // How many times the variance of independent windows' mean, taken from the reference
+    // block: windows of_mean(windows) / (R of_mean(R)), R = RATIO_NOISE_REFERENCE_BLOCK.
     double inflation(double windows) const;
 };
 
