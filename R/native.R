@@ -304,6 +304,24 @@ native_collect <- function(w, state, plan) {
        segments = lapply(res[c("first", "last", "windows", "state", "mean")], `[`, keep))
 }
 
+# The model's revision of the states (-1 for a dropped or masked window) over the whole genome
+# once every chromosome is fitted: the ratio model merges weak segments (docs/models.md); with
+# how many changes of state it undid.
+native_revise_states <- function(w, state, plan) {
+  cov <- covariate_arguments(w)
+  curve <- plan$gc_curve
+  sex <- sex_arguments(plan$sex)
+  res <- .C("copyhmm_revise_states", length(state), as.integer(w$chrom), as.double(w$start),
+            as.double(w$end), as.integer(w$sample), as.integer(w$control),
+            state = as.integer(state), as.character(plan$model), length(plan$K),
+            as.double(plan$K), as.double(plan_levels(plan)), cov$present, cov$gc,
+            cov$n_fraction, cov$mappability, nrow(curve), as.double(curve$gc),
+            as.double(curve$shift), sex$codes, sex$depths, sex$chrom_sex, undone = integer(1),
+            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+  stop_if_refused(res$error)
+  list(state = res$state, undone = res$undone)
+}
+
 # Writes one output format of a segmentation x through the library's writer.
 native_write <- function(format, path, x) {
   w <- x$windows

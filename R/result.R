@@ -1,9 +1,8 @@
 # The classed result of segment_counts(): the library's collection of the fits' states into
 # log2 ratios, copy ratios, copy numbers and segments, as R tables.
 
-build_result <- function(windows, plan, fits, log_file, id) {
-  state <- rep(-1L, nrow(windows))
-  state[plan$informative] <- unlist(lapply(fits, `[[`, "state"), use.names = FALSE)
+# state: every window's state as revised after the fits (-1 for a dropped or masked window).
+build_result <- function(windows, plan, fits, state, log_file, id) {
   collected <- native_collect(coded_windows(windows), state, plan)
   dropped <- state < 0L
   coords <- whole_coordinates(windows$start, windows$end)

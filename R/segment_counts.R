@@ -8,7 +8,8 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
                            p_mat = NULL, weights = NULL, ploidy = NULL, solution = NULL,
                            sample_sex = "auto", control_sex = "auto",
                            log_file = tempfile("copyhmm-", fileext = ".log"), id = "sample",
-                           cores = 1L, BPPARAM = NULL, progress = interactive()) {
+                           cores = 1L, BPPARAM = NULL, progress = interactive(),
+                           merge_weak = TRUE) {
   windows <- as_windows(x, chrom, start, end, sample, control)
   picked <- solution_settings(solution, c0, purity, ploidy)
   settings <- plan_settings(model, K, picked$c0, picked$purity, alpha, beta, r, p_mat, weights,
@@ -17,6 +18,7 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
                     control = sex_code(control_sex, "control_sex"))
   check_id(id)
   check_progress(progress)
+  check_merge_weak(merge_weak)
   check_backend(cores, BPPARAM)
   check_log_file(log_file)
   table_path <- if (is.character(x) && length(x) == 1L) path.expand(x) else NULL
@@ -35,7 +37,17 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
   for (f in fits) {
     if (nzchar(f$warnings)) warning(sprintf("copyhmm, %s: %s", f$chrom, f$warnings), call. = FALSE)
   }
-  result <- build_result(windows, plan, fits, log_file, id)
+  state <- rep(-1L, nrow(windows))
+  state[plan$informative] <- unlist(lapply(fits, `[[`, "state"), use.names = FALSE)
+  if (merge_weak) {
+    revised <- native_revise_states(coded_windows(windows), state, plan)
+    state <- revised$state
+    if (progress && revised$undone > 0L) {
+      message(sprintf("copyhmm: merged %s that the genome's noise does not tell apart",
+                      counted(revised$undone, "change of state")))
+    }
+  }
+  result <- build_result(windows, plan, fits, state, log_file, id)
   result$table_path <- table_path
   result
 }

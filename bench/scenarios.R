@@ -4,7 +4,7 @@
 #
 #   Rscript bench/scenarios.R [--seeds 3] [--model M] [--out FILE] [--cores 3]
 #                             [--only NAME,NAME] [--no-cnvkit] [--shared [DIR]] [--gc]
-#                             [--no-contigs]
+#                             [--no-contigs] [--no-merge-weak]
 #
 # Default: the scenarios below, drawn by copyhmm's simulate_genome(). --shared instead draws
 # the scenarios of an independent simulator (DIR/sim.R, default ../shared/scenarios beside the
@@ -14,7 +14,7 @@
 # core). --gc gives copyhmm the genome's gc column too (segment_counts(x) with x carrying it),
 # for a model that corrects GC; by default it gets the five required columns only.
 # --no-contigs leaves out the two scenarios of 10,000 short contigs (about 20 s per genome and
-# method).
+# method). --no-merge-weak gives copyhmm merge_weak = FALSE: the fits' states as decoded.
 #
 # Per scenario, the median over seeds of:
 #   right        share of windows whose called copy ratio is the true one (tumour copy ratio
@@ -54,7 +54,7 @@ suppressPackageStartupMessages({
 # --- options ---
 parse_options <- function(argv) {
   opt <- list(seeds = 3L, model = NULL, out = NULL, cores = 3L, only = NULL, cnvkit = TRUE,
-              shared = NULL, gc = FALSE, contigs = TRUE)
+              shared = NULL, gc = FALSE, contigs = TRUE, merge_weak = TRUE)
   i <- 1L
   value <- function() {
     if (i + 1L > length(argv) || startsWith(argv[i + 1L], "--")) {
@@ -72,6 +72,7 @@ parse_options <- function(argv) {
     else if (a == "--no-cnvkit") opt$cnvkit <- FALSE
     else if (a == "--gc") opt$gc <- TRUE
     else if (a == "--no-contigs") opt$contigs <- FALSE
+    else if (a == "--no-merge-weak") opt$merge_weak <- FALSE
     else if (a == "--shared") {
       has_dir <- i + 1L <= length(argv) && !startsWith(argv[i + 1L], "--")
       opt$shared <- if (has_dir) argv[i + 1L] else default_shared_dir()
@@ -112,6 +113,9 @@ wave <- 0.3   # sd of the log of the shared depth wave in the scenarios that hav
 # and the normal's rising: the log2 ratio spans about 0.85 across GC deciles, as on a real pair.
 gc_slopes <- c(sample = -1.4, control = 1.6)
 no_gc_bias <- c(0, 0)   # a gc column without GC bias
+# The sample's own correlated noise, beyond its GC bias: an AR(1) of the log2 depth, sd 0.1 and
+# lag-1 correlation 0.9 (about 20 windows), which the control does not share.
+sample_noise <- c(0.1, 0.9)
 scenarios <- list(
   clean          = list(label = "clean, depth 100"),
   depth30        = list(label = "depth 30 + wave", depth = 30, bias = wave),
@@ -135,6 +139,12 @@ scenarios <- list(
   gc10           = list(label = "GC bias per library, depth 10", depth = 10, gc_slope = gc_slopes),
   control_wave   = list(label = "control's own wave 0.2, d30", depth = 30, control_wave = 0.2,
                         gc_slope = no_gc_bias),
+  noise30        = list(label = "GC + sample's AR(1) noise, d30", depth = 30, gc_slope = gc_slopes,
+                        sample_noise = sample_noise),
+  noise10        = list(label = "GC + sample's AR(1) noise, d10", depth = 10, gc_slope = gc_slopes,
+                        sample_noise = sample_noise),
+  noise30_p70    = list(label = "GC + AR(1) noise, d30, purity 70%", depth = 30,
+                        gc_slope = gc_slopes, sample_noise = sample_noise, purity = 0.7),
   contigs        = list(label = "10,000 contigs of 50, flat", depth = 50, c0 = 1,
                         gc_slope = no_gc_bias, contigs = 10000L, contig_events = 0),
   contigs_events = list(label = "10,000 contigs, 5% an event", depth = 50, c0 = 1,
@@ -237,6 +247,7 @@ nearest_truth <- function(means, truth, seen) {
 run_copyhmm <- function(w, model) {
   args <- list(w, progress = FALSE, cores = 1L, log_file = tempfile("bench-", fileext = ".log"))
   if (!is.null(model)) args$model <- model
+  if (!opt$merge_weak) args$merge_weak <- FALSE
   on.exit(unlink(args$log_file))
   seconds <- system.time(fit <- do.call(segment_counts, args))[["elapsed"]]
   called <- if (!is.null(fit$windows$copy_ratio)) fit$windows$copy_ratio else fit$K[fit$windows$state + 1L]
@@ -350,7 +361,8 @@ cat(sprintf("%s, %d seed(s) each, medians; copyhmm %s%s; DNAcopy %s%s\n",
             if (is.null(opt$shared)) "copyhmm's simulate_genome() scenarios" else
               paste("independent simulator", file.path(opt$shared, "sim.R")),
             opt$seeds, utils::packageVersion("copyhmm"),
-            if (is.null(opt$model)) " (defaults)" else paste0(" (model = \"", opt$model, "\")"),
+            paste0(if (is.null(opt$model)) " (defaults" else paste0(" (model = \"", opt$model, "\""),
+                   if (!opt$merge_weak) ", merge_weak = FALSE)" else ")"),
             utils::packageVersion("DNAcopy"),
             if (!is.na(cnvkit)) "; CNVkit segment (cbs)" else if (opt$cnvkit) "; CNVkit not installed"
             else "; CNVkit skipped"))

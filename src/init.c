@@ -100,6 +100,10 @@ static R_NativePrimitiveArgType collect_covariates_types[29] = {
     INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, INTSXP,  STRSXP, INTSXP,  REALSXP,
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, REALSXP, REALSXP,
     INTSXP,  INTSXP,  INTSXP,  INTSXP,  INTSXP,  INTSXP, INTSXP,  REALSXP, RAWSXP};
+static R_NativePrimitiveArgType revise_states_types[23] = {
+    INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP, INTSXP,  INTSXP,  STRSXP, INTSXP, REALSXP,
+    REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP, REALSXP,
+    REALSXP, INTSXP,  RAWSXP};
 static R_NativePrimitiveArgType write_gc_curve_types[27] = {
     STRSXP,  STRSXP,  STRSXP,  INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,
     INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
@@ -176,6 +180,7 @@ static const R_CMethodDef c_methods[] = {
      fit_job_covariates_types},
     {"copyhmm_collect_covariates", (DL_FUNC)&copyhmm_collect_covariates, 29,
      collect_covariates_types},
+    {"copyhmm_revise_states", (DL_FUNC)&copyhmm_revise_states, 23, revise_states_types},
     {"copyhmm_write_gc_curve", (DL_FUNC)&copyhmm_write_gc_curve, 27, write_gc_curve_types},
     {"copyhmm_plan_genome", (DL_FUNC)&copyhmm_plan_genome, 34, plan_genome_types},
     {"copyhmm_collect_sexes", (DL_FUNC)&copyhmm_collect_sexes, 32, collect_sexes_types},

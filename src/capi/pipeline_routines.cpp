@@ -261,11 +261,12 @@ std::optional<Sex> given_sex(int code) {
     return std::nullopt;
 }
 
-// The segmentation of a table whose windows carry their states (-1 for a dropped window).
-// With a GC curve, the log2 ratios are corrected by it at the table's gc.
-Segmentation segmentation_of(const WindowTable &t, const int *state, const char *model, int S,
-                             const double *K, const double *levels, GcCurve curve,
-                             SexChromosomes sex = {}) {
+// The plan of a table whose windows carry their states (-1 for a dropped window), and its
+// jobs' fits: one job per chromosome of its fitted windows, as collect_segments and
+// revise_states take them.
+GenomePlan fitted_plan(const WindowTable &t, const int *state, const char *model, int S,
+                       const double *K, const double *levels, GcCurve curve, SexChromosomes sex,
+                       std::vector<ChromosomeFit> &fits) {
     GenomePlan plan;
     plan.sex = std::move(sex);
     plan.fit.gc_curve = std::move(curve);
@@ -274,8 +275,6 @@ Segmentation segmentation_of(const WindowTable &t, const int *state, const char 
     plan.fit.c0 = levels[0];
     plan.fit.purity = levels[1];
     plan.fit.dispersion = levels[2];
-    // Jobs of the fitted windows, chromosome by chromosome, with their states.
-    std::vector<ChromosomeFit> fits;
     for (std::size_t c = 0; c + 1 < t.chrom_first.size(); ++c) {
         ChromosomeJob job;
         job.chrom = c;
@@ -299,6 +298,17 @@ Segmentation segmentation_of(const WindowTable &t, const int *state, const char 
         plan.jobs.push_back(std::move(job));
         fits.push_back(std::move(fit));
     }
+    return plan;
+}
+
+// The segmentation of a table whose windows carry their states (-1 for a dropped window).
+// With a GC curve, the log2 ratios are corrected by it at the table's gc.
+Segmentation segmentation_of(const WindowTable &t, const int *state, const char *model, int S,
+                             const double *K, const double *levels, GcCurve curve,
+                             SexChromosomes sex = {}) {
+    std::vector<ChromosomeFit> fits;
+    GenomePlan plan =
+        fitted_plan(t, state, model, S, K, levels, std::move(curve), std::move(sex), fits);
     return collect_segments(t, std::move(plan), std::move(fits));
 }
 
@@ -654,6 +664,27 @@ void copyhmm_collect_sexes(int *n, int *chrom, double *start, double *end, int *
             seg_state[j] = s.state;
             seg_mean[j] = s.mean_log2_ratio;
         }
+    });
+}
+
+void copyhmm_revise_states(int *n, int *chrom, double *start, double *end, int *sample,
+                           int *control, int *state, char **model, int *n_states, double *K,
+                           double *levels, int *present, double *gc, double *n_fraction,
+                           double *mappability, int *n_knots, double *knot_gc,
+                           double *knot_shift, int *sex_codes, double *sex_depths,
+                           double *chrom_sex, int *undone, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
+        add_covariates(t, present, {{gc, n_fraction, mappability}});
+        std::vector<ChromosomeFit> fits;
+        const GenomePlan plan =
+            fitted_plan(t, state, model[0], n_states[0], K, levels,
+                        gc_curve_of(n_knots, knot_gc, knot_shift),
+                        sex_of(t.chrom_names.size(), sex_codes, sex_depths, chrom_sex), fits);
+        undone[0] = static_cast<int>(revise_states(plan, fits));
+        for (std::size_t j = 0; j < plan.jobs.size(); ++j)
+            for (std::size_t i = 0; i < plan.jobs[j].window.size(); ++i)
+                state[plan.jobs[j].window[i]] = fits[j].state[i];
     });
 }
 

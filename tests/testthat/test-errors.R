@@ -228,3 +228,10 @@ test_that("coded chromosomes are checked against their names, a code without one
                      "window 2: chromosome code out of range", label = format(bad))
   }
 })
+
+test_that("merge_weak is TRUE or FALSE", {
+  for (merge_weak in list("yes", NA, c(TRUE, FALSE), 1)) {
+    expect_error(segment_counts(valid_windows(), merge_weak = merge_weak),
+                 "'merge_weak' must be TRUE or FALSE", label = deparse(merge_weak))
+  }
+})
