@@ -53,9 +53,9 @@ report_plan <- function(windows, plan) {
 # taken for a corrected one.
 gc_text <- function(curve, has_gc) {
   if (nrow(curve) > 0L) {
-    sprintf("GC corrected: a curve of %d knots from GC %s to %s", nrow(curve),
-            formatC(curve$gc[1L], digits = 3L, format = "g"),
-            formatC(curve$gc[nrow(curve)], digits = 3L, format = "g"))
+    # %.3g as the program writes it (formatC pads a short number such as 0.6 with a space).
+    sprintf("GC corrected: a curve of %d knots from GC %.3g to %.3g", nrow(curve), curve$gc[1L],
+            curve$gc[nrow(curve)])
   } else if (!has_gc) {
     "GC not corrected: the table has no gc column"
   } else {

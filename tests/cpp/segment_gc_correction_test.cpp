@@ -188,7 +188,7 @@ TEST(GcCorrection, UnusableGcColumnChangesNothing) {
     without.gc.clear();
     all_na.gc.assign(all_na.size(), NAN);
     for (std::size_t i = 0; i < few.size(); ++i)
-        if (i % 10 != 0) few.gc[i] = NAN;  // 750 usable windows: fewer than three bins
+        if (i % 40 != 0) few.gc[i] = NAN;  // 188 usable windows: fewer than three bins
     const copyhmm::Segmentation base = segment(without);
     for (const copyhmm::WindowTable *t : {&all_na, &few}) {
         const copyhmm::Segmentation s = segment(*t);

@@ -108,7 +108,7 @@ test_that("a table without gc, or with too few gc windows for a curve, says so o
     list(columns = c("chrom", "start", "end", "sample", "control", "gc", "mappability"),
          says = "GC not corrected: too few windows with a gc value for a curve"))
   for (case in cases) {
-    genome <- gc_genome()[1:1000, case$columns]
+    genome <- gc_genome()[1:400, case$columns]
     run <- messages_of(segment_counts(genome, progress = TRUE,
                                       log_file = tempfile(fileext = ".log")))
     fit <- run$value

@@ -2,11 +2,11 @@
 // shifted shares (see gc_bias.h).
 #include "models/ratio/gc_bias.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
-#include "models/c0_peak.h"
 #include "models/gc_curve.h"
 #include "models/ratio/runs.h"
 
@@ -19,29 +19,73 @@ struct GcWindow {
     std::int32_t s, c;
 };
 
-int by_gc(const void *a, const void *b) {
-    const double x = static_cast<const GcWindow *>(a)->gc, y = static_cast<const GcWindow *>(b)->gc;
-    return (x > y) - (x < y);
+// The windows in quantile bins of their GC (ties in genome order), each window's bin.
+std::vector<std::size_t> gc_bins(const std::vector<GcWindow> &w, std::size_t bins,
+                                 std::vector<std::size_t> &order) {
+    order.resize(w.size());
+    for (std::size_t i = 0; i < w.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&w](std::size_t a, std::size_t b) {
+        return w[a].gc < w[b].gc || (w[a].gc == w[b].gc && a < b);
+    });
+    std::vector<std::size_t> bin(w.size());
+    for (std::size_t j = 0; j < bins; ++j)
+        for (std::size_t k = j * w.size() / bins; k < (j + 1) * w.size() / bins; ++k)
+            bin[order[k]] = j;
+    return bin;
 }
 
-// Each knot of the bins of sorted windows: the median GC and the log peak ratio of the bin.
-GcCurve bin_knots(const std::vector<GcWindow> &w, std::size_t bins) {
+// Each window's sample-to-control ratio is read as exp(a_r + b_j): a_r the level of its region
+// (RATIO_GC_REGION_WINDOWS consecutive windows, whose copy number is mostly one), b_j the bias
+// of its GC bin. a starts at each region's median log ratio; then RATIO_GC_REGION_ROUNDS
+// rounds of b given a and a given b, each a ratio of summed counts, give b from the GC
+// variation within regions, so that a bin whose windows happen to lie mostly in gained or lost
+// regions does not take their level for GC bias. Knots at each bin's median GC.
+GcCurve region_knots(const std::vector<GcWindow> &w, std::size_t bins) {
+    std::vector<std::size_t> order;
+    const std::vector<std::size_t> bin = gc_bins(w, bins, order);
+    const std::size_t regions = (w.size() + RATIO_GC_REGION_WINDOWS - 1) / RATIO_GC_REGION_WINDOWS;
+    std::vector<double> y(w.size()), a(regions), b(bins, 0.0), v;
+    for (std::size_t i = 0; i < w.size(); ++i) y[i] = std::log((w[i].s + 0.5) / (w[i].c + 0.5));
+    auto region_end = [&w](std::size_t r) { return std::min(w.size(), (r + 1) * RATIO_GC_REGION_WINDOWS); };
+    for (std::size_t r = 0; r < regions; ++r) {
+        v.assign(y.begin() + static_cast<std::ptrdiff_t>(r * RATIO_GC_REGION_WINDOWS),
+                 y.begin() + static_cast<std::ptrdiff_t>(region_end(r)));
+        a[r] = median_of(v);
+    }
+    // A window's reads count unless its log ratio lies far off its region's level and bin's bias
+    // (a deletion, an outlier): the sums below are ratio estimates, exact at low depth where the
+    // log ratios of single windows are not.
+    auto counted = [&](std::size_t i) {
+        return std::fabs(y[i] - a[i / RATIO_GC_REGION_WINDOWS] - b[bin[i]]) <= RATIO_GC_OFF_LEVEL;
+    };
+    for (int round = 0; round < RATIO_GC_REGION_ROUNDS; ++round) {
+        for (std::size_t j = 0; j < bins; ++j) {
+            double s = 0.0, c = 0.0;
+            for (std::size_t k = j * w.size() / bins; k < (j + 1) * w.size() / bins; ++k) {
+                const std::size_t i = order[k];
+                if (!counted(i)) continue;
+                s += w[i].s;
+                c += w[i].c * std::exp(a[i / RATIO_GC_REGION_WINDOWS]);
+            }
+            if (s > 0.0 && c > 0.0) b[j] = std::log(s / c);
+        }
+        for (std::size_t r = 0; r < regions; ++r) {
+            double s = 0.0, c = 0.0;
+            for (std::size_t i = r * RATIO_GC_REGION_WINDOWS; i < region_end(r); ++i) {
+                if (!counted(i)) continue;
+                s += w[i].s;
+                c += w[i].c * std::exp(b[bin[i]]);
+            }
+            if (s > 0.0 && c > 0.0) a[r] = std::log(s / c);
+        }
+    }
     GcCurve knots;
-    std::vector<std::int32_t> s, c;
     for (std::size_t j = 0; j < bins; ++j) {
         const std::size_t from = j * w.size() / bins, to = (j + 1) * w.size() / bins;
-        s.clear();
-        c.clear();
-        for (std::size_t i = from; i < to; ++i) {
-            s.push_back(w[i].s);
-            c.push_back(w[i].c);
-        }
-        const double gc = w[from + (to - from) / 2].gc;
-        const double peak = estimate_c0_peak(s.size(), s.data(), c.data());
-        if (!(std::isfinite(peak) && peak > 0.0)) continue;
+        const double gc = w[order[from + (to - from) / 2]].gc;
         if (!knots.gc.empty() && !(gc > knots.gc.back())) continue;
         knots.gc.push_back(gc);
-        knots.shift.push_back(std::log(peak));
+        knots.shift.push_back(b[j]);
     }
     return knots;
 }
@@ -76,11 +120,10 @@ std::vector<GcWindow> unmasked_windows(const std::vector<int> &sample, const std
 GcCurve fit_ratio_gc_curve(const std::vector<int> &sample, const std::vector<int> &control,
                            const WindowCovariates &cov) {
     if (cov.gc.empty()) return {};
-    std::vector<GcWindow> w = unmasked_windows(sample, control, cov);
+    const std::vector<GcWindow> w = unmasked_windows(sample, control, cov);
     const std::size_t bins = std::min(RATIO_GC_BINS, w.size() / RATIO_GC_BIN_WINDOWS);
     if (bins < RATIO_GC_MIN_KNOTS) return {};
-    std::qsort(w.data(), w.size(), sizeof(GcWindow), by_gc);
-    GcCurve curve = bin_knots(w, bins);
+    GcCurve curve = region_knots(w, bins);
     if (curve.gc.size() < RATIO_GC_MIN_KNOTS) return {};
     smooth_and_centre(curve, w);
     return curve;

@@ -12,13 +12,20 @@
 namespace copyhmm {
 
 constexpr std::size_t RATIO_GC_BINS = 40;          // the most knots of the curve
-constexpr std::size_t RATIO_GC_BIN_WINDOWS = 400;  // the fewest windows behind a knot
+constexpr std::size_t RATIO_GC_BIN_WINDOWS = 150;  // the fewest windows behind a knot
 constexpr std::size_t RATIO_GC_MIN_KNOTS = 3;      // fewer: no curve, no correction
+// The curve is read within regions of this many consecutive windows (their copy number mostly
+// one), by this many rounds of alternating medians.
+constexpr std::size_t RATIO_GC_REGION_WINDOWS = 100;
+constexpr int RATIO_GC_REGION_ROUNDS = 5;
+// A window whose log ratio lies further than this from its region's level and its bin's bias
+// (in ln) is left out of the curve's sums.
+constexpr double RATIO_GC_OFF_LEVEL = 2.0;
 constexpr double RATIO_GC_STEP = 0.005;            // the grid of b in the chromosome fits
 
-// b over the unmasked windows (gc_curve.h) of the genome: their GC quantile bins, in each the
-// log of the peak sample-to-control ratio (models/c0_peak.h), a running median of three, then
-// centred so that b's median over the windows is 0 (c0 carries the level). Empty when the
+// b over the unmasked windows (gc_curve.h) of the genome, in genome order: their GC quantile
+// bins, each bin's bias read against the levels of the windows' regions, a running median of
+// three, then centred so that b's median over the windows is 0 (c0 carries the level). Empty when the
 // covariates hold no gc or fewer than RATIO_GC_MIN_KNOTS bins can be formed.
 GcCurve fit_ratio_gc_curve(const std::vector<int> &sample, const std::vector<int> &control,
                            const WindowCovariates &covariates);
