@@ -12,36 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pipeline/pipeline.h"
 #include "table/window_table.h"
 
-namespace {
-
-// The named column of a tab-separated table with a header, NaN for NA; empty when absent.
-std::vector<double> column(const std::string &path, const std::string &name) {
-    std::ifstream in(path);
-    std::string line, field;
-    std::getline(in, line);
-    std::istringstream header(line);
-    int at = -1;
-    for (int j = 0; std::getline(header, field, '\t'); ++j)
-        if (field == name) at = j;
-    std::vector<double> v;
-    if (at < 0) return v;
-    while (std::getline(in, line)) {
-        std::istringstream row(line);
-        for (int j = 0; j <= at; ++j) std::getline(row, field, '\t');
-        v.push_back(field == "NA" ? NAN : std::atof(field.c_str()));
-    }
-    return v;
-}
-
-}  // namespace
 
 int main(int argc, char **argv) {
     if (argc < 3) {
@@ -55,10 +31,12 @@ int main(int argc, char **argv) {
         if (!std::strcmp(argv[i], "--no-gc")) use_gc = false;
         if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = std::atoi(argv[++i]);
     }
+    // The table reader takes the gc and mappability columns; --no-gc drops them.
     copyhmm::WindowTable t = copyhmm::read_window_table(path);
-    if (use_gc) {
-        t.gc = column(path, "gc");
-        t.mappability = column(path, "mappability");
+    if (!use_gc) {
+        t.gc.clear();
+        t.n_fraction.clear();
+        t.mappability.clear();
     }
     const auto t0 = std::chrono::steady_clock::now();
     copyhmm::GenomePlan plan = plan_genome(t, copyhmm::Settings{});
