@@ -1,7 +1,7 @@
 # Benchmark (not a test): copyhmm's copy numbers, purity and ploidy against the truth, with
 # DNAcopy's circular binary segmentation beside it, on genomes whose reading of the ladder of
 # levels is hard: a whole-genome-doubled tumour, the combined worst case, homozygous deletions,
-# a subclonal tumour and focal high-level amplifications.
+# a subclonal tumour, focal high-level amplifications and tiny events (5 to 20 windows).
 #
 #   Rscript bench/copy_numbers.R [--seeds 3] [--cores 3] [--only NAME,NAME] [--out FILE]
 #
@@ -90,7 +90,10 @@ scenarios <- list(
                                                  c(0.2, 0.15, 0.05, rep(0.1, 6)), 0.35)),
   focal = list(label = "24 focal amplifications at 15-40 copies", K = K_amp, depth = 30,
                bias = 0.3, layout = function() with_focal(layout_of(1L, c(0L, 2L), c(0.5, 0.5), 0.25),
-                                                           5:9, 24L))
+                                                           5:9, 24L)),
+  tiny = list(label = "tiny events of 5-20 windows (0, 1, 3, 4 copies)", K = K_base, depth = 30,
+              bias = 0.3, layout = function() layout_of(1L, c(0L, 2L, 3L, 4L),
+                                                        c(0.1, 0.4, 0.35, 0.15), 0.1, c(5, 20)))
 )
 if (!is.null(only)) scenarios <- scenarios[strsplit(only, ",")[[1]]]
 

@@ -77,8 +77,7 @@ run_copyhmm <- function(d, file, gc) {
   secs <- as.numeric(Sys.time() - t0, units = "secs")
   w <- read.delim(paste0(prefix, ".windows.tsv"))
   s <- read.delim(paste0(prefix, ".segments.tsv"))
-  Kstates <- c(0.5, 1, 1.5, 2, 2.5, 3, 4, 5, 0)
-  right <- Kstates[w$state + 1] == d$K
+  right <- abs(w$copy_ratio - d$K) < 1e-6
   seg_level <- rep(NA_real_, nrow(d))
   for (j in seq_len(nrow(s))) seg_level[s$first[j]:s$last[j]] <- s$mean[j]
   seg_level[is.na(w$state)] <- NA

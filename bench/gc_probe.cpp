@@ -1,14 +1,13 @@
-// Segments a window table whose extra columns gc (and mappability) the table reader does not
-// take yet, through the genome pipeline, so that bench/gc_correction.R can measure the ratio
-// model's GC correction.
+// Segments a window table through the genome pipeline with its gc, n_fraction and mappability
+// columns (as the table reader takes them) or, with --no-gc, without them, so that
+// bench/gc_correction.R can measure the ratio model's GC correction against no correction.
 //
 //   copyhmm_gc_probe TABLE.tsv OUT_PREFIX [--no-gc] [--threads N]
 //
-// Writes OUT_PREFIX.windows.tsv (state, log2_ratio per window, NA where dropped or masked),
-// OUT_PREFIX.segments.tsv (chrom first last n state mean, first and last 1-based windows) and
-// OUT_PREFIX.curve.tsv (the fitted knots); prints c0, purity and seconds.
+// Writes OUT_PREFIX.windows.tsv (state, its copy ratio and log2_ratio per window, NA where
+// dropped or masked), OUT_PREFIX.segments.tsv (chrom first last n state mean, first and last
+// 1-based windows) and OUT_PREFIX.curve.tsv (the fitted knots); prints c0, purity and seconds.
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +16,6 @@
 
 #include "pipeline/pipeline.h"
 #include "table/window_table.h"
-
 
 int main(int argc, char **argv) {
     if (argc < 3) {
@@ -31,7 +29,6 @@ int main(int argc, char **argv) {
         if (!std::strcmp(argv[i], "--no-gc")) use_gc = false;
         if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = std::atoi(argv[++i]);
     }
-    // The table reader takes the gc and mappability columns; --no-gc drops them.
     copyhmm::WindowTable t = copyhmm::read_window_table(path);
     if (!use_gc) {
         t.gc.clear();
@@ -46,10 +43,11 @@ int main(int argc, char **argv) {
     const auto t2 = std::chrono::steady_clock::now();
     const copyhmm::Segmentation g = collect_segments(t, std::move(plan), std::move(fits));
     std::FILE *w = std::fopen((prefix + ".windows.tsv").c_str(), "w");
-    std::fputs("state\tlog2_ratio\n", w);
+    std::fputs("state\tcopy_ratio\tlog2_ratio\n", w);
     for (std::size_t i = 0; i < t.size(); ++i)
-        if (g.state[i] < 0) std::fputs("NA\tNA\n", w);
-        else std::fprintf(w, "%d\t%.6f\n", g.state[i], g.log2_ratio[i]);
+        if (g.state[i] < 0) std::fputs("NA\tNA\tNA\n", w);
+        else std::fprintf(w, "%d\t%.6f\t%.6f\n", g.state[i],
+                          copyhmm::copy_ratio(g.plan.fit, g.state[i]), g.log2_ratio[i]);
     std::fclose(w);
     std::FILE *s = std::fopen((prefix + ".segments.tsv").c_str(), "w");
     std::fputs("chrom\tfirst\tlast\tn\tstate\tmean\n", s);

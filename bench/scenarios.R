@@ -18,8 +18,9 @@
 #
 # Per scenario, the median over seeds of:
 #   right        share of windows whose called copy ratio is the true one (tumour copy ratio
-#                relative to the control's genome), over the windows with reads and a defined
-#                truth (not chrY of a male sample against a female control);
+#                relative to the control's genome, copyhmm's sex-chromosome ratios brought to
+#                that scale), over the windows with reads and a defined truth (not chrY of a
+#                male sample against a female control);
 #   recall, prec breakpoints (changes of the called or true ratio between neighbouring scored
 #                windows of a chromosome) matched within 3 windows;
 #   segs/true    runs of equal called ratio, and of true ratio, summed over chromosomes;
@@ -244,6 +245,17 @@ nearest_truth <- function(means, truth, seen) {
 }
 
 # --- methods; each returns the called ratio per window given, c0, purity and seconds ---
+# A copyhmm that reads the sex chromosomes reports their copy ratios against the sample's own
+# normal copies (a male's chrX is 1 against its 1 copy); the truth is against the control's
+# genome, so those ratios are scaled by the chromosome's c0 over the genome's (0.5 for a male
+# sample's chrX against a female control).
+against_control <- function(fit, called) {
+  if (!isTRUE(fit$sex$present)) return(called)
+  chromosomes <- fit$sex$chromosomes
+  factor <- round(chromosomes$c0 / fit$c0, 6)[match(fit$windows$chrom, chromosomes$chrom)]
+  called * ifelse(is.na(factor), 1, factor)
+}
+
 run_copyhmm <- function(w, model) {
   args <- list(w, progress = FALSE, cores = 1L, log_file = tempfile("bench-", fileext = ".log"))
   if (!is.null(model)) args$model <- model
@@ -251,7 +263,7 @@ run_copyhmm <- function(w, model) {
   on.exit(unlink(args$log_file))
   seconds <- system.time(fit <- do.call(segment_counts, args))[["elapsed"]]
   called <- if (!is.null(fit$windows$copy_ratio)) fit$windows$copy_ratio else fit$K[fit$windows$state + 1L]
-  list(called = called, c0 = fit$c0, purity = if (is.null(fit$purity)) NA_real_ else fit$purity,
+  list(called = against_control(fit, called), c0 = fit$c0, purity = if (is.null(fit$purity)) NA_real_ else fit$purity,
        seconds = seconds, at_cap = sum(fit$fits$at_cap))
 }
 
