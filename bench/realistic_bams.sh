@@ -21,7 +21,8 @@ work=${WORK:-$(mktemp -d)}
 mkdir -p "$work"
 here=$(pwd)
 
-(cd "$work" && python3 "$sim_dir/simulate.py" sim >/dev/null)
+# A kept WORK folder keeps its reads, index and BAM files: the reads are simulated once.
+[ -f "$work/sim/truth.tsv" ] || (cd "$work" && python3 "$sim_dir/simulate.py" sim >/dev/null)
 [ -f "$work/sim/ref.fa.fai" ] || (bwa index "$work/sim/ref.fa" 2>/dev/null && samtools faidx "$work/sim/ref.fa")
 for s in P1_T P1_N P2_T P2_N P3_T PoN_1 PoN_2; do
   [ -f "$work/$s.bam" ] && continue
@@ -32,6 +33,7 @@ done
 
 program=${builds[0]}/tools/cli/copyhmm
 for bin in $bins; do
+  rm -f "$work"/P?_"$bin".tsv
   for p in P1 P2; do
     "$program" count --sample "$work/${p}_T.bam" --control "$work/${p}_N.bam" --bin-size "$bin" \
       --reference "$work/sim/ref.fa" -o "$work/${p}_$bin.tsv" 2>/dev/null
@@ -43,6 +45,7 @@ done
 for b in "${!builds[@]}"; do
   for bin in $bins; do
     for p in P1 P2 P3; do
+      rm -f "$work/out$b.${p}_$bin".*
       "${builds[$b]}/tools/cli/copyhmm" segment "$work/${p}_$bin.tsv" -o "$work/out$b.${p}_$bin" --quiet 2>/dev/null
     done
   done

@@ -105,7 +105,9 @@ default_multipliers(n_states = 4L)
     commonest is normal. A pure reading without a window at the normal level gives way to an
     impure one within the margin (over all runs) that has them: at low depth and purity the
     impure ladder's levels lie as a pure ladder's of higher copy numbers would, and that reading
-    calls every window gained. A reading that puts more than a tenth of the windows at 0 copies
+    calls every window gained. It gives way too when it calls under a tenth of the genome normal
+    and the impure reading within the margin calls normal more of it than any other copy
+    number (an impure genome with few events read as a pure, almost wholly gained one). A reading that puts more than a tenth of the windows at 0 copies
     is implausible (homozygous deletions remove genes a cell needs, and span well under a
     percent of a tumour's genome; far more is the ladder read a rung or two too high, one-copy
     losses or the 2-copy regions of a doubled genome taken for 0 copies): when the rule falls on

@@ -25,6 +25,9 @@ constexpr std::size_t kScreenRuns = 1000;
 constexpr std::size_t kDispersionWindows = 5000;
 constexpr int kShifts = 3;
 constexpr double kOccupied = 0.01;
+// A pure reading that calls less than this share of the windows normal gives way to an impure
+// one within the margin that calls more of them normal than it calls anything else.
+constexpr double kFewNormal = 0.1;
 constexpr double kCoveredReads = 10.0;  // a normal run without them: probability below 5e-5
 const double kStartPurities[] = {0.6, 0.3};
 
@@ -324,8 +327,10 @@ struct Choice {
 // is no likelier, and the commonest level is read as normal in the impure one.
 bool normal_gives_way(const std::optional<Reading> &pure, const Reading &impure, int normal,
                       double margin) {
-    return pure && pure->weight[normal] < kOccupied && impure.weight[normal] >= kOccupied &&
-           impure.loglik >= pure->loglik - margin;
+    if (!pure || impure.loglik < pure->loglik - margin) return false;
+    if (pure->weight[normal] < kOccupied && impure.weight[normal] >= kOccupied) return true;
+    const double commonest = *std::max_element(impure.weight.begin(), impure.weight.end());
+    return pure->weight[normal] < kFewNormal && impure.weight[normal] == commonest;
 }
 
 // The reading of the ladder, every reading judged on the interior runs with the margin ln of
