@@ -86,31 +86,50 @@ native_model_states <- function(model) {
 }
 
 # The windows of a table file: chromosome codes 1, 2, ... and their names, and the optional
-# columns the table has (covariate_columns, NA where a window has none).
+# columns the table has (covariate_columns, NA where a window has none). The table is read once
+# into buffers of the file's line count; only names beyond the first guess of their room, or a
+# file that changed between the count and the read, cost a second read.
 native_table_read <- function(path) {
-  size <- .C("copyhmm_table_size", as.character(path), n = integer(1), n_chrom = integer(1),
-             name_bytes = integer(1), error = raw(error_bytes), PACKAGE = "copyhmm")
-  stop_if_refused(size$error)
-  n <- size$n
-  res <- .C("copyhmm_table_read_covariates", as.character(path), chrom = integer(n),
-            start = double(n), end = double(n), sample = integer(n), control = integer(n),
-            names = raw(size$name_bytes), present = integer(3), gc = double(n),
-            n_fraction = double(n), mappability = double(n), error = raw(error_bytes),
-            PACKAGE = "copyhmm")
-  stop_if_refused(res$error)
-  names <- strsplit(rawToChar(res$names), "\t", fixed = TRUE)[[1]]
+  path <- as.character(path)
+  lines <- .C("copyhmm_table_lines", path, lines = double(1), PACKAGE = "copyhmm")$lines
+  res <- table_read_into(path, min(lines, .Machine$integer.max), table_name_room)
+  if (res$n > length(res$chrom) || res$name_bytes > length(res$names)) {
+    res <- table_read_into(path, res$n, res$name_bytes)
+  }
+  n <- res$n
+  names <- strsplit(rawToChar(res$names[seq_len(res$name_bytes)]), "\t", fixed = TRUE)[[1]]
   present <- covariate_columns[res$present == 1L]
-  c(list(chrom_names = names), res[c("chrom", "start", "end", "sample", "control")],
-    lapply(res[present], nan_as_na))
+  # The buffers cut to the table's windows (a copy only when the count was above them).
+  within <- function(v) if (length(v) == n) v else v[seq_len(n)]
+  c(list(chrom_names = names), lapply(res[c("chrom", "start", "end", "sample", "control")], within),
+    lapply(res[present], function(v) nan_as_na(within(v))))
+}
+
+# The first room for a table's chromosome names, in bytes (each name and a tab).
+table_name_room <- 1048576L
+
+# One read of the table at path into buffers of room windows and name_room bytes of names; the
+# columns are filled only when the table fits them (n and name_bytes say whether it did).
+table_read_into <- function(path, room, name_room) {
+  res <- .C("copyhmm_table_read_into", path, as.integer(room), as.integer(name_room),
+            n = integer(1), n_chrom = integer(1), name_bytes = integer(1), chrom = integer(room),
+            start = double(room), end = double(room), sample = integer(room),
+            control = integer(room), names = raw(name_room), present = integer(3),
+            gc = double(room), n_fraction = double(room), mappability = double(room),
+            error = raw(error_bytes), PACKAGE = "copyhmm")
+  stop_if_refused(res$error)
+  res
 }
 
 # The same rules on columns; chrom is character, the others numeric with NA for missing, and
-# covariates a named list of the optional columns given.
+# covariates a named list of the optional columns given. The chromosomes cross as codes into
+# their distinct names: .C converts every string it passes, in and back out.
 native_table_check <- function(chrom, start, end, sample, control, covariates = list()) {
   n <- length(chrom)
+  distinct <- unique(chrom)
   column <- function(name) if (is.null(covariates[[name]])) double(0) else as.double(covariates[[name]])
-  res <- .C("copyhmm_table_check_covariates", n, as.character(chrom), as.double(start),
-            as.double(end), as.double(sample), as.double(control),
+  res <- .C("copyhmm_table_check_codes", n, match(chrom, distinct), length(distinct), distinct,
+            as.double(start), as.double(end), as.double(sample), as.double(control),
             as.integer(covariate_columns %in% names(covariates)), column("gc"),
             column("n_fraction"), column("mappability"), chrom = integer(n), start = double(n),
             end = double(n), sample = integer(n), control = integer(n), n_chrom = integer(1),
@@ -251,7 +270,7 @@ native_fit_job <- function(plan, sample, control, pos, trace_path, threads = 1L,
             as.double(plan$p_mat), as.double(plan$weights), n, as.integer(sample),
             as.integer(control), as.double(pos),
             as.integer(c(!is.null(gc), !is.null(mappability))), as.double(gc),
-            as.double(mappability), nrow(curve), as.double(curve$gc), as.double(curve$shift),
+            as.double(mappability), length(curve$gc), as.double(curve$gc), as.double(curve$shift),
             as.character(trace_path), as.integer(threads), state = integer(n),
             n_iter = integer(1), at_cap = integer(1), fitted = double(5),
             error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
@@ -285,12 +304,31 @@ native_collect <- function(w, state, plan) {
        segments = lapply(res[c("first", "last", "windows", "state", "mean")], `[`, keep))
 }
 
+# The model's revision of the states (-1 for a dropped or masked window) over the whole genome
+# once every chromosome is fitted: the ratio model merges weak segments (docs/models.md); with
+# how many changes of state it undid.
+native_revise_states <- function(w, state, plan) {
+  cov <- covariate_arguments(w)
+  curve <- plan$gc_curve
+  sex <- sex_arguments(plan$sex)
+  res <- .C("copyhmm_revise_states", length(state), as.integer(w$chrom), as.double(w$start),
+            as.double(w$end), as.integer(w$sample), as.integer(w$control),
+            state = as.integer(state), as.character(plan$model), length(plan$K),
+            as.double(plan$K), as.double(plan_levels(plan)), cov$present, cov$gc,
+            cov$n_fraction, cov$mappability, nrow(curve), as.double(curve$gc),
+            as.double(curve$shift), sex$codes, sex$depths, sex$chrom_sex, undone = integer(1),
+            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+  stop_if_refused(res$error)
+  list(state = res$state, undone = res$undone)
+}
+
 # Writes one output format of a segmentation x through the library's writer.
 native_write <- function(format, path, x) {
   w <- x$windows
   names <- unique(w$chrom)
   fits <- x$fits
-  state <- ifelse(is.na(w$state), -1L, w$state)
+  state <- as.integer(w$state)
+  state[is.na(state)] <- -1L
   fit_counts <- rbind(ifelse(is.na(fits$n_iter), 0L, fits$n_iter), fits$at_cap %in% TRUE)
   fit_values <- rbind(fits$alpha, fits$beta, fits$r, fits$dispersion, fits$alpha_beta_diff)
   cov <- covariate_arguments(w)

@@ -88,6 +88,10 @@ check_progress <- function(progress) {
   if (!isTRUE(progress) && !isFALSE(progress)) fail("'progress' must be TRUE or FALSE")
 }
 
+check_merge_weak <- function(merge_weak) {
+  if (!isTRUE(merge_weak) && !isFALSE(merge_weak)) fail("'merge_weak' must be TRUE or FALSE")
+}
+
 check_backend <- function(cores, BPPARAM) {
   if (!is_number(cores) || cores < 1 || cores != round(cores)) {
     fail("'cores' must be a whole number of at least 1")

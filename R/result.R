@@ -1,18 +1,17 @@
 # The classed result of segment_counts(): the library's collection of the fits' states into
 # log2 ratios, copy ratios, copy numbers and segments, as R tables.
 
-build_result <- function(windows, plan, fits, log_file, id) {
-  state <- rep(-1L, nrow(windows))
-  state[plan$informative] <- unlist(lapply(fits, `[[`, "state"), use.names = FALSE)
+# state: every window's state as revised after the fits (-1 for a dropped or masked window).
+build_result <- function(windows, plan, fits, state, log_file, id) {
   collected <- native_collect(coded_windows(windows), state, plan)
   dropped <- state < 0L
   coords <- whole_coordinates(windows$start, windows$end)
   w <- data.frame(chrom = windows$chrom, start = coords$start, end = coords$end,
                   sample = windows$sample, control = windows$control,
-                  state = ifelse(dropped, NA_integer_, state),
-                  copy_ratio = ifelse(dropped, NA_real_, collected$copy_ratio),
-                  copy_number = ifelse(dropped, NA_integer_, collected$copy_number),
-                  log2_ratio = ifelse(dropped, NA_real_, collected$log2_ratio),
+                  state = replace(state, dropped, NA_integer_),
+                  copy_ratio = replace(collected$copy_ratio, dropped, NA_real_),
+                  copy_number = replace(collected$copy_number, dropped, NA_integer_),
+                  log2_ratio = replace(collected$log2_ratio, dropped, NA_real_),
                   stringsAsFactors = FALSE)
   # The table's optional columns follow control, as windows.tsv writes them.
   covariates <- intersect(covariate_columns, names(windows))
@@ -23,7 +22,7 @@ build_result <- function(windows, plan, fits, log_file, id) {
   structure(list(
     windows = w,
     segments = segment_table(w, collected$segments, id),
-    fits = fit_table(fits, windows),
+    fits = fit_table(fits),
     model = plan$model,
     c0 = plan$c0,
     c0_estimated = plan$c0_estimated,
@@ -70,10 +69,9 @@ segment_table <- function(w, seg, id) {
              copy_number = w$copy_number[seg$first], stringsAsFactors = FALSE)
 }
 
-fit_table <- function(fits, windows) {
-  column <- function(name, type) vapply(fits, function(f) f[[name]], type)
-  data.frame(chrom = column("chrom", character(1)),
-             windows = as.integer(table(factor(windows$chrom, unique(windows$chrom)))),
+fit_table <- function(fits) {
+  column <- function(name, type) vapply(fits, `[[`, type, name)
+  data.frame(chrom = column("chrom", character(1)), windows = column("n_windows", integer(1)),
              fitted = lengths(lapply(fits, `[[`, "state")),
              alpha = column("alpha", double(1)), beta = column("beta", double(1)),
              r = column("r", double(1)), dispersion = column("dispersion", double(1)),

@@ -8,7 +8,8 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
                            p_mat = NULL, weights = NULL, ploidy = NULL, solution = NULL,
                            sample_sex = "auto", control_sex = "auto",
                            log_file = tempfile("copyhmm-", fileext = ".log"), id = "sample",
-                           cores = 1L, BPPARAM = NULL, progress = interactive()) {
+                           cores = 1L, BPPARAM = NULL, progress = interactive(),
+                           merge_weak = TRUE) {
   windows <- as_windows(x, chrom, start, end, sample, control)
   picked <- solution_settings(solution, c0, purity, ploidy)
   settings <- plan_settings(model, K, picked$c0, picked$purity, alpha, beta, r, p_mat, weights,
@@ -17,6 +18,7 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
                     control = sex_code(control_sex, "control_sex"))
   check_id(id)
   check_progress(progress)
+  check_merge_weak(merge_weak)
   check_backend(cores, BPPARAM)
   check_log_file(log_file)
   table_path <- if (is.character(x) && length(x) == 1L) path.expand(x) else NULL
@@ -29,12 +31,23 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
 
   jobs <- chromosome_jobs(windows, plan)
   if (progress) report_plan(windows, plan)
-  fits <- run_jobs(jobs, cores, BPPARAM, progress)
-  collect_logs(fits, log_file)
+  run <- run_jobs(jobs, cores, BPPARAM, progress)
+  fits <- run$fits
+  collect_logs(run$traces, log_file)
   for (f in fits) {
     if (nzchar(f$warnings)) warning(sprintf("copyhmm, %s: %s", f$chrom, f$warnings), call. = FALSE)
   }
-  result <- build_result(windows, plan, fits, log_file, id)
+  state <- rep(-1L, nrow(windows))
+  state[plan$informative] <- unlist(lapply(fits, `[[`, "state"), use.names = FALSE)
+  if (merge_weak) {
+    revised <- native_revise_states(coded_windows(windows), state, plan)
+    state <- revised$state
+    if (progress && revised$undone > 0L) {
+      message(sprintf("copyhmm: merged %s that the genome's noise does not tell apart",
+                      counted(revised$undone, "change of state")))
+    }
+  }
+  result <- build_result(windows, plan, fits, state, log_file, id)
   result$table_path <- table_path
   result
 }
@@ -46,46 +59,82 @@ chromosome_jobs <- function(windows, plan) {
   settings <- plan[c("model", "K", "c0", "purity", "dispersion", "deletion_level", "alpha", "beta",
                      "r", "p_mat", "weights", "gc_curve")]
   chroms <- unique(windows$chrom)
-  # The windows of each chromosome, found in one pass rather than one per chromosome.
-  of_chrom <- split(seq_along(code), factor(code, levels = seq_along(chroms)))
-  jobs <- lapply(seq_along(chroms), function(c) {
-    rows <- of_chrom[[c]]
-    used <- rows[plan$informative[rows]]
-    # The columns the fit's GC correction reads; NULL where the table has none.
+  used <- plan$informative
+  # Every column split by chromosome in one pass rather than subset once per chromosome; the
+  # codes 1, 2, ... are a factor's codes already.
+  of_chrom <- structure(code[used], levels = as.character(seq_along(chroms)), class = "factor")
+  by_chrom <- function(v) if (is.null(v)) list(NULL) else unname(split(v[used], of_chrom))
+  n_windows <- tabulate(code, length(chroms))
+  jobs <- .mapply(function(c, chrom, n_windows, sample, control, pos, gc, mappability) {
     # On a sex chromosome the fit takes the c0 the plan gives it.
     if (plan$sex$present) settings$c0 <- plan$sex$chromosomes$c0[c]
-    list(chrom = chroms[c], n_windows = length(rows), sample = windows$sample[used],
-         control = windows$control[used], pos = plan$pos[used], gc = windows$gc[used],
-         mappability = windows$mappability[used], settings = settings)
-  })
+    # gc and mappability, the columns the fit's GC correction reads: NULL where the table has none.
+    list(chrom = chrom, n_windows = n_windows, sample = sample, control = control, pos = pos,
+         gc = gc, mappability = mappability, settings = settings)
+  }, list(seq_along(chroms), chroms, n_windows, by_chrom(windows$sample), by_chrom(windows$control),
+          by_chrom(plan$pos), by_chrom(windows$gc), by_chrom(windows$mappability)), NULL)
   stats::setNames(jobs, chroms)
 }
 
-# Runs in a worker, which may be another process or machine: the fit of one chromosome, its
-# trace log returned as bytes, and the notes the library prints during the fit returned as
-# warnings.
-fit_job <- function(job) {
+# Runs in a worker, which may be another process or machine: the fits of a batch of jobs, in its
+# order, each reported to on_fit as it finishes. The fits append their trace logs to one file
+# and the library's console notes to one capture, which each fit gets as its warnings. Returns
+# the fits and their traces as bytes: one for each fit, or the batch's whole with
+# each_trace = FALSE (for a caller that keeps the batch's order).
+fit_jobs <- function(batch, on_fit = NULL, each_trace = TRUE) {
+  trace_path <- tempfile("copyhmm-fits-", fileext = ".log")
+  console <- textConnection(NULL, "w", local = TRUE)
+  sink(console)
+  on.exit({
+    sink()
+    close(console)
+    unlink(trace_path)
+  })
+  fits <- vector("list", length(batch))
+  ends <- numeric(length(batch))  # the trace file's size after each fit
+  noted <- 0L
+  for (i in seq_along(batch)) {
+    fit <- fit_job(batch[[i]], trace_path)
+    # A note without a line end is ended so that it is not taken for the next fit's.
+    if (isIncomplete(console)) cat("\n", file = console)
+    notes <- textConnectionValue(console)
+    if (length(notes) > noted) {
+      fit$warnings <- trimws(paste(notes[(noted + 1L):length(notes)], collapse = ""))
+      noted <- length(notes)
+    }
+    if (each_trace) ends[i] <- file_bytes(trace_path)
+    fits[[i]] <- fit
+    if (!is.null(on_fit)) on_fit(fit)
+  }
+  trace <- if (file.exists(trace_path)) readBin(trace_path, "raw", file.size(trace_path)) else raw(0)
+  if (!each_trace) return(list(fits = fits, traces = list(trace)))
+  starts <- c(0, ends[-length(ends)])
+  list(fits = fits, traces = lapply(seq_along(fits), function(i) trace[seq_len(ends[i] - starts[i]) + starts[i]]))
+}
+
+# The size of a file in bytes; 0 when there is none.
+file_bytes <- function(path) {
+  size <- file.size(path)
+  if (is.na(size)) 0 else size
+}
+
+# One chromosome's fit; its trace appended to trace_path and its notes printed on the console.
+fit_job <- function(job, trace_path) {
   started <- proc.time()[["elapsed"]]
   if (length(job$sample) == 0L) {
     return(list(chrom = job$chrom, n_windows = job$n_windows, state = integer(0), n_iter = NA_integer_, at_cap = NA,
                 alpha = NA_real_, beta = NA_real_, r = NA_real_, dispersion = NA_real_,
-                alpha_beta_diff = NA_real_, trace = raw(0), warnings = "", seconds = 0))
+                alpha_beta_diff = NA_real_, warnings = "", seconds = 0))
   }
-  trace_path <- tempfile("copyhmm-chrom-", fileext = ".log")
-  on.exit(unlink(trace_path))
-  console <- utils::capture.output(
-    res <- tryCatch(native_fit_job(job$settings, job$sample, job$control, job$pos, trace_path,
-                                   if (is.null(job$threads)) 1L else job$threads, job$gc,
-                                   job$mappability),
-                    error = function(e) {
-                      stop(sprintf("copyhmm: the fit of chromosome %s failed: %s", job$chrom,
-                                   conditionMessage(e)), call. = FALSE)
-                    }))
-  text <- paste(console, collapse = "")
-  trace <- if (file.exists(trace_path)) readBin(trace_path, "raw", file.size(trace_path))
-           else raw(0)
+  res <- tryCatch(native_fit_job(job$settings, job$sample, job$control, job$pos, trace_path,
+                                 if (is.null(job$threads)) 1L else job$threads, job$gc,
+                                 job$mappability),
+                  error = function(e) {
+                    stop(sprintf("copyhmm: the fit of chromosome %s failed: %s", job$chrom,
+                                 conditionMessage(e)), call. = FALSE)
+                  })
   c(list(chrom = job$chrom, n_windows = job$n_windows), res,
-    list(trace = trace, warnings = trimws(text), seconds = proc.time()[["elapsed"]] - started))
+    list(warnings = "", seconds = proc.time()[["elapsed"]] - started))
 }
 
 # The package's function `name` for a worker in another R process, which may lack this
@@ -108,16 +157,16 @@ in_worker <- function(name) {
 
 # Parallel backends get the jobs in batches (job_batches), one worker task per batch, so that a
 # genome of many small contigs costs a few tasks rather than one per contig; the fits come back
-# in the jobs' order whatever ran them. Serial and forked runs report each fit as it finishes;
-# a BiocParallel backend or a socket cluster reports them once all are done.
+# in the jobs' order whatever ran them, with their traces in that order (list "traces"). Serial
+# and forked runs report each fit as it finishes; a BiocParallel backend or a socket cluster
+# reports them once all are done.
 run_jobs <- function(jobs, cores, BPPARAM, progress) {
   report_fits <- fit_reporter(jobs, progress)
   if (is.null(BPPARAM) && cores <= 1L) {
-    return(lapply(jobs, function(job) {
-      fit <- fit_job(job)
-      report_fits(list(fit))
-      fit
-    }))
+    # One batch in the jobs' order: its trace is theirs whole.
+    run <- fit_jobs(jobs, function(fit) report_fits(list(fit)), each_trace = FALSE)
+    names(run$fits) <- names(jobs)
+    return(run)
   }
   workers <- if (!is.null(BPPARAM)) BiocParallel::bpnworkers(BPPARAM) else cores
   batches <- job_batches(jobs, 4L * workers)
@@ -135,8 +184,8 @@ run_jobs <- function(jobs, cores, BPPARAM, progress) {
     done <- tryCatch(BiocParallel::bplapply(tasks, in_worker("fit_jobs"), BPPARAM = BPPARAM),
                      error = function(e) stop(conditionMessage(e), call. = FALSE))
   } else if (live) {
-    done <- run_forked(tasks, cores, fit_jobs, function(i, fits) {
-      if (is.list(fits) && !inherits(fits, "try-error")) report_fits(fits)
+    done <- run_forked(tasks, cores, fit_jobs, function(i, run) {
+      if (is.list(run) && !inherits(run, "try-error")) report_fits(run$fits)
     })
   } else {
     cluster <- parallel::makePSOCKcluster(cores)
@@ -152,14 +201,15 @@ run_jobs <- function(jobs, cores, BPPARAM, progress) {
          call. = FALSE)
   }
   fits <- vector("list", length(jobs))
-  for (i in seq_along(batches)) fits[batches[[i]]] <- done[[i]]
+  traces <- vector("list", length(jobs))
+  for (i in seq_along(batches)) {
+    fits[batches[[i]]] <- done[[i]]$fits
+    traces[batches[[i]]] <- done[[i]]$traces
+  }
   names(fits) <- names(jobs)
   if (!live) report_fits(fits, live = FALSE)
-  fits
+  list(fits = fits, traces = traces)
 }
-
-# Runs in a worker: the fits of a batch of jobs, in its order.
-fit_jobs <- function(batch) lapply(batch, fit_job)
 
 # The jobs' indices in at most n batches of about equal work, largest first: each job, the
 # largest first, joins the batch with the fewest windows so far, a job counting its windows plus
@@ -186,9 +236,9 @@ counted <- function(n, what) sprintf("%s %s%s", whole(n), what, if (n == 1) "" e
 # A count with thousands separated, never in scientific notation.
 whole <- function(n) formatC(n, format = "d", big.mark = ",")
 
-# The chromosomes' trace logs appended to log_file in genomic order, whatever ran them.
-collect_logs <- function(fits, log_file) {
+# The chromosomes' trace logs, in genomic order, appended to log_file.
+collect_logs <- function(traces, log_file) {
   out <- file(log_file, open = "ab")
   on.exit(close(out))
-  for (f in fits) writeBin(f$trace, out)
+  for (trace in traces) writeBin(trace, out)
 }

@@ -9,7 +9,8 @@ simulate_genome <- function(layout, window = 10000, depth = 100, c0 = 1.2,
                             bias = 0, noisy = 0, low_mappability = 0, size = Inf, purity = 1,
                             outliers = 0, homdel = 0, male = FALSE, background = 1L,
                             event_share = 0.3, event_windows = c(20, 1000),
-                            start_aberrant = FALSE, gc_slope = NULL, control_wave = 0) {
+                            start_aberrant = FALSE, gc_slope = NULL, control_wave = 0,
+                            sample_noise = NULL) {
   check_multipliers(K)
   check_positive(window, "window")
   check_positive(depth, "depth")
@@ -24,6 +25,11 @@ simulate_genome <- function(layout, window = 10000, depth = 100, c0 = 1.2,
   }
   if (!is_number(control_wave) || control_wave < 0) {
     fail("'control_wave' must be a single non-negative finite number")
+  }
+  if (!is.null(sample_noise) && (!is.numeric(sample_noise) || length(sample_noise) != 2L ||
+                                 any(!is.finite(sample_noise)) || sample_noise[1] < 0 ||
+                                 abs(sample_noise[2]) >= 1)) {
+    fail("'sample_noise' must be NULL or two numbers, a non-negative sd and a lag-1 correlation in (-1, 1)")
   }
   fractions <- list(empty = empty, noisy = noisy, low_mappability = low_mappability,
                     purity = purity, outliers = outliers, homdel = homdel,
@@ -69,6 +75,7 @@ simulate_genome <- function(layout, window = 10000, depth = 100, c0 = 1.2,
   sample_own <- if (!is.null(gc)) gc_factor(gc, gc_slope[1]) else 1
   control_own <- if (!is.null(gc)) gc_factor(gc, gc_slope[2]) else 1
   if (control_wave > 0) control_own <- control_own * batch_wave(chrom, control_wave)
+  if (!is.null(sample_noise)) sample_own <- sample_own * ar1_depth(chrom, sample_noise[1], sample_noise[2])
 
   # The tumour's copy ratio against the control's genome, and what the sample shows of it
   # after mixing with normal cells.
@@ -205,6 +212,18 @@ batch_wave <- function(chrom, amplitude) {
     log2_wave[at] <- if (peak > 0) amplitude * wave / peak else 0
   }
   factor <- 2^log2_wave
+  factor / mean(factor)
+}
+
+# Correlated noise of one library's depth, as real libraries carry beyond their GC bias: on each
+# chromosome an AR(1) of lag-1 correlation 'phi' whose log2 has standard deviation 'sd',
+# normalised to mean 1 over the genome.
+ar1_depth <- function(chrom, sd, phi) {
+  log2_noise <- numeric(length(chrom))
+  for (at in split(seq_along(chrom), factor(chrom, unique(chrom)))) {
+    log2_noise[at] <- sd * unit_ar1(length(at), phi)
+  }
+  factor <- 2^log2_noise
   factor / mean(factor)
 }
 

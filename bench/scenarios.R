@@ -4,7 +4,7 @@
 #
 #   Rscript bench/scenarios.R [--seeds 3] [--model M] [--out FILE] [--cores 3]
 #                             [--only NAME,NAME] [--no-cnvkit] [--shared [DIR]] [--gc]
-#                             [--no-contigs]
+#                             [--no-contigs] [--no-merge-weak]
 #
 # Default: the scenarios below, drawn by copyhmm's simulate_genome(). --shared instead draws
 # the scenarios of an independent simulator (DIR/sim.R, default ../shared/scenarios beside the
@@ -14,7 +14,7 @@
 # core). --gc gives copyhmm the genome's gc column too (segment_counts(x) with x carrying it),
 # for a model that corrects GC; by default it gets the five required columns only.
 # --no-contigs leaves out the two scenarios of 10,000 short contigs (about 20 s per genome and
-# method).
+# method). --no-merge-weak gives copyhmm merge_weak = FALSE: the fits' states as decoded.
 #
 # Per scenario, the median over seeds of:
 #   right        share of windows whose called copy ratio is the true one (tumour copy ratio
@@ -44,6 +44,8 @@
 #
 # Needs the installed copyhmm package and DNAcopy (Debian: r-bioc-dnacopy); CNVkit is optional
 # (Debian: cnvkit).
+# The other segmenters' inputs and runs are in bench/lib/segmenters.R, which
+# bench/speed_benchmark.R shares.
 suppressPackageStartupMessages({
   library(copyhmm)
   library(DNAcopy)
@@ -52,7 +54,7 @@ suppressPackageStartupMessages({
 # --- options ---
 parse_options <- function(argv) {
   opt <- list(seeds = 3L, model = NULL, out = NULL, cores = 3L, only = NULL, cnvkit = TRUE,
-              shared = NULL, gc = FALSE, contigs = TRUE)
+              shared = NULL, gc = FALSE, contigs = TRUE, merge_weak = TRUE)
   i <- 1L
   value <- function() {
     if (i + 1L > length(argv) || startsWith(argv[i + 1L], "--")) {
@@ -70,6 +72,7 @@ parse_options <- function(argv) {
     else if (a == "--no-cnvkit") opt$cnvkit <- FALSE
     else if (a == "--gc") opt$gc <- TRUE
     else if (a == "--no-contigs") opt$contigs <- FALSE
+    else if (a == "--no-merge-weak") opt$merge_weak <- FALSE
     else if (a == "--shared") {
       has_dir <- i + 1L <= length(argv) && !startsWith(argv[i + 1L], "--")
       opt$shared <- if (has_dir) argv[i + 1L] else default_shared_dir()
@@ -86,6 +89,7 @@ script_dir <- function() {
   file <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
   if (length(file)) dirname(normalizePath(file[1])) else getwd()
 }
+source(file.path(script_dir(), "lib", "segmenters.R"))
 
 # The shared folder sits beside the worktrees: ../shared from the folder holding the worktree.
 default_shared_dir <- function() {
@@ -100,8 +104,7 @@ opt <- parse_options(commandArgs(trailingOnly = TRUE))
 if (!is.null(opt$model) && !"model" %in% names(formals(segment_counts))) {
   stop("this copyhmm's segment_counts() has no 'model' argument; run without --model", call. = FALSE)
 }
-cnvkit <- if (opt$cnvkit) Sys.which(c("cnvkit", "cnvkit.py")) else character(0)
-cnvkit <- unname(cnvkit[nzchar(cnvkit)][1])
+cnvkit <- if (opt$cnvkit) cnvkit_program() else NA_character_
 
 # --- our scenarios ---
 autosomes <- c(chr1 = 8000, chr2 = 6800, chr3 = 5600, chr4 = 4400, chr5 = 3200, chr6 = 2000)
@@ -110,6 +113,9 @@ wave <- 0.3   # sd of the log of the shared depth wave in the scenarios that hav
 # and the normal's rising: the log2 ratio spans about 0.85 across GC deciles, as on a real pair.
 gc_slopes <- c(sample = -1.4, control = 1.6)
 no_gc_bias <- c(0, 0)   # a gc column without GC bias
+# The sample's own correlated noise, beyond its GC bias: an AR(1) of the log2 depth, sd 0.1 and
+# lag-1 correlation 0.9 (about 20 windows), which the control does not share.
+sample_noise <- c(0.1, 0.9)
 scenarios <- list(
   clean          = list(label = "clean, depth 100"),
   depth30        = list(label = "depth 30 + wave", depth = 30, bias = wave),
@@ -133,6 +139,12 @@ scenarios <- list(
   gc10           = list(label = "GC bias per library, depth 10", depth = 10, gc_slope = gc_slopes),
   control_wave   = list(label = "control's own wave 0.2, d30", depth = 30, control_wave = 0.2,
                         gc_slope = no_gc_bias),
+  noise30        = list(label = "GC + sample's AR(1) noise, d30", depth = 30, gc_slope = gc_slopes,
+                        sample_noise = sample_noise),
+  noise10        = list(label = "GC + sample's AR(1) noise, d10", depth = 10, gc_slope = gc_slopes,
+                        sample_noise = sample_noise),
+  noise30_p70    = list(label = "GC + AR(1) noise, d30, purity 70%", depth = 30,
+                        gc_slope = gc_slopes, sample_noise = sample_noise, purity = 0.7),
   contigs        = list(label = "10,000 contigs of 50, flat", depth = 50, c0 = 1,
                         gc_slope = no_gc_bias, contigs = 10000L, contig_events = 0),
   contigs_events = list(label = "10,000 contigs, 5% an event", depth = 50, c0 = 1,
@@ -235,6 +247,7 @@ nearest_truth <- function(means, truth, seen) {
 run_copyhmm <- function(w, model) {
   args <- list(w, progress = FALSE, cores = 1L, log_file = tempfile("bench-", fileext = ".log"))
   if (!is.null(model)) args$model <- model
+  if (!opt$merge_weak) args$merge_weak <- FALSE
   on.exit(unlink(args$log_file))
   seconds <- system.time(fit <- do.call(segment_counts, args))[["elapsed"]]
   called <- if (!is.null(fit$windows$copy_ratio)) fit$windows$copy_ratio else fit$K[fit$windows$state + 1L]
@@ -242,35 +255,8 @@ run_copyhmm <- function(w, model) {
        seconds = seconds, at_cap = sum(fit$fits$at_cap))
 }
 
-log2_input <- function(w, c0) log2((w$sample + 0.5) / (c0 * (w$control + 0.5)))
-
-# The log2 ratios less their loess trend on GC, fitted on at most 'loess_fitted' windows drawn
-# at random, with the trend's mean added back.
-loess_fitted <- 20000L
-gc_corrected <- function(ratio, gc) {
-  known <- which(!is.na(gc))
-  fit_on <- if (length(known) > loess_fitted) sort(sample(known, loess_fitted)) else known
-  trend <- stats::loess(ratio ~ gc, data = data.frame(ratio = ratio[fit_on], gc = gc[fit_on]),
-                        span = 0.75)
-  # loess does not extrapolate: windows beyond the fitted GC range take the trend at its edge.
-  edge <- range(gc[fit_on])
-  at <- stats::predict(trend, data.frame(gc = pmin(pmax(gc[known], edge[1]), edge[2])))
-  ratio[known] <- ratio[known] - at + mean(at)
-  ratio
-}
-
-segmenter_input <- function(w, c0, gc) {
-  ratio <- log2_input(w, c0)
-  if (is.null(gc)) ratio else gc_corrected(ratio, gc)
-}
-
 run_dnacopy <- function(w, ratio, truth, seen) {
-  seconds <- system.time({
-    cna <- CNA(ratio, w$chrom, w$start, data.type = "logratio", sampleid = "sim",
-               presorted = TRUE)
-    seg <- segment(smooth.CNA(cna), verbose = 0)
-  })[["elapsed"]]
-  out <- seg$output
+  seconds <- system.time(out <- dnacopy_segments(ratio, w$chrom, w$start, smooth = TRUE))[["elapsed"]]
   list(called = rep(nearest_truth(out$seg.mean, truth, seen), out$num.mark), c0 = NA_real_,
        purity = NA_real_, seconds = seconds, at_cap = NA_integer_)
 }
@@ -279,30 +265,13 @@ run_cnvkit <- function(w, ratio, truth, seen) {
   dir <- tempfile("bench-cnvkit-")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
-  inverse_var <- log(2)^2 / (1 / (w$sample + 0.5) + 1 / (w$control + 0.5))
-  weight <- pmax(pmin(1, inverse_var / stats::quantile(inverse_var, 0.99)), 1e-4)
-  cnr <- data.frame(chromosome = w$chrom, start = sprintf("%.0f", w$start),
-                    end = sprintf("%.0f", w$end), gene = "-",
-                    log2 = sprintf("%.6f", ratio),
-                    depth = sprintf("%.3f", (w$sample + w$control) / 2),
-                    weight = sprintf("%.6f", weight))
-  utils::write.table(cnr, file.path(dir, "x.cnr"), sep = "\t", quote = FALSE, row.names = FALSE)
+  write_cnr(w, ratio, file.path(dir, "x.cnr"))
   seconds <- system.time(
-    status <- system2(cnvkit, c("segment", file.path(dir, "x.cnr"), "-o", file.path(dir, "x.cns")),
+    status <- system2(cnvkit, cnvkit_segment_args(file.path(dir, "x.cnr"), file.path(dir, "x.cns")),
                       stdout = FALSE, stderr = FALSE))[["elapsed"]]
   if (status != 0L) stop("cnvkit segment failed", call. = FALSE)
   cns <- utils::read.delim(file.path(dir, "x.cns"), stringsAsFactors = FALSE)
-  level <- nearest_truth(cns$log2, truth, seen)
-  called <- rep(NA_real_, nrow(w))
-  for (ch in unique(w$chrom)) {
-    at <- which(w$chrom == ch)
-    s <- which(cns$chromosome == ch)
-    if (!length(s)) next
-    k <- findInterval(w$start[at], cns$start[s])
-    ok <- k > 0L
-    ok[ok] <- w$start[at][ok] < cns$end[s][k[ok]]
-    called[at[ok]] <- level[s][k[ok]]
-  }
+  called <- cnvkit_window_values(w, cns, nearest_truth(cns$log2, truth, seen))
   list(called = called, c0 = NA_real_, purity = NA_real_, seconds = seconds, at_cap = NA_integer_)
 }
 
@@ -392,7 +361,8 @@ cat(sprintf("%s, %d seed(s) each, medians; copyhmm %s%s; DNAcopy %s%s\n",
             if (is.null(opt$shared)) "copyhmm's simulate_genome() scenarios" else
               paste("independent simulator", file.path(opt$shared, "sim.R")),
             opt$seeds, utils::packageVersion("copyhmm"),
-            if (is.null(opt$model)) " (defaults)" else paste0(" (model = \"", opt$model, "\")"),
+            paste0(if (is.null(opt$model)) " (defaults" else paste0(" (model = \"", opt$model, "\""),
+                   if (!opt$merge_weak) ", merge_weak = FALSE)" else ")"),
             utils::packageVersion("DNAcopy"),
             if (!is.na(cnvkit)) "; CNVkit segment (cbs)" else if (opt$cnvkit) "; CNVkit not installed"
             else "; CNVkit skipped"))

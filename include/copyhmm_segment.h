@@ -257,6 +257,21 @@ COPYHMM_API void copyhmm_collect_covariates(int *n, int *chrom, double *start, d
                                             int *seg_first, int *seg_last, int *seg_windows,
                                             int *seg_state, double *seg_mean,
                                             unsigned char *error);
+/* The model's revision of the decoded states over the whole genome, once every chromosome is
+ * fitted (the ratio model merges segments whose level the genome's noise does not tell from a
+ * neighbour's; the specified model keeps its states; docs/models.md):
+ *   n .. knot_shift  as copyhmm_collect_covariates; state (n[0] elements, -1 for a dropped or
+ *                    masked window) is revised in place
+ *   sex_codes .. chrom_sex  the plan's sexes, as copyhmm_plan_genome gives them
+ *   undone           receives how many changes of state were undone
+ *   error            as copyhmm_collect */
+COPYHMM_API void copyhmm_revise_states(int *n, int *chrom, double *start, double *end,
+                                       int *sample, int *control, int *state, char **model,
+                                       int *n_states, double *K, double *levels, int *present,
+                                       double *gc, double *n_fraction, double *mappability,
+                                       int *n_knots, double *knot_gc, double *knot_shift,
+                                       int *sex_codes, double *sex_depths, double *chrom_sex,
+                                       int *undone, unsigned char *error);
 /* Merges the n[0] per-sample .seg files inputs into one multi-sample .seg file path[0], under
  * one header, through a temporary file renamed into place. */
 COPYHMM_API void copyhmm_cohort_seg(int *n, char **inputs, char **path, unsigned char *error);

@@ -75,6 +75,20 @@ default_multipliers(n_states = 4L)
     rates. The states are the most probable path
     (Viterbi): on noisy counts the state of largest posterior window by window calls short
     flickers that the path does not.}
+  \item{Ratio model: weak segments}{once every chromosome is fitted, the genome's residual
+    noise is measured (each window's log2 ratio less its state's median over the genome; the
+    variance of the mean of blocks of 1, 2, 4, ..., 1024 windows, robustly by the median
+    absolute deviation), and where the correlation inflates the noise of a segment's mean at
+    least 1.2-fold over independent windows (read against blocks of 4), a change of state whose
+    two segments' means differ by less than 3 standard deviations of that noise is undone, the
+    weakest first, the shorter segment taking the longer one's state. Real libraries carry waves
+    of depth of their own, and an unmatched control its batch waves, which the fits alone read
+    as short changes. Measured on simulated genomes with an AR(1) of the sample's depth and with
+    a control's own wave: segments nearer the truth (the control's wave: 130 to 90 for 79 true,
+    breakpoint precision 0.62 to 0.87) and windows right the same or higher; the other scenarios
+    of the benchmark unchanged. \code{merge_weak = FALSE} in \code{\link{segment_counts}}
+    (\command{copyhmm segment --no-merge-weak}) keeps the fits' states as they are. The
+    specified model has no such step.}
   \item{Ratio model: \code{c0}, purity and the ladder}{fitted before any chromosome, by maximum
     likelihood of a mixture of the states over runs of consecutive windows (enough that a run's
     log-odds vary by at most 0.002, at most 50 windows; runs with a change inside left out),

@@ -17,7 +17,8 @@ segment_counts(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
                weights = NULL, ploidy = NULL, solution = NULL, sample_sex = "auto",
                control_sex = "auto",
                log_file = tempfile("copyhmm-", fileext = ".log"), id = "sample",
-               cores = 1L, BPPARAM = NULL, progress = interactive())
+               cores = 1L, BPPARAM = NULL, progress = interactive(),
+               merge_weak = TRUE)
 }
 \arguments{
   \item{x}{a data frame with columns \code{chrom}, \code{start}, \code{end}, \code{sample}
@@ -81,6 +82,13 @@ segment_counts(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
     plan starts (naming what it estimates), the plan's levels, then each chromosome's fit with
     how many chromosomes are done, their share of the windows with reads and the time left,
     estimated from the windows fitted per second so far (see \sQuote{Progress}).}
+  \item{merge_weak}{\code{TRUE} (the default): once every chromosome is fitted, the ratio model
+    undoes the changes of state between neighbouring segments whose mean log2 ratios differ by
+    less than 3 standard deviations of the genome's own noise at their lengths, measured from
+    the windows' residuals so that correlated noise (waves of one library) counts; the shorter
+    segment takes the longer one's state (see \code{\link{copyhmm_defaults}}).
+    \code{FALSE} keeps every state the fits decode, as \command{copyhmm segment --no-merge-weak}
+    does. The specified model has no such step.}
 }
 \details{
 Every default is one of the library's rules, shared with the command-line tool; they and their

@@ -20,7 +20,8 @@ simulate_genome(layout, window = 10000, depth = 100, c0 = 1.2,
                 bias = 0, noisy = 0, low_mappability = 0, size = Inf, purity = 1,
                 outliers = 0, homdel = 0, male = FALSE, background = 1L,
                 event_share = 0.3, event_windows = c(20, 1000),
-                start_aberrant = FALSE, gc_slope = NULL, control_wave = 0)
+                start_aberrant = FALSE, gc_slope = NULL, control_wave = 0,
+                sample_noise = NULL)
 }
 \arguments{
   \item{layout}{a data frame of runs with columns \code{chrom}, \code{windows} (the run's number
@@ -75,6 +76,10 @@ simulate_genome(layout, window = 10000, depth = 100, c0 = 1.2,
     chromosome the sum of three sinusoids of periods between 300 and 3000 windows and random
     phases, scaled to reach \code{control_wave} at its largest excursion, normalised to mean 1
     over the genome.}
+  \item{sample_noise}{\code{NULL}, or two numbers: the standard deviation, on the log2 scale,
+    and the lag-1 autocorrelation of a multiplicative noise of the sample's depth alone, an
+    AR(1) along each chromosome normalised to mean 1 over the genome: the correlated residual
+    noise of a real library, which the control does not share.}
 }
 \value{A data frame with columns \code{chrom}, \code{start}, \code{end}, \code{sample},
   \code{control}, \code{gc} (with \code{gc_slope} only) and the truth of each window: \code{true_copy_ratio}, the tumour copy ratio

@@ -5,6 +5,7 @@
 
 #include "copyhmm.h"
 #include "copyhmm_segment.h"
+#include "capi/r_routines.h"
 
 /* The routines that allocate outside the genome pipeline's guard, registered through the
  * wrappers in console_r.cpp that turn exhausted memory into an R error. */
@@ -62,6 +63,13 @@ static R_NativePrimitiveArgType table_read_covariates_types[12] = {
 static R_NativePrimitiveArgType table_check_covariates_types[17] = {
     INTSXP,  STRSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP,
     REALSXP, INTSXP, REALSXP, REALSXP, INTSXP,  INTSXP,  INTSXP, RAWSXP};
+static R_NativePrimitiveArgType table_check_codes_types[19] = {
+    INTSXP,  INTSXP,  INTSXP,  STRSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, REALSXP,
+    REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP,  INTSXP,  RAWSXP};
+static R_NativePrimitiveArgType table_lines_types[2] = {STRSXP, REALSXP};
+static R_NativePrimitiveArgType table_read_into_types[17] = {
+    STRSXP, INTSXP, INTSXP, INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP,
+    INTSXP, INTSXP, RAWSXP, INTSXP,  REALSXP, REALSXP, REALSXP, RAWSXP};
 static R_NativePrimitiveArgType model_states_types[4] = {STRSXP, INTSXP, REALSXP, RAWSXP};
 static R_NativePrimitiveArgType plan_types[19] = {
     INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, STRSXP,  INTSXP, REALSXP, REALSXP,
@@ -92,6 +100,10 @@ static R_NativePrimitiveArgType collect_covariates_types[29] = {
     INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, INTSXP,  STRSXP, INTSXP,  REALSXP,
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, REALSXP, REALSXP,
     INTSXP,  INTSXP,  INTSXP,  INTSXP,  INTSXP,  INTSXP, INTSXP,  REALSXP, RAWSXP};
+static R_NativePrimitiveArgType revise_states_types[23] = {
+    INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP, INTSXP,  INTSXP,  STRSXP, INTSXP, REALSXP,
+    REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP, REALSXP,
+    REALSXP, INTSXP,  RAWSXP};
 static R_NativePrimitiveArgType write_gc_curve_types[27] = {
     STRSXP,  STRSXP,  STRSXP,  INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,
     INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
@@ -152,6 +164,10 @@ static const R_CMethodDef c_methods[] = {
      table_read_covariates_types},
     {"copyhmm_table_check_covariates", (DL_FUNC)&copyhmm_table_check_covariates, 17,
      table_check_covariates_types},
+    {"copyhmm_table_check_codes", (DL_FUNC)&copyhmm_table_check_codes, 19,
+     table_check_codes_types},
+    {"copyhmm_table_lines", (DL_FUNC)&copyhmm_table_lines, 2, table_lines_types},
+    {"copyhmm_table_read_into", (DL_FUNC)&copyhmm_table_read_into, 17, table_read_into_types},
     {"copyhmm_model_states", (DL_FUNC)&copyhmm_model_states, 4, model_states_types},
     {"copyhmm_plan", (DL_FUNC)&copyhmm_plan, 19, plan_types},
     {"copyhmm_fit_job", (DL_FUNC)&copyhmm_fit_job, 18, fit_job_types},
@@ -164,6 +180,7 @@ static const R_CMethodDef c_methods[] = {
      fit_job_covariates_types},
     {"copyhmm_collect_covariates", (DL_FUNC)&copyhmm_collect_covariates, 29,
      collect_covariates_types},
+    {"copyhmm_revise_states", (DL_FUNC)&copyhmm_revise_states, 23, revise_states_types},
     {"copyhmm_write_gc_curve", (DL_FUNC)&copyhmm_write_gc_curve, 27, write_gc_curve_types},
     {"copyhmm_plan_genome", (DL_FUNC)&copyhmm_plan_genome, 34, plan_genome_types},
     {"copyhmm_collect_sexes", (DL_FUNC)&copyhmm_collect_sexes, 32, collect_sexes_types},

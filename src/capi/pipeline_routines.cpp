@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "capi/guarded.h"
+#include "capi/r_routines.h"
 #include "copyhmm_segment.h"
 #include "core/out_of_memory.h"
 #include "output/cohort_seg.h"
@@ -19,6 +22,7 @@
 #include "models/model_table.h"
 #include "output/formats.h"
 #include "pipeline/pipeline.h"
+#include "table/gzip.h"
 #include "table/window_table.h"
 
 namespace copyhmm {
@@ -40,6 +44,11 @@ Model model_of(const char *name) {
 WindowTable coded_table(int n, const int *chrom, const double *start, const double *end,
                         const int *sample, const int *control) {
     WindowTable t;
+    const std::size_t size = static_cast<std::size_t>(std::max(n, 0));
+    t.start.reserve(size);
+    t.end.reserve(size);
+    t.sample.reserve(size);
+    t.control.reserve(size);
     for (int i = 0; i < n; ++i) {
         if (i == 0 || chrom[i] != chrom[i - 1]) {
             t.chrom_first.push_back(static_cast<std::size_t>(i));
@@ -252,11 +261,12 @@ std::optional<Sex> given_sex(int code) {
     return std::nullopt;
 }
 
-// The segmentation of a table whose windows carry their states (-1 for a dropped window).
-// With a GC curve, the log2 ratios are corrected by it at the table's gc.
-Segmentation segmentation_of(const WindowTable &t, const int *state, const char *model, int S,
-                             const double *K, const double *levels, GcCurve curve,
-                             SexChromosomes sex = {}) {
+// The plan of a table whose windows carry their states (-1 for a dropped window), and its
+// jobs' fits: one job per chromosome of its fitted windows, as collect_segments and
+// revise_states take them.
+GenomePlan fitted_plan(const WindowTable &t, const int *state, const char *model, int S,
+                       const double *K, const double *levels, GcCurve curve, SexChromosomes sex,
+                       std::vector<ChromosomeFit> &fits) {
     GenomePlan plan;
     plan.sex = std::move(sex);
     plan.fit.gc_curve = std::move(curve);
@@ -265,12 +275,15 @@ Segmentation segmentation_of(const WindowTable &t, const int *state, const char 
     plan.fit.c0 = levels[0];
     plan.fit.purity = levels[1];
     plan.fit.dispersion = levels[2];
-    // Jobs of the fitted windows, chromosome by chromosome, with their states.
-    std::vector<ChromosomeFit> fits;
     for (std::size_t c = 0; c + 1 < t.chrom_first.size(); ++c) {
         ChromosomeJob job;
         job.chrom = c;
         ChromosomeFit fit;
+        const std::size_t size = t.chrom_first[c + 1] - t.chrom_first[c];
+        job.window.reserve(size);
+        job.sample.reserve(size);
+        job.control.reserve(size);
+        fit.state.reserve(size);
         for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) {
             if (state[i] < 0) continue;
             if (state[i] >= S) throw std::runtime_error("a state is out of range");
@@ -285,7 +298,70 @@ Segmentation segmentation_of(const WindowTable &t, const int *state, const char 
         plan.jobs.push_back(std::move(job));
         fits.push_back(std::move(fit));
     }
+    return plan;
+}
+
+// The segmentation of a table whose windows carry their states (-1 for a dropped window).
+// With a GC curve, the log2 ratios are corrected by it at the table's gc.
+Segmentation segmentation_of(const WindowTable &t, const int *state, const char *model, int S,
+                             const double *K, const double *levels, GcCurve curve,
+                             SexChromosomes sex = {}) {
+    std::vector<ChromosomeFit> fits;
+    GenomePlan plan =
+        fitted_plan(t, state, model, S, K, levels, std::move(curve), std::move(sex), fits);
     return collect_segments(t, std::move(plan), std::move(fits));
+}
+
+// The table rules applied to the caller's columns, the table's coded columns into the outputs.
+void check_columns(const std::vector<std::string> &names, const double *start,
+                   const double *end, const double *sample, const double *control,
+                   const int *present, CovariateColumns in, int *chrom, double *start_out,
+                   double *end_out, int *sample_out, int *control_out, int *n_chrom) {
+    const double *covariates[kCovariateCount];
+    given_covariates(present, in, covariates);
+    const WindowTable t =
+        window_table_from_columns(names, start, end, sample, control, names.size(), covariates);
+    int n_windows = 0, name_bytes = 0;
+    table_sizes(t, &n_windows, n_chrom, &name_bytes);
+    std::vector<unsigned char> ignored(name_bytes);
+    fill_table(t, chrom, start_out, end_out, sample_out, control_out, ignored.data());
+}
+
+// Each window's chromosome name from its code (1 for the first of n_names names).
+std::vector<std::string> names_of_codes(int n, const int *code, int n_names, char **names) {
+    std::vector<std::string> of_window;
+    of_window.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) {
+        if (code[i] < 1 || code[i] > n_names)
+            throw std::runtime_error("window " + std::to_string(i + 1) +
+                                     ": chromosome code out of range");
+        of_window.emplace_back(names[code[i] - 1]);
+    }
+    return of_window;
+}
+
+// The line ends in the text of the file at path (plain or gzip-compressed); throws when it
+// cannot be read. A plain file is counted in blocks, never held whole.
+std::size_t line_ends(const char *path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open");
+    std::string block(std::size_t(1) << 20, '\0');
+    std::size_t ends = 0;
+    bool first = true;
+    while (in) {
+        in.read(&block[0], static_cast<std::streamsize>(block.size()));
+        const std::size_t got = static_cast<std::size_t>(in.gcount());
+        if (first && table::is_gzip(block.data(), got)) {
+            std::string bytes(block, 0, got);
+            bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            const std::string text = table::gunzip(bytes.data(), bytes.size(), path);
+            return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        }
+        first = false;
+        ends += static_cast<std::size_t>(std::count(block.data(), block.data() + got, '\n'));
+    }
+    if (!in.eof()) throw std::runtime_error("cannot read");
+    return ends;
 }
 
 }  // namespace
@@ -321,21 +397,50 @@ void copyhmm_table_read_covariates(char **path, int *chrom, double *start, doubl
     });
 }
 
+void copyhmm_table_lines(char **path, double *lines) {
+    lines[0] = 0;
+    try {
+        lines[0] = static_cast<double>(line_ends(path[0])) + 1.0;
+    } catch (const std::exception &) {
+        lines[0] = 0;
+    }
+}
+
+void copyhmm_table_read_into(char **path, int *room, int *name_room, int *n_windows,
+                             int *n_chrom, int *name_bytes, int *chrom, double *start,
+                             double *end, int *sample, int *control, unsigned char *names,
+                             int *present, double *gc, double *n_fraction, double *mappability,
+                             unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        const WindowTable t = read_window_table(path[0]);
+        table_sizes(t, n_windows, n_chrom, name_bytes);
+        if (n_windows[0] > room[0] || name_bytes[0] > name_room[0]) return;
+        fill_table(t, chrom, start, end, sample, control, names);
+        fill_covariates(t, present, {{gc, n_fraction, mappability}});
+    });
+}
+
 void copyhmm_table_check_covariates(int *n, char **chrom_name, double *start, double *end,
                                     double *sample, double *control, int *present, double *gc,
                                     double *n_fraction, double *mappability, int *chrom,
                                     double *start_out, double *end_out, int *sample_out,
                                     int *control_out, int *n_chrom, unsigned char *error) {
     guarded(error, nullptr, [&] {
-        const std::vector<std::string> names(chrom_name, chrom_name + n[0]);
-        const double *covariates[kCovariateCount];
-        given_covariates(present, {{gc, n_fraction, mappability}}, covariates);
-        const WindowTable t =
-            window_table_from_columns(names, start, end, sample, control, n[0], covariates);
-        int n_windows = 0, name_bytes = 0;
-        table_sizes(t, &n_windows, n_chrom, &name_bytes);
-        std::vector<unsigned char> ignored(name_bytes);
-        fill_table(t, chrom, start_out, end_out, sample_out, control_out, ignored.data());
+        check_columns(std::vector<std::string>(chrom_name, chrom_name + n[0]), start, end,
+                      sample, control, present, {{gc, n_fraction, mappability}}, chrom,
+                      start_out, end_out, sample_out, control_out, n_chrom);
+    });
+}
+
+void copyhmm_table_check_codes(int *n, int *chrom_code, int *n_names, char **chrom_names,
+                               double *start, double *end, double *sample, double *control,
+                               int *present, double *gc, double *n_fraction, double *mappability,
+                               int *chrom, double *start_out, double *end_out, int *sample_out,
+                               int *control_out, int *n_chrom, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        check_columns(names_of_codes(n[0], chrom_code, n_names[0], chrom_names), start, end,
+                      sample, control, present, {{gc, n_fraction, mappability}}, chrom,
+                      start_out, end_out, sample_out, control_out, n_chrom);
     });
 }
 
@@ -559,6 +664,27 @@ void copyhmm_collect_sexes(int *n, int *chrom, double *start, double *end, int *
             seg_state[j] = s.state;
             seg_mean[j] = s.mean_log2_ratio;
         }
+    });
+}
+
+void copyhmm_revise_states(int *n, int *chrom, double *start, double *end, int *sample,
+                           int *control, int *state, char **model, int *n_states, double *K,
+                           double *levels, int *present, double *gc, double *n_fraction,
+                           double *mappability, int *n_knots, double *knot_gc,
+                           double *knot_shift, int *sex_codes, double *sex_depths,
+                           double *chrom_sex, int *undone, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
+        add_covariates(t, present, {{gc, n_fraction, mappability}});
+        std::vector<ChromosomeFit> fits;
+        const GenomePlan plan =
+            fitted_plan(t, state, model[0], n_states[0], K, levels,
+                        gc_curve_of(n_knots, knot_gc, knot_shift),
+                        sex_of(t.chrom_names.size(), sex_codes, sex_depths, chrom_sex), fits);
+        undone[0] = static_cast<int>(revise_states(plan, fits));
+        for (std::size_t j = 0; j < plan.jobs.size(); ++j)
+            for (std::size_t i = 0; i < plan.jobs[j].window.size(); ++i)
+                state[plan.jobs[j].window[i]] = fits[j].state[i];
     });
 }
 

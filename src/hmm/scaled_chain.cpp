@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <thread>
 
 #include "core/parallel_for.h"
 #include "hmm/transition_model.h"
@@ -30,11 +32,20 @@ ScaledChain::ScaledChain(const std::vector<int> &row_of, const GapTable &gaps, i
       row_sum_(S),
       q_(gaps.n_distinct()),
       matrices_(tabulated_ ? static_cast<std::size_t>(gaps.n_distinct()) * S * S : 0),
-      f_(static_cast<std::size_t>(n_) * S),
-      b_(static_cast<std::size_t>(n_) * S),
+      f_(new double[static_cast<std::size_t>(n_) * S]),
+      b_(new double[static_cast<std::size_t>(n_) * S]),
       log_scale_(n_),
-      stay_(n_ > 1 ? static_cast<std::size_t>(n_ - 1) * S : 0),
-      change_(n_ > 1 ? n_ - 1 : 0) {}
+      stay_(new double[n_ > 1 ? static_cast<std::size_t>(n_ - 1) * S : 0]),
+      change_(n_ > 1 ? n_ - 1 : 0) {
+    // On several threads the pages of the passes' storage are first touched on all of them,
+    // rather than by the two passes alone.
+    if (threads_ < 2) return;
+    for_blocks(n_, threads_, [this](int first, int last) {
+        const std::size_t from = static_cast<std::size_t>(first) * S_, to = static_cast<std::size_t>(last) * S_;
+        std::fill(f_.get() + from, f_.get() + to, 0.0);
+        std::fill(b_.get() + from, b_.get() + to, 0.0);
+    });
+}
 
 void ScaledChain::set_emission(const std::vector<double> &log_emission) {
     const int S = S_;
@@ -43,13 +54,15 @@ void ScaledChain::set_emission(const std::vector<double> &log_emission) {
     log_f_ = log_emission;
     top_.resize(D);
     scaled_.resize(D * S);
-    for (std::size_t i = 0; i < D; ++i) {
-        const double *row = &log_emission[i * S];
-        double top = row[0];
-        for (int k = 1; k < S; ++k) top = std::max(top, row[k]);
-        top_[i] = top;
-        for (int k = 0; k < S; ++k) scaled_[i * S + k] = std::exp(row[k] - top);
-    }
+    for_blocks(static_cast<int>(D), threads_, [this, &log_emission, S](int first, int last) {
+        for (std::size_t i = first; i < static_cast<std::size_t>(last); ++i) {
+            const double *row = &log_emission[i * S];
+            double top = row[0];
+            for (int k = 1; k < S; ++k) top = std::max(top, row[k]);
+            top_[i] = top;
+            for (int k = 0; k < S; ++k) scaled_[i * S + k] = std::exp(row[k] - top);
+        }
+    });
 }
 
 void ScaledChain::set_transitions(const std::vector<double> &p_mat, double r) {
@@ -102,12 +115,55 @@ double ScaledChain::summed_log_likelihood() const {
     return total;
 }
 
-// f_t proportional to P(windows 0 .. t, state at t), summing to 1; log_scale_ keeps ln of
-// each step's normaliser.
-void ScaledChain::forward() {
-    const int S = S_;
+// The passes on the states' count: kS when it is known at compile time (the loops over states
+// then unroll), else S_. Each value is formed by the same operations in the same order either way.
+#define COPYHMM_CHAIN_STATES (kS > 0 ? kS : S_)
+
+namespace {
+
+// A row of S values: on the stack when S is known at compile time, so that it can stay in
+// registers.
+template <int kS>
+struct StateRow {
+    double v[kS];
+    explicit StateRow(int) {}
+    double *data() { return v; }
+};
+
+template <>
+struct StateRow<0> {
+    std::vector<double> v;
+    explicit StateRow(int S) : v(S) {}
+    double *data() { return v.data(); }
+};
+
+// Two doubles in one register, and a comparison's result on them (all bits set where true).
+typedef double Lanes __attribute__((vector_size(16)));
+typedef long long LaneMask __attribute__((vector_size(16)));
+
+// Where mask is set, a's lane, else b's.
+Lanes select(LaneMask mask, Lanes a, Lanes b) {
+    return reinterpret_cast<Lanes>((reinterpret_cast<LaneMask>(a) & mask) | (reinterpret_cast<LaneMask>(b) & ~mask));
+}
+
+// Gaps formed side by side in the pass of the expectations.
+constexpr int kLanes = 4;
+
+// Windows ahead whose emission rows the passes ask the cache for: rows are read in the order
+// of the windows, not of the table.
+constexpr int kAhead = 16;
+
+}  // namespace
+
+// f_t proportional to P(windows 0 .. t, state at t), summing to 1; log_scale_ keeps each step's
+// normaliser (its logarithm is taken afterwards, take_logs).
+template <int kS>
+void ScaledChain::forward_pass() {
+    const int S = COPYHMM_CHAIN_STATES;
     std::vector<double> buf(static_cast<std::size_t>(S) * S);
-    double *cur = f_.data();
+    StateRow<kS> acc_row(S);
+    double *acc = acc_row.data();
+    double *cur = f_.get();
     const double *e = emission(0);
     double sum = 0.0;
     for (int k = 0; k < S; ++k) {
@@ -115,35 +171,42 @@ void ScaledChain::forward() {
         sum += cur[k];
     }
     for (int k = 0; k < S; ++k) cur[k] /= sum;
-    log_scale_[0] = std::log(sum);
+    log_scale_[0] = sum;
     for (int t = 1; t < n_; ++t) {
+        if (t + kAhead < n_) prefetch_emission(t + kAhead);
         const double *m = matrix(t - 1, buf.data());
         const double *prev = cur;
         cur += S;
         e = emission(t);
-        for (int k = 0; k < S; ++k) cur[k] = 0.0;
+        for (int k = 0; k < S; ++k) acc[k] = 0.0;
         for (int j = 0; j < S; ++j) {
             const double from = prev[j];
             const double *row = m + j * S;
-            for (int k = 0; k < S; ++k) cur[k] += from * row[k];
+            for (int k = 0; k < S; ++k) acc[k] += from * row[k];
         }
         sum = 0.0;
         for (int k = 0; k < S; ++k) {
-            cur[k] *= e[k];
-            sum += cur[k];
+            acc[k] *= e[k];
+            sum += acc[k];
         }
-        for (int k = 0; k < S; ++k) cur[k] /= sum;
-        log_scale_[t] = std::log(sum);
+        for (int k = 0; k < S; ++k) cur[k] = acc[k] / sum;
+        log_scale_[t] = sum;
+        if (t % kBlockGaps == 0) forward_done_.store(t, std::memory_order_release);
     }
+    forward_done_.store(n_, std::memory_order_release);
 }
 
 // b_t proportional to P(windows t + 1 .. n - 1 | state at t), summing to 1.
-void ScaledChain::backward() {
-    const int S = S_;
-    std::vector<double> buf(static_cast<std::size_t>(S) * S), tail(S);
+template <int kS>
+void ScaledChain::backward_pass() {
+    const int S = COPYHMM_CHAIN_STATES;
+    std::vector<double> buf(static_cast<std::size_t>(S) * S);
+    StateRow<kS> tail_row(S), acc_row(S);
+    double *tail = tail_row.data(), *acc = acc_row.data();
     double *cur = &b_[static_cast<std::size_t>(n_ - 1) * S];
     for (int k = 0; k < S; ++k) cur[k] = 1.0 / S;
     for (int t = n_ - 2; t >= 0; --t) {
+        if (t + 1 - kAhead >= 0) prefetch_emission(t + 1 - kAhead);
         const double *m = matrix(t, buf.data());
         const double *next = cur;
         cur -= S;
@@ -152,41 +215,186 @@ void ScaledChain::backward() {
         double sum = 0.0;
         for (int j = 0; j < S; ++j) {
             const double *row = m + j * S;
-            double acc = 0.0;
-            for (int k = 0; k < S; ++k) acc += row[k] * tail[k];
-            cur[j] = acc;
-            sum += acc;
+            double a = 0.0;
+            for (int k = 0; k < S; ++k) a += row[k] * tail[k];
+            acc[j] = a;
+            sum += a;
         }
-        for (int j = 0; j < S; ++j) cur[j] /= sum;
+        for (int j = 0; j < S; ++j) cur[j] = acc[j] / sum;
+        if (t % kBlockGaps == 0) backward_done_.store(t, std::memory_order_release);
+    }
+    backward_done_.store(0, std::memory_order_release);
+}
+
+// Gaps t0 .. t0 + kL - 1 of a block: their moves added into moves (S x S) in gap order, their
+// stays and changes into stay_ and change_; then the posteriors of windows t0 .. t0 + kL - 1
+// replace their forward values in f_. A gap's sums are a chain of dependent additions; the
+// gaps' chains are independent, so kL of them are formed side by side.
+template <int kS, int kL>
+void ScaledChain::gap_group(int t0, double *moves, double *scratch) {
+    const int S = COPYHMM_CHAIN_STATES, cells = S * S;
+    double *cell = scratch, *buf = scratch + kL * cells, *tail = buf + kL * cells;
+    const double *m[kL], *f[kL];
+    for (int l = 0; l < kL; ++l) {
+        const int t = t0 + l;
+        m[l] = matrix(t, buf + l * cells);
+        f[l] = &f_[static_cast<std::size_t>(t) * S];
+        const double *b = &b_[static_cast<std::size_t>(t + 1) * S];
+        const double *e = emission(t + 1);
+        for (int k = 0; k < S; ++k) tail[l * S + k] = e[k] * b[k];
+    }
+    double total[kL], off[kL], inv[kL];
+    for (int l = 0; l < kL; ++l) total[l] = off[l] = 0.0;
+    for (int j = 0; j < S; ++j) {
+        for (int k = 0; k < S; ++k) {
+            for (int l = 0; l < kL; ++l) {
+                const double x = (f[l][j] * m[l][j * S + k]) * tail[l * S + k];
+                cell[l * cells + j * S + k] = x;
+                total[l] += x;
+                if (k != j) off[l] += x;
+            }
+        }
+    }
+    for (int l = 0; l < kL; ++l) inv[l] = 1.0 / total[l];
+    for (int l = 0; l < kL; ++l)
+        for (int c = 0; c < cells; ++c) moves[c] += cell[l * cells + c] * inv[l];
+    for (int l = 0; l < kL; ++l) {
+        const std::size_t t = static_cast<std::size_t>(t0 + l);
+        for (int j = 0; j < S; ++j) stay_[t * S + j] = cell[l * cells + j * S + j] * inv[l];
+        change_[t] = off[l] * inv[l];
+    }
+    window_posteriors<kS, kL>(t0);
+}
+
+// The state posteriors of windows t0 .. t0 + kL - 1 in place of their forward values in f_.
+template <int kS, int kL>
+void ScaledChain::window_posteriors(int t0) {
+    const int S = COPYHMM_CHAIN_STATES;
+    double *f[kL];
+    const double *b[kL];
+    double total[kL];
+    for (int l = 0; l < kL; ++l) {
+        f[l] = &f_[static_cast<std::size_t>(t0 + l) * S];
+        b[l] = &b_[static_cast<std::size_t>(t0 + l) * S];
+        total[l] = 0.0;
+    }
+    for (int k = 0; k < S; ++k)
+        for (int l = 0; l < kL; ++l) total[l] += f[l][k] * b[l][k];
+    for (int k = 0; k < S; ++k)
+        for (int l = 0; l < kL; ++l) f[l][k] = (f[l][k] * b[l][k]) / total[l];
+}
+
+// The block's gaps, kLanes at a time, then the last window's posterior in the last block: a
+// window's forward values are read by its own gap only, in this block.
+template <int kS>
+void ScaledChain::block_pass(int block, double *moves) {
+    const int S = COPYHMM_CHAIN_STATES;
+    const int first = block * kBlockGaps, last = std::min(n_ - 1, first + kBlockGaps);
+    std::vector<double> scratch(static_cast<std::size_t>(kLanes) * S * (2 * S + 1));
+    int t = first;
+    for (; t + kLanes <= last; t += kLanes) {
+        for (int l = 0; l < kLanes; ++l)
+            if (t + 1 + l + kAhead < n_) prefetch_emission(t + 1 + l + kAhead);
+        gap_group<kS, kLanes>(t, moves, scratch.data());
+    }
+    for (; t < last; ++t) gap_group<kS, 1>(t, moves, scratch.data());
+    if (last == n_ - 1) window_posteriors<kS, 1>(n_ - 1);
+}
+
+// Viterbi in logarithms, from the log emissions.
+template <int kS>
+void ScaledChain::path_pass(int *path) const {
+    const int S = COPYHMM_CHAIN_STATES;
+    const std::size_t cells = static_cast<std::size_t>(S) * S;
+    // ln of the transition matrices: once per distinct gap when tabulated, else per gap.
+    std::vector<double> log_table, buf(cells), log_m(cells);
+    auto log_of = [](double p) { return p > 0.0 ? std::log(p) : -INFINITY; };
+    if (tabulated_) {
+        log_table.resize(matrices_.size());
+        for (std::size_t c = 0; c < matrices_.size(); ++c) log_table[c] = log_of(matrices_[c]);
+    }
+    StateRow<kS> score_row(S), best_row(S);
+    StateRow<kS> arg_row(S);  // the best previous state of each state, as a double
+    double *score = score_row.data(), *best = best_row.data(), *arg = arg_row.data();
+    std::vector<std::int32_t> from(static_cast<std::size_t>(n_) * S, 0);
+    const double *first = &log_f_[static_cast<std::size_t>(row_of_[0]) * S];
+    for (int k = 0; k < S; ++k) score[k] = lead_state_ < 0 ? first[k] : first[k] + log_of(start_[k]);
+    for (int t = 1; t < n_; ++t) {
+        if (t + kAhead < n_) prefetch_row(&log_f_[static_cast<std::size_t>(row_of_[t + kAhead]) * S], S);
+        const double *lm;
+        if (tabulated_) {
+            lm = &log_table[static_cast<std::size_t>(gaps_.of(t - 1)) * cells];
+        } else {
+            const double *m = matrix(t - 1, buf.data());
+            for (std::size_t c = 0; c < cells; ++c) log_m[c] = log_of(m[c]);
+            lm = log_m.data();
+        }
+        const double *e = &log_f_[static_cast<std::size_t>(row_of_[t]) * S];
+        // For every state j the largest score[k] + lm[k S + j], the first k that reaches it:
+        // the previous states taken in ascending order, a later one kept only when larger.
+        // Two states at a time in a vector of two lanes (selects by mask, no branches), the
+        // last one alone when S is odd.
+        int j = 0;
+        for (; j + 1 < S; j += 2) {
+            Lanes top = {-INFINITY, -INFINITY}, at = {0.0, 0.0};
+            for (int k = 0; k < S; ++k) {
+                Lanes col;
+                std::memcpy(&col, lm + k * S + j, sizeof col);
+                const Lanes v = Lanes{score[k], score[k]} + col;
+                const LaneMask larger = v > top;
+                top = select(larger, v, top);
+                at = select(larger, Lanes{static_cast<double>(k), static_cast<double>(k)}, at);
+            }
+            std::memcpy(best + j, &top, sizeof top);
+            std::memcpy(arg + j, &at, sizeof at);
+        }
+        for (; j < S; ++j) {
+            best[j] = -INFINITY;
+            arg[j] = 0.0;
+            for (int k = 0; k < S; ++k) {
+                const double v = score[k] + lm[k * S + j];
+                if (v > best[j]) {
+                    best[j] = v;
+                    arg[j] = k;
+                }
+            }
+        }
+        std::int32_t *to = &from[static_cast<std::size_t>(t) * S];
+        for (int j = 0; j < S; ++j) {
+            score[j] = best[j] + e[j];
+            to[j] = static_cast<std::int32_t>(arg[j]);
+        }
+    }
+    int state = 0;
+    for (int k = 1; k < S; ++k)
+        if (score[k] > score[state]) state = k;
+    for (int t = n_ - 1; t >= 0; --t) {
+        path[t] = state;
+        state = from[static_cast<std::size_t>(t) * S + state];
     }
 }
 
-// The pairwise posteriors of the block's gaps: their moves summed into moves (S x S), each
-// gap's stays and changes into stay_ and change_.
+#undef COPYHMM_CHAIN_STATES
+
+// The model's default nine states get passes compiled for them.
+constexpr int kCompiledStates = 9;
+
+void ScaledChain::forward() { S_ == kCompiledStates ? forward_pass<kCompiledStates>() : forward_pass<0>(); }
+
+void ScaledChain::backward() { S_ == kCompiledStates ? backward_pass<kCompiledStates>() : backward_pass<0>(); }
+
 void ScaledChain::block_expectations(int block, double *moves) {
-    const int S = S_;
-    const int first = block * kBlockGaps, last = std::min(n_ - 1, first + kBlockGaps);
-    std::vector<double> buf(static_cast<std::size_t>(S) * S), cell(static_cast<std::size_t>(S) * S), tail(S);
-    for (int t = first; t < last; ++t) {
-        const double *m = matrix(t, buf.data());
-        const double *f = &f_[static_cast<std::size_t>(t) * S];
-        const double *b = &b_[static_cast<std::size_t>(t + 1) * S];
-        const double *e = emission(t + 1);
-        for (int k = 0; k < S; ++k) tail[k] = e[k] * b[k];
-        double total = 0.0, off = 0.0;
-        for (int j = 0; j < S; ++j) {
-            for (int k = 0; k < S; ++k) {
-                const double x = (f[j] * m[j * S + k]) * tail[k];
-                cell[j * S + k] = x;
-                total += x;
-                if (k != j) off += x;
-            }
-        }
-        const double inv = 1.0 / total;
-        for (int c = 0; c < S * S; ++c) moves[c] += cell[c] * inv;
-        for (int j = 0; j < S; ++j) stay_[static_cast<std::size_t>(t) * S + j] = cell[j * S + j] * inv;
-        change_[t] = off * inv;
-    }
+    S_ == kCompiledStates ? block_pass<kCompiledStates>(block, moves) : block_pass<0>(block, moves);
+}
+
+void ScaledChain::most_probable_path(int *path) const {
+    S_ == kCompiledStates ? path_pass<kCompiledStates>(path) : path_pass<0>(path);
+}
+
+void ScaledChain::take_logs() {
+    for_blocks(n_, threads_, [this](int first, int last) {
+        for (int t = first; t < last; ++t) log_scale_[t] = std::log(log_scale_[t]);
+    });
 }
 
 // The stays and changes of every gap summed per distinct gap, in ascending gap order.
@@ -201,33 +409,69 @@ void ScaledChain::gap_expectations(ChainExpectations &out) const {
     }
 }
 
-// Each window's state posteriors added into its emission row, in ascending window order.
+// Each window's state posteriors (in f_) added into its emission row, in ascending window order.
 void ScaledChain::row_posteriors(ChainExpectations &out) const {
     const int S = S_;
     out.row_posterior.assign(rows_ * S, 0.0);
     for (int t = 0; t < n_; ++t) {
-        const double *f = &f_[static_cast<std::size_t>(t) * S];
-        const double *b = &b_[static_cast<std::size_t>(t) * S];
-        double total = 0.0;
-        for (int k = 0; k < S; ++k) total += f[k] * b[k];
+        const double *post = &f_[static_cast<std::size_t>(t) * S];
         double *row = &out.row_posterior[static_cast<std::size_t>(row_of_[t]) * S];
-        for (int k = 0; k < S; ++k) row[k] += (f[k] * b[k]) / total;
+        for (int k = 0; k < S; ++k) row[k] += post[k];
+    }
+}
+
+// Whether block's windows have their forward and backward values: its gaps read the forward
+// values of their first windows and the backward values of both.
+bool ScaledChain::block_ready(int block) const {
+    const int first = block * kBlockGaps, last = std::min(n_ - 1, first + kBlockGaps);
+    const int forward_needed = last == n_ - 1 ? n_ : last;
+    return forward_done_.load(std::memory_order_acquire) >= forward_needed &&
+           backward_done_.load(std::memory_order_acquire) <= first;
+}
+
+// Blocks taken as the passes make them ready, until every block is taken or a task has
+// failed.
+void ScaledChain::block_worker(BlockQueue &q, double *partial) {
+    const std::size_t cells = static_cast<std::size_t>(S_) * S_;
+    while (q.left.load() > 0 && !q.failed.load()) {
+        bool took = false;
+        for (int i = 0; i < q.blocks; ++i) {
+            if (q.taken[i].load(std::memory_order_relaxed) || !block_ready(i) || q.taken[i].exchange(true)) continue;
+            block_expectations(i, &partial[i * cells]);
+            q.left.fetch_sub(1);
+            took = true;
+        }
+        if (!took) std::this_thread::yield();
     }
 }
 
 ChainExpectations ScaledChain::expectations() {
     const int S = S_;
     ChainExpectations out;
-    parallel_for(2, threads_, [this](int i) {
-        if (i == 0) forward();
-        else backward();
-    });
-    out.log_likelihood = summed_log_likelihood();
-
-    const int gaps = n_ - 1, blocks = (gaps + kBlockGaps - 1) / kBlockGaps;
+    // Every window's posterior is formed in a block, so there is a block even without gaps.
+    const int gaps = n_ - 1, blocks = std::max(1, (gaps + kBlockGaps - 1) / kBlockGaps);
     const std::size_t cells = static_cast<std::size_t>(S) * S;
     std::vector<double> partial(static_cast<std::size_t>(blocks) * cells, 0.0);
-    parallel_for(blocks, threads_, [this, &partial, cells](int i) { block_expectations(i, &partial[i * cells]); });
+    BlockQueue q(blocks);
+    forward_done_.store(0);
+    backward_done_.store(n_);
+    // The two passes, and beside them as many takers of blocks as there are threads: the
+    // blocks where the passes have met are formed while the passes go on.
+    parallel_for(2 + threads_, threads_, [this, &q, &partial](int i) {
+        try {
+            if (i == 0)
+                forward();
+            else if (i == 1)
+                backward();
+            else
+                block_worker(q, partial.data());
+        } catch (...) {
+            q.failed.store(true);
+            throw;
+        }
+    });
+    take_logs();
+    out.log_likelihood = summed_log_likelihood();
     out.moves.assign(cells, 0.0);
     for (int i = 0; i < blocks; ++i)
         for (std::size_t c = 0; c < cells; ++c) out.moves[c] += partial[i * cells + c];
@@ -239,55 +483,17 @@ ChainExpectations ScaledChain::expectations() {
 
 double ScaledChain::log_likelihood() {
     forward();
+    take_logs();
     return summed_log_likelihood();
 }
 
-void ScaledChain::most_probable_path(int *path) const {
-    const int S = S_;
-    const std::size_t cells = static_cast<std::size_t>(S) * S;
-    // ln of the transition matrices: once per distinct gap when tabulated, else per gap.
-    std::vector<double> log_table, buf(cells), log_m(cells);
-    auto log_of = [](double p) { return p > 0.0 ? std::log(p) : -INFINITY; };
-    if (tabulated_) {
-        log_table.resize(matrices_.size());
-        for (std::size_t c = 0; c < matrices_.size(); ++c) log_table[c] = log_of(matrices_[c]);
-    }
-    std::vector<double> score(S), next(S);
-    std::vector<std::int32_t> from(static_cast<std::size_t>(n_) * S, 0);
-    const double *first = &log_f_[static_cast<std::size_t>(row_of_[0]) * S];
-    for (int k = 0; k < S; ++k) score[k] = lead_state_ < 0 ? first[k] : first[k] + log_of(start_[k]);
-    for (int t = 1; t < n_; ++t) {
-        const double *lm;
-        if (tabulated_) {
-            lm = &log_table[static_cast<std::size_t>(gaps_.of(t - 1)) * cells];
-        } else {
-            const double *m = matrix(t - 1, buf.data());
-            for (std::size_t c = 0; c < cells; ++c) log_m[c] = log_of(m[c]);
-            lm = log_m.data();
-        }
-        const double *e = &log_f_[static_cast<std::size_t>(row_of_[t]) * S];
-        for (int j = 0; j < S; ++j) {
-            double best = -INFINITY;
-            int arg = 0;
-            for (int k = 0; k < S; ++k) {
-                const double v = score[k] + lm[k * S + j];
-                if (v > best) {
-                    best = v;
-                    arg = k;
-                }
-            }
-            next[j] = best + e[j];
-            from[static_cast<std::size_t>(t) * S + j] = arg;
-        }
-        score.swap(next);
-    }
-    int state = 0;
-    for (int k = 1; k < S; ++k)
-        if (score[k] > score[state]) state = k;
-    for (int t = n_ - 1; t >= 0; --t) {
-        path[t] = state;
-        state = from[static_cast<std::size_t>(t) * S + state];
-    }
+double ScaledChain::log_likelihood_and_path(int *path) {
+    parallel_for(2, threads_, [this, path](int i) {
+        if (i == 0) forward();
+        else most_probable_path(path);
+    });
+    take_logs();
+    return summed_log_likelihood();
 }
 
 }  // namespace copyhmm

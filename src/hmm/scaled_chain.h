@@ -10,13 +10,17 @@
 // stays and changes of every distinct gap length (from S + 1 values kept per gap, not a
 // matrix), so that an objective costs a term per distinct gap, not per window. Windows are
 // taken in fixed blocks whose sums are added in block order, so the results do not depend on
-// the number of threads.
+// the number of threads. The forward and backward passes run at once; what is formed window by
+// window (the emissions' scaling, the normalisers' logarithms, the posteriors) runs on blocks of
+// windows, and every sum over windows is added in window order.
 //
 // Time grows as n S^2 per pass; memory as n S (forward, backward, stays) plus S^2 per
 // distinct gap when gaps repeat (hmm/gap_table.h), else S^2 per thread.
 #ifndef COPYHMM_HMM_SCALED_CHAIN_H
 #define COPYHMM_HMM_SCALED_CHAIN_H
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 #include "hmm/gap_table.h"
@@ -60,6 +64,8 @@ public:
     double log_likelihood();
     // The most probable path of states (ties to the lower state) into path[0 .. n - 1].
     void most_probable_path(int *path) const;
+    // log_likelihood() and most_probable_path(path), run at once.
+    double log_likelihood_and_path(int *path);
 
 private:
     // The transition matrix across gap t (between windows t and t + 1): the table's when
@@ -72,11 +78,36 @@ private:
     const double *emission(int t) const {
         return &scaled_[static_cast<std::size_t>(row_of_[t]) * S_];
     }
+    // Both cache lines a row of the emissions may span, asked for ahead of their use.
+    static void prefetch_row(const double *row, int S) {
+        __builtin_prefetch(row);
+        __builtin_prefetch(row + S - 1);
+    }
+    void prefetch_emission(int t) const { prefetch_row(emission(t), S_); }
     // The first window's state probabilities under the lead (start_).
     void form_start();
+    // The passes and the per-block work, for S states known when compiled (kS > 0) or not.
+    template <int kS> void forward_pass();
+    template <int kS> void backward_pass();
+    template <int kS> void block_pass(int block, double *moves);
+    template <int kS, int kL> void gap_group(int t0, double *moves, double *scratch);
+    template <int kS, int kL> void window_posteriors(int t0);
+    template <int kS> void path_pass(int *path) const;
     void forward();
     void backward();
+    // The normalisers the forward pass left in log_scale_ replaced by their logarithms.
+    void take_logs();
     void block_expectations(int block, double *moves);
+    // The blocks of one round of expectations: which are taken, how many are not done.
+    struct BlockQueue {
+        explicit BlockQueue(int n) : blocks(n), taken(static_cast<std::size_t>(n)), left(n) {}
+        const int blocks;
+        std::vector<std::atomic<bool>> taken;
+        std::atomic<int> left;
+        std::atomic<bool> failed{false};
+    };
+    bool block_ready(int block) const;
+    void block_worker(BlockQueue &q, double *partial);
     void gap_expectations(ChainExpectations &out) const;
     void row_posteriors(ChainExpectations &out) const;
 
@@ -90,8 +121,17 @@ private:
     int lead_state_ = -1;  // none: the first window's states equally likely
     double lead_gap_ = 0, r_ = 0;
     std::vector<double> start_;
-    std::vector<double> f_, b_, log_scale_;      // per window: S values, and ln of the normaliser
-    std::vector<double> stay_, change_;          // per gap, as formed
+    // Per window: S values, and ln of the normaliser. After expectations(), f_ holds the
+    // windows' state posteriors. f_, b_ and stay_ are written in full by every pass before they
+    // are read, so they are left unset until then (their pages are then first touched by the
+    // threads of the passes).
+    std::unique_ptr<double[]> f_, b_;
+    std::vector<double> log_scale_;
+    // How far the passes have come: forward values are final below forward_done_, backward
+    // values from backward_done_ on.
+    std::atomic<int> forward_done_{0}, backward_done_{0};
+    std::unique_ptr<double[]> stay_;             // per gap, as formed
+    std::vector<double> change_;
 };
 
 }  // namespace copyhmm

@@ -46,6 +46,9 @@ struct Settings {
     std::vector<double> weights;  // S; empty: defaults
     // The libraries' sexes; none: read from chrX and chrY (models/sex_chromosomes.h).
     std::optional<Sex> sample_sex, control_sex;
+    // Whether the model may revise the decoded states over the genome (ModelContract's
+    // revise_states: the ratio model's merge of weak segments); false keeps the fits' states.
+    bool merge_weak_segments = true;
 };
 
 // A smooth shift b(gc) of the log-odds of a window's share of reads that are the sample's, the
@@ -148,6 +151,12 @@ struct ModelContract {
                                            const std::vector<int> &chrom,
                                            const std::vector<int> &sample,
                                            const std::vector<int> &control) = nullptr;
+    // Its revision of the decoded states over the whole genome once every job is fitted: n
+    // fitted windows in genome order (chrom codes contiguous) with their log2 ratios as the
+    // outputs give them, state revised in place; returns how many changes of state it undid.
+    // Null for a model that keeps its decoded states.
+    std::size_t (*revise_states)(std::size_t n, const int *chrom, const double *log2_ratio,
+                                 int *state);
 };
 
 }  // namespace copyhmm

@@ -31,6 +31,15 @@ double chromosome_c0(const GenomePlan &plan, std::size_t chrom) {
     return plan.fit.c0 * plan.sex.chromosomes[chrom].ratio_shift;
 }
 
+double fitted_log2_ratio(const GenomePlan &plan, const ChromosomeJob &job, std::size_t i) {
+    double log2_ratio = window_log2_ratio(job.sample[i], job.control[i], chromosome_c0(plan, job.chrom));
+    const double shift = plan.fit.gc_curve.empty() || job.gc.empty()
+                             ? 0.0
+                             : gc_curve_shift(plan.fit.gc_curve, job.gc[i]);
+    if (shift != 0.0) log2_ratio -= shift / std::log(2.0);
+    return log2_ratio;
+}
+
 Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
                               std::vector<ChromosomeFit> fits) {
     Segmentation g;
@@ -42,10 +51,10 @@ Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
         g.chromosomes[c].n_windows = table.chrom_first[c + 1] - table.chrom_first[c];
 
     // The fitted windows of the genome in table order, as the shared rules take them, with
-    // their GC corrections (log-odds; 0 without a curve). A window the model masked has no
+    // their log2 ratios (GC-corrected when the plan has a curve). A window the model masked has no
     // state, no log2 ratio and no part in a segment, as a dropped window.
-    std::vector<int> chrom, state, sample, control;
-    std::vector<double> shift;
+    std::vector<int> chrom, state;
+    std::vector<double> log2_ratio;
     std::vector<std::size_t> window;
     for (std::size_t j = 0; j < plan.jobs.size(); ++j) {
         ChromosomeJob &job = plan.jobs[j];
@@ -56,12 +65,9 @@ Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
             g.state[job.window[i]] = fits[j].state[i];
             chrom.push_back(static_cast<int>(job.chrom));
             state.push_back(fits[j].state[i]);
-            sample.push_back(job.sample[i]);
-            control.push_back(job.control[i]);
             window.push_back(job.window[i]);
-            shift.push_back(plan.fit.gc_curve.empty() || job.gc.empty()
-                                ? 0.0
-                                : gc_curve_shift(plan.fit.gc_curve, job.gc[i]));
+            log2_ratio.push_back(fitted_log2_ratio(plan, job, i));
+            g.log2_ratio[job.window[i]] = log2_ratio.back();
             ++summary.n_fitted;
         }
         fits[j].state.clear();
@@ -69,13 +75,6 @@ Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
         job = ChromosomeJob{job.chrom, {}, {}, {}, {}, {}, {}, job.ratio_shift};
     }
 
-    std::vector<double> log2_ratio(chrom.size());
-    for (std::size_t i = 0; i < chrom.size(); ++i) {
-        log2_ratio[i] = window_log2_ratio(sample[i], control[i],
-                                          chromosome_c0(plan, static_cast<std::size_t>(chrom[i])));
-        if (shift[i] != 0.0) log2_ratio[i] -= shift[i] / std::log(2.0);
-        g.log2_ratio[window[i]] = log2_ratio[i];
-    }
     for (const StateRun &s : state_runs(chrom.size(), chrom.data(), state.data(), log2_ratio.data()))
         g.segments.push_back({static_cast<std::size_t>(chrom[s.first]), window[s.first],
                               window[s.last], s.last - s.first + 1, s.state, s.mean});

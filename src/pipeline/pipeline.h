@@ -7,6 +7,8 @@
 //                      may run the jobs, in any order, at once);
 //   fit_jobs           the genome scheduler: every job of a plan over threads (the program's;
 //                      R runs its jobs in processes and shares cores by threads_per_fit);
+//   revise_states      the model's revision of the states over the whole genome, once every
+//                      job is fitted;
 //   collect_segments   puts the jobs' states back into table order and collapses them into
 //                      segments.
 // The records a model exchanges with the pipeline (Settings, FitSettings, ChromosomeJob,
@@ -47,10 +49,15 @@ struct GenomePlan {
     // without them), and its doubts about the choice, for the front ends to warn of.
     std::vector<LevelSolution> solutions;
     std::vector<std::string> warnings;
+    bool merge_weak_segments = true;         // as the settings give it
 };
 
 // c0 on chromosome chrom: times its sex-chromosome ratio shift.
 double chromosome_c0(const GenomePlan &plan, std::size_t chrom);
+
+// Window i of a job as the outputs give its log2 ratio: against its chromosome's c0, less the
+// fit's GC curve at its gc (b / ln 2) when the fit has a curve and the job gc values.
+double fitted_log2_ratio(const GenomePlan &plan, const ChromosomeJob &job, std::size_t i);
 
 // The values of a table's covariate column at these windows; none when the table has no such
 // column. Jobs carry their windows' covariates so.
@@ -101,6 +108,13 @@ using JobDone = std::function<void(std::size_t job, const ChromosomeFit &fit, do
 std::vector<ChromosomeFit> fit_jobs(const GenomePlan &plan, int threads,
                                     const std::vector<std::string> &trace_paths,
                                     const JobDone &on_done);
+
+// After every job's fit and before collect_segments: the model's revision of the decoded
+// states over the whole genome (ModelContract::revise_states; the ratio model merges segments
+// that the genome's noise does not tell from a neighbour, models/ratio/weak_segments.h), unless
+// plan.merge_weak_segments is false. fits[j] belongs to plan.jobs[j]; masked windows (state -1)
+// stay so. Returns how many changes of state were undone (0 for a model without a revision).
+std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fits);
 
 struct Segment {
     std::size_t chrom;        // index into the table's chromosomes

@@ -237,6 +237,7 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
         settings.weights.empty())
         fit.K = model.states_for_data(fit.K, levels, in.chrom, in.sample, in.control);
     plan.c0_estimated = !settings.c0;
+    plan.merge_weak_segments = settings.merge_weak_segments;
     plan.purity_estimated = levels.purity_estimated;
     plan.solutions = levels.solutions;
     plan.warnings = levels.warnings;

@@ -3,7 +3,10 @@
 #define COPYHMM_PIPELINE_WINDOWS_H
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+
+#include "models/model.h"
 
 namespace copyhmm {
 

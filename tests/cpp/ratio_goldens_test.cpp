@@ -1,7 +1,7 @@
 // The ratio model's results on small genomes, to the bit, against tests/cpp/fixtures/ratio/NAME.golden:
-// through the whole pipeline (plan_genome, fit_job, collect_segments) and through the model's own
-// fit of each chromosome with the plan's settings, which also gives the rates p_mat and the
-// log-likelihoods. Every double is written as a hex float, so a changed order of a sum, a
+// through the whole pipeline (plan_genome, fit_job, revise_states, collect_segments) and through
+// the model's own fit of each chromosome with the plan's settings, which also gives the rates
+// p_mat and the log-likelihoods. Every double is written as a hex float, so a changed order of a sum, a
 // rewritten formula or a changed rule shows in the last bits even where the states do not move.
 //
 // COPYHMM_WRITE_GOLDENS=1 writes the files instead of comparing (tests/cpp/fixtures/README.md
@@ -326,6 +326,7 @@ std::string golden_text(const Fixture &fx, const copyhmm::WindowTable &t, int th
         << "# Hex floats; states as state*windows; fit_job: the pipeline's fit, ratio_fit: the model's own.\n";
     add_plan(out, plan, records.levels);
     add_fits(out, t, plan, fits, records);
+    copyhmm::revise_states(plan, fits);
     const copyhmm::Segmentation g = copyhmm::collect_segments(t, plan, fits);
     add_segments(out, t, g, fx.windows);
     return out.str();

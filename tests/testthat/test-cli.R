@@ -245,3 +245,31 @@ test_that("count's gc, n_fraction and mappability reach R's windows and both win
   write_windows(res, r_windows)
   expect_identical(bytes(paste0(prefix, ".windows.tsv")), bytes(r_windows))
 })
+
+test_that("weak segments are merged by default, and kept by --no-merge-weak as by merge_weak = FALSE", {
+  skip_if(!nzchar(cli) || !file.exists(cli), "the copyhmm program is not built (COPYHMM_CLI)")
+  # The sample's own correlated noise, which the fits alone read as short changes of state.
+  g <- simulate_genome(c(chr1 = 3000, chr2 = 2000), depth = 30, sample_noise = c(0.1, 0.9),
+                       seed = 2L)
+  dir <- tempfile("copyhmm-weak-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  counts <- file.path(dir, "counts.tsv")
+  utils::write.table(g[1:5], counts, sep = "\t", quote = FALSE, row.names = FALSE)
+  segments <- c(merged = NA_integer_, kept = NA_integer_)
+  for (merge in c(TRUE, FALSE)) {
+    prefix <- file.path(dir, if (merge) "merged" else "kept")
+    segmented <- run_cli(c("segment", counts, "-o", prefix, "--quiet", if (!merge) "--no-merge-weak"))
+    expect_equal(segmented$status, 0L, info = paste(segmented$output, collapse = "\n"))
+    res <- segment_counts(counts, id = basename(prefix), merge_weak = merge, progress = FALSE,
+                          log_file = file.path(dir, "r.log"))
+    for (format in c("windows", "segments")) {
+      r_path <- paste0(prefix, ".r.", format, ".tsv")
+      get(paste0("write_", format))(res, r_path)
+      expect_identical(bytes(paste0(prefix, ".", format, ".tsv")), bytes(r_path),
+                       info = paste(merge, format))
+    }
+    segments[if (merge) "merged" else "kept"] <- nrow(res$segments)
+  }
+  expect_lt(segments[["merged"]], segments[["kept"]])
+})

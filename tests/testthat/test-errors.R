@@ -207,3 +207,31 @@ test_that("exhausted memory in the library is an R error, and the session goes o
     "core/alloc[.]cpp, line [0-9]+, [a-z]+\\(\\):unable to allocate [0-9]+ bytes$"))
   expect_identical(limited$result$windows, 20000L)
 })
+
+test_that("coded chromosomes are checked against their names, a code without one refused", {
+  check <- function(codes, names) {
+    n <- length(codes)
+    res <- .C("copyhmm_table_check_codes", n, as.integer(codes), length(names), names,
+              c(0, 10, 0)[seq_len(n)], c(10, 20, 10)[seq_len(n)], rep(5, n), rep(4, n),
+              integer(3), double(0), double(0), double(0), chrom = integer(n),
+              start = double(n), end = double(n), sample = integer(n), control = integer(n),
+              n_chrom = integer(1), error = raw(copyhmm:::error_bytes), NAOK = TRUE,
+              PACKAGE = "copyhmm")
+    list(error = copyhmm:::buffer_text(res$error), chrom = res$chrom, n_chrom = res$n_chrom)
+  }
+  expect_identical(check(c(1, 1, 2), c("chr1", "chr2")),
+                   list(error = "", chrom = c(1L, 1L, 2L), n_chrom = 2L))
+  expect_match(check(c(1, 2, 1), c("chr1", "chr2"))$error,
+               "^window 3, column 'chrom': chromosome chr1 appears again after chr2")
+  for (bad in c(0, 3, NA)) {
+    expect_identical(check(c(1, bad), c("chr1", "chr2"))$error,
+                     "window 2: chromosome code out of range", label = format(bad))
+  }
+})
+
+test_that("merge_weak is TRUE or FALSE", {
+  for (merge_weak in list("yes", NA, c(TRUE, FALSE), 1)) {
+    expect_error(segment_counts(valid_windows(), merge_weak = merge_weak),
+                 "'merge_weak' must be TRUE or FALSE", label = deparse(merge_weak))
+  }
+})

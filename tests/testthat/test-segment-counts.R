@@ -78,22 +78,27 @@ test_that("given starting values replace the defaults", {
   expect_identical(fit$windows$log2_ratio, log2((g$sample + 0.5) / (1.25 * (g$control + 0.5))))
 })
 
+# t written to path as a window table: tab-separated, unquoted, without row names; gzip-compressed
+# when path ends in .gz. Returns path.
+write_window_table <- function(t, path) {
+  out <- if (endsWith(path, ".gz")) gzfile(path, "w") else file(path, "w")
+  on.exit(close(out))
+  utils::write.table(t, out, sep = "\t", quote = FALSE, row.names = FALSE)
+  path
+}
+
 test_that("a data frame, vectors and table files as R and other tools write them agree", {
   g <- tiny_genome()
   columns <- g[c("chrom", "start", "end", "sample", "control")]
   dir <- tempfile("tables-")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
-  plain <- file.path(dir, "plain.tsv")
-  utils::write.table(columns, plain, sep = "\t", quote = FALSE, row.names = FALSE)
+  plain <- write_window_table(columns, file.path(dir, "plain.tsv"))
   # write.table()'s defaults: quoted fields, row names, coordinates printed 1e+05.
   r_default <- file.path(dir, "r-default.tsv")
   utils::write.table(columns, r_default, sep = "\t")
   expect_true(any(grepl("1e+05", readLines(r_default), fixed = TRUE)))
-  gzipped <- file.path(dir, "counts.tsv.gz")
-  out <- gzfile(gzipped, "w")
-  utils::write.table(columns, out, sep = "\t", quote = FALSE, row.names = FALSE)
-  close(out)
+  gzipped <- write_window_table(columns, file.path(dir, "counts.tsv.gz"))
   # A byte-order mark, CRLF line ends and a blank line at the end.
   bom_crlf <- file.path(dir, "bom-crlf.tsv")
   lines <- readLines(plain)
@@ -109,6 +114,27 @@ test_that("a data frame, vectors and table files as R and other tools write them
   expect_identical(comparable(from_vectors), from_frame)
   for (path in c(plain, r_default, gzipped, bom_crlf)) {
     expect_identical(comparable(fit(path)), from_frame, label = basename(path))
+  }
+})
+
+test_that("a table file reads back whole, plain or gzipped, its names past their first room too", {
+  # Chromosome names of more bytes than the reader's first room for them, and a gc column.
+  n <- 3000L
+  names <- sprintf("contig%04d_%s", seq_len(n), strrep("x", 400))
+  t <- data.frame(chrom = names, start = 0, end = 100, sample = seq_len(n) %% 7L,
+                  control = 5L, gc = c(NA, (seq_len(n - 1L) %% 100L) / 100))
+  expect_gt(sum(nchar(names) + 1L), copyhmm:::table_name_room)
+  dir <- tempfile("read-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  for (path in c(write_window_table(t, file.path(dir, "t.tsv")),
+                  write_window_table(t, file.path(dir, "t.tsv.gz")))) {
+    read <- copyhmm:::native_table_read(path)
+    expect_identical(read$chrom_names, names, label = basename(path))
+    expect_identical(read$chrom, seq_len(n), label = basename(path))
+    expect_identical(read[c("start", "end", "sample", "control", "gc")],
+                     list(start = t$start, end = t$end, sample = t$sample, control = t$control,
+                          gc = t$gc), label = basename(path))
   }
 })
 

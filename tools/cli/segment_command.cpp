@@ -49,6 +49,9 @@ const char *const kSegmentHelp =
     "                      against the autosomes); chrX and chrY are fitted and their copy\n"
     "                      numbers given against what the two sexes expect\n"
     "  --control-sex SEX   the same for the control\n"
+    "  --no-merge-weak     keep every change of state the chromosome fits decode; by\n"
+    "                      default the ratio model merges segments whose level the genome's\n"
+    "                      correlated noise does not tell from a neighbour's (docs/models.md)\n"
     "  --threads N         chromosomes segmented at once, and threads that format and\n"
     "                      compress the outputs (default 1); the results do not depend on it\n"
     "  --trace-log FILE    write the fits' detailed trace, chromosome after chromosome\n"
@@ -76,6 +79,7 @@ const std::vector<OptionDef> kSegmentOptions = {
     {"ploidy", 0, true},
     {"threads", 0, true}, {"trace-log", 0, true}, {"output", 'o', true}, {"id", 0, true},
     {"quiet", 0, false},  {"gzip", 0, false},    {"sample-sex", 0, true}, {"control-sex", 0, true},
+    {"no-merge-weak", 0, false},
 };
 
 constexpr std::int64_t kMaxThreads = copyhmm::kMaxFitThreads;
@@ -108,6 +112,7 @@ copyhmm::Settings parse_settings(const Options &opts) {
     parse_sex(opts, "sample-sex", settings.sample_sex);
     parse_sex(opts, "control-sex", settings.control_sex);
     if (const auto v = opts.value("ploidy")) settings.ploidy = parse_positive_number(*v, "ploidy");
+    settings.merge_weak_segments = !opts.flag("no-merge-weak");
     return settings;
 }
 

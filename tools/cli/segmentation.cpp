@@ -144,6 +144,11 @@ copyhmm::Segmentation segment_genome(const copyhmm::WindowTable &table,
     note_plan(table, p, progress);
     for (const std::string &w : p.warnings) progress.warn(w);
     std::vector<copyhmm::ChromosomeFit> fits = fit_all(table, p, threads, trace_paths, progress);
+    const std::size_t undone = copyhmm::revise_states(p, fits);
+    if (undone > 0)
+        progress.note("merged " + std::to_string(undone) +
+                      (undone == 1 ? " change of state" : " changes of state") +
+                      " that the genome's noise does not tell apart");
     return copyhmm::collect_segments(table, std::move(p), std::move(fits));
 }
 

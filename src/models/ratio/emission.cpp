@@ -1,8 +1,12 @@
 // The ratio model's states, levels and emission: given the window's total N, the sample count is
 // beta-binomial about the state's share, mixed with a small part spread evenly over 0 .. N.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/math_ops.h"
+#include "core/parallel_for.h"
+#include "models/ratio/emission_tables.h"
 #include "models/ratio/ratio_model.h"
 
 namespace copyhmm {
@@ -27,44 +31,133 @@ double log_add(double x, double y) {
 
 }  // namespace
 
-void ratio_log_emission(const RatioPairs &pairs, const std::vector<double> &level, double c0,
-                        double v, std::vector<double> &out, std::vector<double> *regular) {
-    const std::size_t S = level.size(), D = pairs.s.size(), B = pairs.bin_shift.size();
-    out.resize(D * S);
-    if (regular) regular->resize(D * S);
-    const double keep = std::log(1.0 - RATIO_OUTLIER_WEIGHT);
+// The terms of one state that depend on a bin or on a value, not on a pair: the beta function's
+// shape parameters and ln B(a, b) per bin, ln Gamma of each value plus its shape parameter.
+struct RatioStateTerms {
+    std::vector<double> a, b, log_beta, gs, gc, gn;
+};
+
+namespace {
+
+void state_terms(const RatioPairs &pairs, double level, double c0, double v, RatioStateTerms &t) {
+    const std::size_t B = pairs.bin_shift.size();
+    t.a.resize(B);
+    t.b.resize(B);
+    t.log_beta.resize(B);
+    for (std::size_t g = 0; g < B; ++g) {
+        const double shift = pairs.bin_shift[g];
+        const double odds = shift == 0.0 || std::isnan(shift) ? c0 * level : (c0 * level) * std::exp(shift);
+        const double p = odds / (1.0 + odds);
+        t.a[g] = 1.0 / (v * (1.0 - p));
+        t.b[g] = 1.0 / (v * p);
+        t.log_beta[g] = (copyhmm::log_gamma(t.a[g]) + copyhmm::log_gamma(t.b[g])) - copyhmm::log_gamma(t.a[g] + t.b[g]);
+    }
+    t.gs.resize(pairs.s_values.size());
+    t.gc.resize(pairs.c_values.size());
+    t.gn.resize(pairs.n_values.size());
+    for (std::size_t j = 0; j < t.gs.size(); ++j) t.gs[j] = copyhmm::log_gamma(pairs.s_values[j] + t.a[pairs.s_bin[j]]);
+    for (std::size_t j = 0; j < t.gc.size(); ++j) t.gc[j] = copyhmm::log_gamma(pairs.c_values[j] + t.b[pairs.c_bin[j]]);
+    for (std::size_t j = 0; j < t.gn.size(); ++j) {
+        const int g = pairs.n_bin[j];
+        t.gn[j] = copyhmm::log_gamma(static_cast<double>(pairs.n_values[j]) + (t.a[g] + t.b[g]));
+    }
+}
+
+// ln of the outlier part's share of each total: its weight spread evenly over 0 .. N.
+std::vector<double> outlier_spread(const RatioPairs &pairs) {
     std::vector<double> spread(pairs.n_values.size());
     for (std::size_t j = 0; j < spread.size(); ++j)
         spread[j] = std::log(RATIO_OUTLIER_WEIGHT) - std::log(static_cast<double>(pairs.n_values[j]) + 1.0);
-    std::vector<double> gs(pairs.s_values.size()), gc(pairs.c_values.size()), gn(pairs.n_values.size());
-    std::vector<double> a(B), b(B), log_beta(B);
-    for (std::size_t k = 0; k < S; ++k) {
-        for (std::size_t g = 0; g < B; ++g) {
-            const double shift = pairs.bin_shift[g];
-            const double odds = shift == 0.0 || std::isnan(shift) ? c0 * level[k] : (c0 * level[k]) * std::exp(shift);
-            const double p = odds / (1.0 + odds);
-            a[g] = 1.0 / (v * (1.0 - p));
-            b[g] = 1.0 / (v * p);
-            log_beta[g] = (copyhmm::log_gamma(a[g]) + copyhmm::log_gamma(b[g])) - copyhmm::log_gamma(a[g] + b[g]);
+    return spread;
+}
+
+// Pairs first .. last - 1 of the emission of state k into out (and regular).
+void state_emission(const RatioPairs &pairs, const RatioStateTerms &t, const std::vector<double> &spread,
+                    std::size_t k, std::size_t S, std::size_t first, std::size_t last, double *out,
+                    double *regular) {
+    const double keep = std::log(1.0 - RATIO_OUTLIER_WEIGHT);
+    for (std::size_t i = first; i < last; ++i) {
+        if (std::isnan(pairs.bin_shift[pairs.bin[i]])) {
+            out[i * S + k] = 0.0;
+            if (regular) regular[i * S + k] = 1.0;
+            continue;
         }
-        for (std::size_t j = 0; j < gs.size(); ++j) gs[j] = copyhmm::log_gamma(pairs.s_values[j] + a[pairs.s_bin[j]]);
-        for (std::size_t j = 0; j < gc.size(); ++j) gc[j] = copyhmm::log_gamma(pairs.c_values[j] + b[pairs.c_bin[j]]);
-        for (std::size_t j = 0; j < gn.size(); ++j) {
-            const int g = pairs.n_bin[j];
-            gn[j] = copyhmm::log_gamma(static_cast<double>(pairs.n_values[j]) + (a[g] + b[g]));
-        }
-        for (std::size_t i = 0; i < D; ++i) {
-            if (std::isnan(pairs.bin_shift[pairs.bin[i]])) {
-                out[i * S + k] = 0.0;
-                if (regular) (*regular)[i * S + k] = 1.0;
-                continue;
-            }
-            const double bb = pairs.log_choose[i] +
-                              (((gs[pairs.s_index[i]] + gc[pairs.c_index[i]]) - gn[pairs.n_index[i]]) - log_beta[pairs.bin[i]]);
-            out[i * S + k] = log_add(keep + bb, spread[pairs.n_index[i]]);
-            if (regular) (*regular)[i * S + k] = std::exp((keep + bb) - out[i * S + k]);
-        }
+        const double bb = pairs.log_choose[i] +
+                          (((t.gs[pairs.s_index[i]] + t.gc[pairs.c_index[i]]) - t.gn[pairs.n_index[i]]) - t.log_beta[pairs.bin[i]]);
+        out[i * S + k] = log_add(keep + bb, spread[pairs.n_index[i]]);
+        if (regular) regular[i * S + k] = std::exp((keep + bb) - out[i * S + k]);
     }
+}
+
+// The whole table of every state, one state after another, terms a scratch.
+void emission_table(const RatioPairs &pairs, const std::vector<double> &level, double c0, double v,
+                    const std::vector<double> &spread, RatioStateTerms &terms, std::vector<double> &out,
+                    std::vector<double> *regular) {
+    const std::size_t S = level.size(), D = pairs.s.size();
+    out.resize(D * S);
+    if (regular) regular->resize(D * S);
+    for (std::size_t k = 0; k < S; ++k) {
+        state_terms(pairs, level[k], c0, v, terms);
+        state_emission(pairs, terms, spread, k, S, 0, D, out.data(), regular ? regular->data() : nullptr);
+    }
+}
+
+// Pairs smaller than this are formed on the caller's thread alone.
+constexpr int kThreadedPairs = 2048;
+
+// Tables kept by a fit at most, and the doubles they may hold together: a short chromosome's
+// searches then never form a table twice, a long one's keep the last two (its next round and
+// its decoding read the dispersion its search ended on).
+constexpr std::size_t kKeptTables = 256, kKeptDoubles = std::size_t(1) << 20;
+
+}  // namespace
+
+void ratio_log_emission(const RatioPairs &pairs, const std::vector<double> &level, double c0,
+                        double v, std::vector<double> &out, std::vector<double> *regular) {
+    RatioStateTerms terms;
+    emission_table(pairs, level, c0, v, outlier_spread(pairs), terms, out, regular);
+}
+
+RatioEmissionTables::RatioEmissionTables(const RatioPairs &pairs, const std::vector<double> &level,
+                                         double c0, int threads)
+    : pairs_(pairs),
+      level_(level),
+      c0_(c0),
+      threads_(threads),
+      capacity_(std::max<std::size_t>(2, std::min(kKeptTables, kKeptDoubles / std::max<std::size_t>(1, pairs.s.size() * level.size())))),
+      spread_(outlier_spread(pairs)),
+      terms_(1) {}
+
+RatioEmissionTables::~RatioEmissionTables() = default;
+
+const std::vector<double> &RatioEmissionTables::at(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (const Kept &k : kept_)
+        if (k.v_bits == bits) return k.table;
+    Kept *slot;
+    if (kept_.size() < capacity_) {
+        kept_.push_back({bits, {}});
+        slot = &kept_.back();
+    } else {
+        slot = &kept_[next_];
+        next_ = (next_ + 1) % capacity_;
+        slot->v_bits = bits;
+    }
+    const std::size_t S = level_.size(), D = pairs_.s.size();
+    if (static_cast<int>(D) < kThreadedPairs || threads_ < 2) {
+        emission_table(pairs_, level_, c0_, v, spread_, terms_.front(), slot->table, nullptr);
+        return slot->table;
+    }
+    // Each state's terms on a thread of their own, then the pairs on blocks.
+    slot->table.resize(D * S);
+    terms_.resize(S);
+    parallel_for(static_cast<int>(S), threads_, [&](int k) { state_terms(pairs_, level_[k], c0_, v, terms_[k]); });
+    double *out = slot->table.data();
+    for_blocks(static_cast<int>(D), threads_, [&](int first, int last) {
+        for (std::size_t k = 0; k < S; ++k) state_emission(pairs_, terms_[k], spread_, k, S, first, last, out, nullptr);
+    });
+    return slot->table;
 }
 
 }  // namespace copyhmm

@@ -9,6 +9,7 @@
 #include "hmm/gap_table.h"
 #include "hmm/transition_model.h"
 #include "hmm/scaled_chain.h"
+#include "models/ratio/emission_tables.h"
 #include "models/ratio/gc_bias.h"
 #include "models/ratio/refits.h"
 #include "models/ratio/ratio_model.h"
@@ -21,19 +22,16 @@ namespace {
 constexpr int kNormalState = 1;
 
 struct DispersionObjective {
-    const RatioPairs &pairs;
-    const std::vector<double> &level;
-    double c0;
+    RatioEmissionTables &tables;
     const std::vector<double> &weight;
-    std::vector<double> log_f;
 };
 
 // The negated expected log-likelihood of the emissions at dispersion exp(log_v).
 double negated_expected(double log_v, void *context) {
     auto *o = static_cast<DispersionObjective *>(context);
-    ratio_log_emission(o->pairs, o->level, o->c0, std::exp(log_v), o->log_f);
+    const std::vector<double> &log_f = o->tables.at(std::exp(log_v));
     double sum = 0.0;
-    for (std::size_t i = 0; i < o->log_f.size(); ++i) sum += o->weight[i] * o->log_f[i];
+    for (std::size_t i = 0; i < log_f.size(); ++i) sum += o->weight[i] * log_f[i];
     return -sum;
 }
 
@@ -50,11 +48,10 @@ std::vector<double> refit_rows(const ChainExpectations &e, const copyhmm::GapTab
 
 // The dispersion refitted under the round's posteriors, as ln v; once a round has left v in
 // place (to RATIO_FIT_TOLERANCE in ln v), it is not searched again.
-double refit_log_dispersion(const RatioPairs &pairs, const std::vector<double> &level, double c0,
-                            const ChainExpectations &e, double v, bool &settled) {
+double refit_log_dispersion(RatioEmissionTables &tables, const ChainExpectations &e, double v, bool &settled) {
     double log_v = std::log(v);
     if (settled) return log_v;
-    DispersionObjective o{pairs, level, c0, e.row_posterior, {}};
+    DispersionObjective o{tables, e.row_posterior};
     log_v = copyhmm::golden_section_min(std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX),
                                      negated_expected, &o,
                                      "too many iterations in finding the dispersion, cannot converge!");
@@ -100,15 +97,12 @@ std::vector<double> transposed(const std::vector<double> &m, int S) {
 }
 
 // The fitted values, the chromosome's log-likelihood and its most probable path into out.
-void decode(const RatioPairs &pairs, const std::vector<double> &level, double c0, double v,
-            const std::vector<double> &p_mat, double r, ScaledChain &chain, RatioChromosomeFit &out) {
-    std::vector<double> log_f;
-    ratio_log_emission(pairs, level, c0, v, log_f);
-    chain.set_emission(log_f);
+void decode(RatioEmissionTables &tables, const RatioPairs &pairs, const std::vector<double> &level,
+            double v, const std::vector<double> &p_mat, double r, ScaledChain &chain, RatioChromosomeFit &out) {
+    chain.set_emission(tables.at(v));
     chain.set_transitions(p_mat, r);
-    out.log_likelihood = chain.log_likelihood();
     out.state.resize(pairs.of_window.size());
-    chain.most_probable_path(out.state.data());
+    out.log_likelihood = chain.log_likelihood_and_path(out.state.data());
     // After the lead window a change before the first window costs what a change after it
     // does, so the first window alone decides which side of it a boundary falls: a lone first
     // window is not a segment of its own (as an outlier window elsewhere is not), it takes the
@@ -142,27 +136,26 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     const std::vector<double> level = ratio_levels_of(K, levels.purity, levels.deletion_level);
     const copyhmm::GapTable gaps(n, pos);
     ScaledChain chain(pairs.of_window, gaps, S, threads);
+    RatioEmissionTables tables(pairs, level, levels.c0, threads);
     // The chromosome is read as if a normal window lay a typical gap before its first: a
     // change at the start then costs a change, as anywhere, and the first windows gather no
     // more calls than the others.
     chain.set_lead(kNormalState, 1.0 / COPYHMM_UNIT_GAPS);
     std::vector<double> p_mat = transposed(p_mat_start, S);  // row by row, [k * S + l]
     double r = r_start, v = levels.dispersion;
-    std::vector<double> log_f;
     int iter = 0;
     double last_loglik = -INFINITY;
     const double least_gain = least_round_gain(n, shift);
     bool settled = false, v_settled = false;
     while (n > 1) {
         ++iter;
-        ratio_log_emission(pairs, level, levels.c0, v, log_f);
-        chain.set_emission(log_f);
+        chain.set_emission(tables.at(v));
         chain.set_transitions(p_mat, r);
         const ChainExpectations e = chain.expectations();
         const double loglik = e.log_likelihood;
         const std::vector<double> p_new = refit_rows(e, gaps, S, r, weights);
         const double r_new = refit_ratio_decay(e, gaps, S, p_new);
-        const double log_v = refit_log_dispersion(pairs, level, levels.c0, e, v, v_settled);
+        const double log_v = refit_log_dispersion(tables, e, v, v_settled);
         const double change = round_change(r, r_new, p_mat, p_new, v, log_v);
         if (trace) trace_round(trace, iter, loglik, r, r_new, v, log_v, p_new, S, change);
         r = r_new;
@@ -175,7 +168,7 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
         last_loglik = loglik;
         if (settled || iter >= RATIO_FIT_CAP) break;
     }
-    decode(pairs, level, levels.c0, v, p_mat, r, chain, out);
+    decode(tables, pairs, level, v, p_mat, r, chain, out);
     if (shift)
         for (int i = 0; i < n; ++i)
             if (std::isnan(shift[i])) out.state[i] = -1;

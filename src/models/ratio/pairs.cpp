@@ -31,17 +31,44 @@ PairKey key(std::int32_t s, std::int32_t c, int bin) {
                 static_cast<std::uint32_t>(c)};
 }
 
-std::size_t find_key(const std::vector<PairKey> &keys, const PairKey &k) {
-    std::size_t lo = 0, hi = keys.size() - 1;
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (compare_keys(&keys[mid], &k) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
+// The distinct keys of a set of windows in the order they first appear, and each window's
+// slot among them: open addressing on a table that doubles at half load.
+class KeySlots {
+public:
+    // The slot of k, a new one when k is new.
+    int slot(const PairKey &k) {
+        if (2 * (keys_.size() + 1) > table_.size()) grow();
+        std::size_t h = hash(k) & (table_.size() - 1);
+        for (;; h = (h + 1) & (table_.size() - 1)) {
+            const int at = table_[h];
+            if (at < 0) break;
+            if (!(keys_[static_cast<std::size_t>(at)] != k)) return at;
+        }
+        table_[h] = static_cast<int>(keys_.size());
+        keys_.push_back(k);
+        return table_[h];
     }
-    return lo;
-}
+    const std::vector<PairKey> &keys() const { return keys_; }
+
+private:
+    static std::size_t hash(const PairKey &k) {
+        std::uint64_t x = k.counts ^ (k.bin * 0x9e3779b97f4a7c15ull);
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdull;
+        x ^= x >> 33;
+        return static_cast<std::size_t>(x);
+    }
+    void grow() {
+        table_.assign(table_.empty() ? 1024 : 2 * table_.size(), -1);
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            std::size_t h = hash(keys_[i]) & (table_.size() - 1);
+            while (table_[h] >= 0) h = (h + 1) & (table_.size() - 1);
+            table_[h] = static_cast<int>(i);
+        }
+    }
+    std::vector<int> table_;
+    std::vector<PairKey> keys_;
+};
 
 // The sorted distinct (bin, value) pairs of v, each value's bin and value, and the index of each
 // element of v among them. Values are below 2^32.
@@ -73,23 +100,34 @@ RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int
     RatioPairs p;
     p.bin_shift = window_bin ? bin_shift : std::vector<double>{0.0};
     const auto bin_of = [window_bin](std::size_t i) { return window_bin ? window_bin[i] : 0; };
-    std::vector<PairKey> keys(n);
-    for (std::size_t i = 0; i < n; ++i) keys[i] = key(sample[i], control[i], bin_of(i));
-    if (n > 0) std::qsort(keys.data(), n, sizeof(PairKey), compare_keys);
-    std::vector<PairKey> distinct;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i == 0 || keys[i] != keys[i - 1]) {
-            distinct.push_back(keys[i]);
-            p.s.push_back(static_cast<std::int32_t>(keys[i].counts >> 32));
-            p.c.push_back(static_cast<std::int32_t>(keys[i].counts & 0xffffffffu));
-            p.bin.push_back(static_cast<int>(keys[i].bin));
-            p.count.push_back(0.0);
-        }
-        p.count.back() += 1.0;
+    // The distinct keys found once each, then sorted; a window's pair is its key's place
+    // among them.
+    KeySlots slots;
+    std::vector<int> slot_of(n);
+    for (std::size_t i = 0; i < n; ++i) slot_of[i] = slots.slot(key(sample[i], control[i], bin_of(i)));
+    struct Ranked {
+        PairKey key;
+        int slot;
+    };
+    std::vector<Ranked> ranked(slots.keys().size());
+    for (std::size_t j = 0; j < ranked.size(); ++j) ranked[j] = {slots.keys()[j], static_cast<int>(j)};
+    if (!ranked.empty())
+        std::qsort(ranked.data(), ranked.size(), sizeof(Ranked), [](const void *a, const void *b) {
+            return compare_keys(&static_cast<const Ranked *>(a)->key, &static_cast<const Ranked *>(b)->key);
+        });
+    std::vector<int> place(ranked.size());
+    for (std::size_t j = 0; j < ranked.size(); ++j) {
+        place[static_cast<std::size_t>(ranked[j].slot)] = static_cast<int>(j);
+        p.s.push_back(static_cast<std::int32_t>(ranked[j].key.counts >> 32));
+        p.c.push_back(static_cast<std::int32_t>(ranked[j].key.counts & 0xffffffffu));
+        p.bin.push_back(static_cast<int>(ranked[j].key.bin));
     }
+    p.count.assign(ranked.size(), 0.0);
     p.of_window.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        p.of_window[i] = static_cast<int>(find_key(distinct, key(sample[i], control[i], bin_of(i))));
+    for (std::size_t i = 0; i < n; ++i) {
+        p.of_window[i] = place[static_cast<std::size_t>(slot_of[i])];
+        p.count[static_cast<std::size_t>(p.of_window[i])] += 1.0;
+    }
     std::vector<std::int64_t> total(p.s.size());
     for (std::size_t i = 0; i < p.s.size(); ++i) total[i] = p.s[i] + static_cast<std::int64_t>(p.c[i]);
     distinct_values(p.s, p.bin, p.s_values, p.s_bin, p.s_index);
