@@ -170,6 +170,15 @@ default_multipliers(n_states = 4L)
   \item{Log2 ratios and \code{seg.mean}}{a window's log2 ratio is
     \eqn{\log_2((sample + 0.5) / (c_0 (control + 0.5)))}, the half counts keeping windows with one
     zero count finite; a segment's \code{seg.mean} is the mean of its windows' log2 ratios.}
+  \item{Segments' levels}{the ratio model's states give each segment a whole copy number; its
+    own mean, read at the purity, tells a level between two of them (a change in part of the
+    tumour's cells) or below the ladder (a deep loss at low purity) apart. A segment of at least
+    10 windows gets \code{copy_estimate} \eqn{n (2^{seg.mean} - (1 - p)) / p}; it is
+    \code{subclonal} when that lies at least 0.25 from the nearest whole number (a quarter of
+    the step: noise and a small bias in the level stay below it) and more than 4 of its standard
+    errors from it (\eqn{n 2^{seg.mean} \ln 2 \, sd / (p \sqrt{m})} over its \eqn{m} windows),
+    with \code{cellular_fraction} the share of the step from the whole number on the normal
+    side to the next. The states, the purity and the copy numbers are not changed.}
 }
 }
 \value{
