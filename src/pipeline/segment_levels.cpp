@@ -18,7 +18,8 @@ SegmentLevel unread() {
 
 SegmentLevel read_segment_level(double mean, double sd, int n, int normal, double purity) {
     SegmentLevel s = unread();
-    if (n < SEGMENT_LEVEL_MIN_WINDOWS || !std::isfinite(mean) || !(purity > 0.0)) return s;
+    if (n < SEGMENT_LEVEL_MIN_WINDOWS || normal < 1 || !std::isfinite(mean) || !(purity > 0.0))
+        return s;
     // The tumour and normal cells' mixture: 2^mean = purity c / normal + 1 - purity.
     const double ratio = std::exp2(mean);
     s.copies = normal * (ratio - (1.0 - purity)) / purity;

@@ -27,7 +27,8 @@ struct SegmentLevel {
 };
 
 // A segment of n windows whose log2 ratios have mean `mean` and standard deviation `sd`, on a
-// chromosome whose sample holds `normal` copies, at tumour purity `purity`.
+// chromosome whose sample holds `normal` copies, at tumour purity `purity`; not read on a
+// chromosome the sample has none of.
 SegmentLevel read_segment_level(double mean, double sd, int n, int normal, double purity);
 
 // The levels of g's segments from its windows' log2 ratios; every level NaN (not read) for a

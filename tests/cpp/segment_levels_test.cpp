@@ -43,6 +43,7 @@ TEST(SegmentLevels, ReadEachSegmentsCopiesAndSubclonalShare) {
         {"between copies but within the noise", 2.5, 0, 1.0, 20, 2, 0.7, 2.5, false, nan},
         {"too few windows", 2.5, 0, 0.1, copyhmm::SEGMENT_LEVEL_MIN_WINDOWS - 1, 2, 0.7, nan, false, nan},
         {"no purity", 2.5, 0, 0.1, 100, 2, nan, nan, false, nan},
+        {"a chromosome the sample has none of", nan, 0.1, 0.1, 100, 0, 0.7, nan, false, nan},
         {"no mean", nan, nan, 0.1, 100, 2, 0.7, nan, false, nan},
         {"below no copies", nan, -3.0, 0.1, 100, 2, 0.7, 2 * (0.125 - 0.3) / 0.7, false, nan},
     };
