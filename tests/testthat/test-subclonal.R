@@ -1,6 +1,7 @@
 # Segments' own levels read as copy numbers: at purity 0.7, a gain in half the tumour's cells is
-# reported subclonal with its cellular fraction and a clonal gain is not; the program's segments
-# file carries the same columns with the same values, and reads back into them.
+# reported subclonal with its cellular fraction and a clonal gain is not; at purity 0.3 a deep
+# loss beside a one-copy loss is read by its depth; the program's segments file carries the same
+# columns with the same values, and reads back into them.
 
 subclonal_genome <- function() {
   # States 0.5, 1, 1.5, 1.25: two copies, a clonal gain to 3, a gain to 3 in half the cells.
@@ -46,6 +47,20 @@ test_that("a gain in half the tumour's cells is subclonal, with its share, as th
   write_segments(fit, file.path(dir, "r.segments.tsv"))
   expect_identical(readLines(file.path(dir, "r.segments.tsv")),
                    readLines(file.path(dir, "p.segments.tsv")))
+})
+
+test_that("a deep loss beside a one-copy loss at purity 0.3 is read by its depth", {
+  # States 0.5, 1, 1.5, 2, 0: two copies, 40 windows of none, 150 of one, two copies.
+  layout <- data.frame(chrom = "chr1", windows = c(400L, 40L, 150L, 400L),
+                       state = c(1L, 4L, 0L, 1L))
+  g <- simulate_genome(layout, K = c(0.5, 1, 1.5, 2, 0), depth = 100, purity = 0.3, seed = 2L)
+  fit <- suppressWarnings(segment_counts(g[c("chrom", "start", "end", "sample", "control")],
+                                         progress = FALSE, log_file = tempfile(fileext = ".log")))
+  expect_lt(abs(fit$purity - 0.3), 0.05)
+  s <- fit$segments
+  expect_identical(s$copy_number, c(2L, 0L, 1L, 2L))
+  expect_lt(max(abs(s$copy_estimate - c(2, 0, 1, 2))), 0.2)
+  expect_false(any(s$subclonal))
 })
 
 test_that("segments files with and without the levels' columns are read, others refused", {
