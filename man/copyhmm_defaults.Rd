@@ -114,8 +114,8 @@ default_multipliers(n_states = 4L)
     1/2 whose 0 copies lie mostly in stretches longer than 100 windows gives way to its coarser
     reading, twice the purity, when that is plausible: long stretches at 0 copies are one-copy
     losses read at half the purity, and the levels between the coarser ladder's rungs are
-    changes in part of the tumour's cells (see "Segments' levels"). Every reading considered is in the
-    result's \code{solutions} with its ploidy (the tumour's mean copy number over the windows,
+    changes in part of the tumour's cells (see "Segments' levels"). Every reading considered is
+    in the result's \code{solutions} with its ploidy (the tumour's mean copy number over the windows,
     weighted by window) and its shares at 0 and 2 copies, the chosen first; \code{ploidy =}
     takes the solution of the nearest ploidy, \code{solution =} one row. A warning names a
     solution as likely (within the margin) of another ploidy (by at least 0.5) calling at least
