@@ -19,7 +19,8 @@ write_cohort_seg <- function(x, file) {
 }
 
 # The segments of a cohort as one table of class "copyhmm_cohort_segments": ID chrom loc.start
-# loc.end num.mark seg.mean state copy_ratio copy_number, the samples in the cohort's order.
+# loc.end num.mark seg.mean state copy_ratio copy_number copy_estimate subclonal
+# cellular_fraction, the samples in the cohort's order.
 #' @export
 cohort_segments <- function(x) {
   if (inherits(x, "copyhmm_cohort_segments")) return(x)
@@ -34,11 +35,16 @@ read_cohort_segments <- function(files) {
   if (!is.character(files) || length(files) == 0L || anyNA(files)) {
     fail("'files' must name one or more segments files")
   }
-  classes <- c(ID = "character", chrom = "character", loc.start = "numeric",
-               loc.end = "numeric", num.mark = "integer", seg.mean = "numeric",
-               state = "integer", copy_ratio = "numeric", copy_number = "integer")
   parts <- lapply(files, function(f) {
     if (!file.exists(f)) fail("segments file '%s' does not exist", f)
+    line <- readLines(f, n = 1L, warn = FALSE)
+    header <- if (length(line) == 1L) strsplit(line, "\t", fixed = TRUE)[[1]] else character(0)
+    classes <- segments_file_classes(header)
+    if (is.null(classes)) {
+      fail("segments file '%s' does not have the columns %s (then optionally %s)", f,
+           paste(names(segments_base_classes), collapse = " "),
+           paste(names(segments_level_classes), collapse = " "))
+    }
     t <- utils::read.delim(f, colClasses = classes, na.strings = "NA", quote = "",
                            comment.char = "", check.names = FALSE)
     if (!identical(names(t), names(classes))) {
@@ -46,11 +52,44 @@ read_cohort_segments <- function(files) {
     }
     t
   })
+  columns <- lapply(parts, names)
+  odd <- which(!vapply(columns, identical, logical(1), columns[[1]]))
+  if (length(odd) > 0L) {
+    fail("segments file '%s' has the columns %s, segments file '%s' %s", files[odd[1]],
+         paste(columns[[odd[1]]], collapse = " "), files[1], paste(columns[[1]], collapse = " "))
+  }
   s <- do.call(rbind, parts)
   coords <- whole_coordinates(s$loc.start, s$loc.end)
   s$loc.start <- coords$start
   s$loc.end <- coords$end
   as_cohort_segments(s, unique(s$ID))
+}
+
+segments_base_classes <- c(ID = "character", chrom = "character", loc.start = "numeric",
+                           loc.end = "numeric", num.mark = "integer", seg.mean = "numeric",
+                           state = "integer", copy_ratio = "numeric", copy_number = "integer")
+# The segments' own levels, which files written before them lack.
+segments_level_classes <- c(copy_estimate = "numeric", subclonal = "logical",
+                            cellular_fraction = "numeric")
+
+# The column classes of a segments file with this header: the base columns, then the levels'
+# columns or none of them, then any later columns as read.delim reads them; NULL for any
+# other header.
+segments_file_classes <- function(header) {
+  base <- length(segments_base_classes)
+  if (length(header) < base || !identical(header[seq_len(base)], names(segments_base_classes))) {
+    return(NULL)
+  }
+  classes <- segments_base_classes
+  rest <- header[-seq_len(base)]
+  levels <- names(segments_level_classes)
+  if (length(rest) > 0L && rest[1] == levels[1]) {
+    if (!identical(rest[seq_along(levels)], levels)) return(NULL)
+    classes <- c(classes, segments_level_classes)
+    rest <- rest[-seq_along(levels)]
+  }
+  if (anyDuplicated(c(names(classes), rest)) || any(rest %in% levels)) return(NULL)
+  c(classes, stats::setNames(rep(NA_character_, length(rest)), rest))
 }
 
 as_cohort_segments <- function(s, ids) {

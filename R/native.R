@@ -77,6 +77,14 @@ native_estimate_c0 <- function(sample, control) {
      c0 = double(1), PACKAGE = "copyhmm")$c0
 }
 
+# The states the model may add above its defaults for amplifications, in the order it adds them.
+native_model_high_states <- function(model) {
+  res <- .C("copyhmm_model_high_states", as.character(model), n = integer(1),
+            K = double(max_states), error = raw(error_bytes), PACKAGE = "copyhmm")
+  stop_if_refused(res$error)
+  res$K[seq_len(res$n)]
+}
+
 native_model_states <- function(model) {
   res <- .C("copyhmm_model_states", as.character(model), n = integer(1), K = double(max_states),
             error = raw(error_bytes), PACKAGE = "copyhmm")
@@ -281,13 +289,14 @@ native_fit_job <- function(plan, sample, control, pos, trace_path, threads = 1L,
 }
 
 # Log2 ratios, copy ratios and copy numbers of the windows (state -1 for a dropped window) and
-# the segments, with 1-based first and last windows.
+# the segments, with 1-based first and last windows and their own levels read as copy numbers
+# (NA where not read).
 native_collect <- function(w, state, plan) {
   n <- length(state)
   cov <- covariate_arguments(w)
   curve <- plan$gc_curve
   sex <- sex_arguments(plan$sex)
-  res <- .C("copyhmm_collect_sexes", n, as.integer(w$chrom), as.double(w$start),
+  res <- .C("copyhmm_collect_levels", n, as.integer(w$chrom), as.double(w$start),
             as.double(w$end), as.integer(w$sample), as.integer(w$control), as.integer(state),
             as.character(plan$model), length(plan$K), as.double(plan$K),
             as.double(plan_levels(plan)), cov$present, cov$gc, cov$n_fraction, cov$mappability,
@@ -296,12 +305,18 @@ native_collect <- function(w, state, plan) {
             copy_ratio = double(n), copy_number = integer(n),
             state_copy_number = integer(length(plan$K)), n_segments = integer(1),
             first = integer(n), last = integer(n), windows = integer(n), state = integer(n),
-            mean = double(n), error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+            mean = double(n), copy_estimate = double(n), subclonal = integer(n),
+            cellular_fraction = double(n), error = raw(error_bytes), NAOK = TRUE,
+            PACKAGE = "copyhmm")
   stop_if_refused(res$error)
   keep <- seq_len(res$n_segments)
+  segments <- lapply(res[c("first", "last", "windows", "state", "mean", "copy_estimate",
+                           "subclonal", "cellular_fraction")], `[`, keep)
+  segments$copy_estimate <- nan_as_na(segments$copy_estimate)
+  segments$subclonal <- segments$subclonal == 1L
+  segments$cellular_fraction <- nan_as_na(segments$cellular_fraction)
   list(log2_ratio = res$log2_ratio, copy_ratio = res$copy_ratio, copy_number = res$copy_number,
-       state_copy_number = res$state_copy_number,
-       segments = lapply(res[c("first", "last", "windows", "state", "mean")], `[`, keep))
+       state_copy_number = res$state_copy_number, segments = segments)
 }
 
 # The model's revision of the states (-1 for a dropped or masked window) over the whole genome

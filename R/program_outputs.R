@@ -3,7 +3,8 @@
 # segmentation's plot as a PNG file, which 'copyhmm plot' draws through Rscript.
 
 # The tables hold every window's state, copy ratio, copy number and log2 ratio, the segments and
-# the fits, but not the states' copy ratios as a list: those are the model's default states
+# the fits, but not the states' copy ratios as a list: those are the model's default states,
+# with the high states it adds for amplifications that the windows' states and copy ratios show,
 # unless 'states' gives the ones the run was given with --states, and each window is checked
 # against them. Not in the tables, and NA here: the genome-wide dispersion, whether c0 and
 # purity were estimated or given, the trace log; the ratio model's level of a homozygous
@@ -28,7 +29,7 @@ read_segmentation <- function(prefix, states = NULL) {
   segments <- as.data.frame(unclass(read_cohort_segments(files[["segments"]])))
   attr(segments, "ids") <- NULL
   model <- params$model[1]
-  K <- if (is.null(states)) native_model_states(model) else checked_states(states)
+  K <- if (is.null(states)) program_states(windows, model) else checked_states(states)
   coords <- whole_coordinates(windows$start, windows$end)
   windows$start <- coords$start
   windows$end <- coords$end
@@ -97,6 +98,27 @@ params_sexes <- function(lines) {
     sub(sprintf(".*%s (\\w+) .*", library), "\\1", line[1])
   }
   c(sample = sex("sample"), control = sex("control"))
+}
+
+# The model's default states with the fewest of its high states, inserted after the highest
+# state and before a final deletion as the library adds them, that explain every window's state
+# and copy ratio; the default states when none does (state_copy_numbers then names the first
+# window they do not explain).
+program_states <- function(windows, model) {
+  K <- native_model_states(model)
+  high <- native_model_high_states(model)
+  high <- high[high > max(K)]
+  called <- !is.na(windows$state)
+  state <- windows$state[called]
+  ratio <- windows$copy_ratio[called]
+  explains <- function(K) all(state >= 0L & state < length(K)) && all(ratio == K[state + 1L])
+  deletion <- K[length(K)] == 0
+  for (m in seq(0L, length(high))) {
+    added <- high[seq_len(m)]
+    candidate <- if (deletion) c(K[-length(K)], added, 0) else c(K, added)
+    if (explains(candidate)) return(candidate)
+  }
+  K
 }
 
 checked_states <- function(states) {

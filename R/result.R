@@ -61,12 +61,15 @@ whole_coordinates <- function(start, end) {
 }
 
 # Segments from the library's first and last windows; their copy ratio and copy number are
-# those of their windows.
+# those of their windows, their copy estimate, subclonal flag and cellular fraction the
+# library's reading of their own level.
 segment_table <- function(w, seg, id) {
   data.frame(ID = rep(id, length(seg$first)), chrom = w$chrom[seg$first],
              loc.start = w$start[seg$first], loc.end = w$end[seg$last], num.mark = seg$windows,
              seg.mean = seg$mean, state = seg$state, copy_ratio = w$copy_ratio[seg$first],
-             copy_number = w$copy_number[seg$first], stringsAsFactors = FALSE)
+             copy_number = w$copy_number[seg$first], copy_estimate = seg$copy_estimate,
+             subclonal = seg$subclonal, cellular_fraction = seg$cellular_fraction,
+             stringsAsFactors = FALSE)
 }
 
 fit_table <- function(fits) {

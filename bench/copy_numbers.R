@@ -4,6 +4,7 @@
 # a subclonal tumour, focal high-level amplifications and tiny events (5 to 20 windows).
 #
 #   Rscript bench/copy_numbers.R [--seeds 3] [--cores 3] [--only NAME,NAME] [--out FILE]
+#                                [--given-purity] [--given-c0]
 #
 # Per scenario and seed (and the median over seeds):
 #   right      share of windows whose called copy ratio is the true one, over the windows with
@@ -13,7 +14,13 @@
 #              one, else the windows' mean called copy number) and true (by window);
 #   in_sol     whether a reading within 5% of the true c0 and 0.05 of the true purity is among
 #              fit$solutions (NA where copyhmm reports none);
-#   amp_found  focal amplifications whose windows' median called copy number is at least 8.
+#   amp_found  focal amplifications whose windows' median called copy number is at least 8;
+#   right_lv   as right, with copyhmm's subclonal segments scored by their copy_estimate (half
+#              of it as a copy ratio) mapped to the nearest true level present, as DNAcopy's
+#              segment means are;
+#   sub_flag   share of the windows of a subclonal truth (a copy ratio not a multiple of 1/2)
+#              in a segment copyhmm reports subclonal; false_sub: in one, truly clonal.
+# --given-purity gives copyhmm the true purity, --given-c0 the true c0.
 # DNAcopy gets log2((s + 0.5) / (c0 (c + 0.5))) with the true c0, smoothed and segmented with
 # its defaults, each segment mean mapped to the nearest true level present (after mixing with
 # normal cells, 0 read as 1/64), as bench/scenarios.R does.
@@ -31,6 +38,8 @@ seeds <- as.integer(option("--seeds", "3"))
 cores <- as.integer(option("--cores", "3"))
 only <- option("--only", NULL)
 out_file <- option("--out", NULL)
+given_purity <- "--given-purity" %in% args
+given_c0 <- "--given-c0" %in% args
 
 autosomes <- c(chr1 = 8000, chr2 = 6800, chr3 = 5600, chr4 = 4400, chr5 = 3200, chr6 = 2000)
 
@@ -128,10 +137,29 @@ focal_runs <- function(g) {
   lapply(amp, function(j) (end[j] - r$lengths[j] + 1L):end[j])
 }
 
+# Each window's copy ratio with the subclonal segments' windows at their copy estimate's
+# nearest true level present; and whether each window is in a segment reported subclonal.
+subclonal_reading <- function(fit, g) {
+  w <- fit$windows
+  s <- fit$segments
+  called <- w$copy_ratio
+  flagged <- logical(nrow(w))
+  truths <- unique(g$true_copy_ratio[!is.na(g$true_copy_ratio)])
+  for (j in which(s$subclonal)) {
+    at <- which(w$chrom == s$chrom[j] & w$start >= s$loc.start[j] & w$end <= s$loc.end[j] &
+                  !is.na(w$state))
+    flagged[at] <- TRUE
+    called[at] <- truths[which.min(abs(truths - s$copy_estimate[j] / 2))]
+  }
+  list(called = called, flagged = flagged)
+}
+
 one <- function(job) {
   g <- genome(job$scenario, job$seed)
   w <- g[c("chrom", "start", "end", "sample", "control")]
-  fit <- suppressWarnings(segment_counts(w, progress = FALSE, cores = 1L,
+  purity <- if (given_purity) attr(g, "purity")
+  c0 <- if (given_c0) attr(g, "c0")
+  fit <- suppressWarnings(segment_counts(w, c0 = c0, purity = purity, progress = FALSE, cores = 1L,
                                          log_file = tempfile("bench-", fileext = ".log")))
   called <- fit$windows$copy_ratio
   scored <- !is.na(g$true_copy_ratio) & (g$sample + g$control) > 0
@@ -147,15 +175,22 @@ one <- function(job) {
   right <- function(cr) mean(!is.na(cr[scored]) & abs(cr[scored] - g$true_copy_ratio[scored]) < 1e-6)
   zero <- function(cr) mean(!is.na(cr[scored]) & cr[scored] == 0)
   false0 <- function(cr) mean(!is.na(cr[scored]) & cr[scored] == 0 & g$true_copy_ratio[scored] != 0)
+  levels <- subclonal_reading(fit, g)
+  truly_sub <- scored & abs(2 * g$true_copy_ratio - round(2 * g$true_copy_ratio)) > 1e-6
+  truly_clonal <- scored & !truly_sub
   rbind(
     data.frame(scenario = job$scenario, seed = job$seed, method = "copyhmm", right = right(called),
                zero = zero(called), false0 = false0(called), c0x = fit$c0 / attr(g, "c0"),
                purity = fit$purity, true_purity = attr(g, "purity"), ploidy = ploidy,
-               true_ploidy = true_ploidy, in_sol = in_sol, amp_found = found(called)),
+               true_ploidy = true_ploidy, in_sol = in_sol, amp_found = found(called),
+               right_lv = right(levels$called),
+               sub_flag = if (any(truly_sub)) mean(levels$flagged[truly_sub]) else NA_real_,
+               false_sub = mean(levels$flagged[truly_clonal])),
     data.frame(scenario = job$scenario, seed = job$seed, method = "DNAcopy", right = right(dna),
                zero = zero(dna), false0 = false0(dna), c0x = NA, purity = NA,
                true_purity = attr(g, "purity"), ploidy = mean(2 * dna[scored]),
-               true_ploidy = true_ploidy, in_sol = NA, amp_found = found(dna)))
+               true_ploidy = true_ploidy, in_sol = NA, amp_found = found(dna),
+               right_lv = right(dna), sub_flag = NA_real_, false_sub = NA_real_))
 }
 
 jobs <- do.call(c, lapply(names(scenarios), function(s) lapply(seq_len(seeds), function(k)
@@ -163,9 +198,12 @@ jobs <- do.call(c, lapply(names(scenarios), function(s) lapply(seq_len(seeds), f
 rows <- do.call(rbind, parallel::mclapply(jobs, one, mc.cores = cores, mc.preschedule = FALSE))
 if (!is.null(out_file)) utils::write.table(rows, out_file, sep = "\t", quote = FALSE, row.names = FALSE)
 
-cat(sprintf("copyhmm %s; DNAcopy %s; %d seed(s) each\n", utils::packageVersion("copyhmm"),
-            utils::packageVersion("DNAcopy"), seeds))
-num <- c("right", "zero", "false0", "c0x", "purity", "ploidy", "true_ploidy", "amp_found")
+cat(sprintf("copyhmm %s; DNAcopy %s; %d seed(s) each%s\n", utils::packageVersion("copyhmm"),
+            utils::packageVersion("DNAcopy"), seeds,
+            paste0(if (given_purity) "; copyhmm given the true purity" else "",
+                   if (given_c0) "; copyhmm given the true c0" else "")))
+num <- c("right", "zero", "false0", "c0x", "purity", "ploidy", "true_ploidy", "amp_found",
+         "right_lv", "sub_flag", "false_sub")
 fmt <- rows
 fmt[num] <- lapply(rows[num], function(x) sprintf("%.3f", x))
 print(fmt, row.names = FALSE)

@@ -27,7 +27,7 @@
 extern "C" {
 #endif
 
-#define COPYHMM_SEGMENT_API 7
+#define COPYHMM_SEGMENT_API 8
 
 /* The defaults of docs/models.md: the specified model's number of states; the half width, in
  * natural-log units, of the peak interval of copyhmm_estimate_c0; the coordinate unit in median
@@ -470,6 +470,33 @@ COPYHMM_API void copyhmm_gene_calls(int *n_segments, char **seg_chrom, double *s
  *              count above 2147483647, under "median" a normal without reads */
 COPYHMM_API void copyhmm_pool_normals(int *n_windows, int *n_normals, double *counts, char **rule,
                                       int *pooled, unsigned char *error);
+
+/* ---- Segments' own levels and the models' high states (since API 8) ---- */
+
+/* copyhmm_collect_sexes with each segment's own level read as a copy number
+ * (docs/models.md, "Segments' levels"): every vector below holds n elements, one per segment
+ *   seg_copies        receives the copy-number estimate of the segment's mean; NaN when not
+ *                     read (a model without purity, fewer than 10 windows)
+ *   seg_subclonal     receives 1 for a segment whose level lies between two copy numbers beyond
+ *                     the noise, else 0
+ *   seg_fraction      receives the share of tumour cells that carry a subclonal segment's
+ *                     change; NaN for any other segment */
+COPYHMM_API void copyhmm_collect_levels(int *n, int *chrom, double *start, double *end,
+                                        int *sample, int *control, int *state, char **model,
+                                        int *n_states, double *K, double *levels, int *present,
+                                        double *gc, double *n_fraction, double *mappability,
+                                        int *n_knots, double *knot_gc, double *knot_shift,
+                                        int *sex_codes, double *sex_depths, double *chrom_sex,
+                                        double *log2_ratio, double *copy_ratio, int *copy_number,
+                                        int *state_copy_number, int *n_segments, int *seg_first,
+                                        int *seg_last, int *seg_windows, int *seg_state,
+                                        double *seg_mean, double *seg_copies, int *seg_subclonal,
+                                        double *seg_fraction, unsigned char *error);
+/* The states that a model may add above its default states for a genome's amplifications, in
+ * the order it adds them, before a final deletion state (K holds COPYHMM_MAX_STATES): with
+ * the defaults, they tell a segmentation's states from its windows' states and copy ratios. */
+COPYHMM_API void copyhmm_model_high_states(char **model, int *n_states, double *K,
+                                           unsigned char *error);
 
 #ifdef __cplusplus
 }

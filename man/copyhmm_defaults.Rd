@@ -112,8 +112,12 @@ default_multipliers(n_states = 4L)
     percent of a tumour's genome; far more is the ladder read a rung or two too high, one-copy
     losses or the 2-copy regions of a doubled genome taken for 0 copies): when the rule falls on
     one, it chooses again among the plausible readings, the coarser reading (twice the step, the
-    normal level kept) of an implausible finer one added. Every reading considered is in the
-    result's \code{solutions} with its ploidy (the tumour's mean copy number over the windows,
+    normal level kept) of an implausible finer one added. A plausible choice at purity at most
+    1/2 whose 0 copies lie mostly in stretches longer than 100 windows gives way to its coarser
+    reading, twice the purity, when that is plausible: long stretches at 0 copies are one-copy
+    losses read at half the purity, and the levels between the coarser ladder's rungs are
+    changes in part of the tumour's cells (see "Segments' levels"). Every reading considered is
+    in the result's \code{solutions} with its ploidy (the tumour's mean copy number over the windows,
     weighted by window) and its shares at 0 and 2 copies, the chosen first; \code{ploidy =}
     takes the solution of the nearest ploidy, \code{solution =} one row. A warning names a
     solution as likely (within the margin) of another ploidy (by at least 0.5) calling at least
@@ -172,6 +176,15 @@ default_multipliers(n_states = 4L)
   \item{Log2 ratios and \code{seg.mean}}{a window's log2 ratio is
     \eqn{\log_2((sample + 0.5) / (c_0 (control + 0.5)))}, the half counts keeping windows with one
     zero count finite; a segment's \code{seg.mean} is the mean of its windows' log2 ratios.}
+  \item{Segments' levels}{the ratio model's states give each segment a whole copy number; its
+    own mean, read at the purity, tells a level between two of them (a change in part of the
+    tumour's cells) or below the ladder (a deep loss at low purity) apart. A segment of at least
+    10 windows gets \code{copy_estimate} \eqn{n (2^{seg.mean} - (1 - p)) / p}; it is
+    \code{subclonal} when that lies at least 0.25 from the nearest whole number (a quarter of
+    the step: noise and a small bias in the level stay below it) and more than 4 of its standard
+    errors from it (\eqn{n 2^{seg.mean} \ln 2 \, sd / (p \sqrt{m})} over its \eqn{m} windows),
+    with \code{cellular_fraction} the share of the step from the whole number on the normal
+    side to the next. The states, the purity and the copy numbers are not changed.}
 }
 }
 \value{

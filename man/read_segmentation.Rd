@@ -10,7 +10,9 @@ states and segments the program called. Written back with \code{\link{write_seg}
 \code{\link{write_segments}}, \code{\link{write_windows}} and \code{\link{write_params}}, it
 gives the program's files byte for byte.
 
-The tables do not list the states' copy ratios: they are the model's default states, unless
+The tables do not list the states' copy ratios: they are the model's default states, with
+the states the ratio model adds above them for amplifications (as few as the windows' states
+and copy ratios show), unless
 \code{states} gives the ones the run was given with \option{--states}; every window's state and
 copy ratio are checked against them, and a window they do not explain is refused, naming it.
 Nor do the tables hold the genome-wide dispersion, whether c0 and purity were estimated or

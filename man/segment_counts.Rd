@@ -163,8 +163,18 @@ An object of class \code{copyhmm_segmentation}, a list with
     \code{NA} for a window without reads and for a window the GC correction masks.}
   \item{segments}{runs of one state within a chromosome: \code{ID}, \code{chrom},
     \code{loc.start}, \code{loc.end}, \code{num.mark} (windows with reads),
-    \code{seg.mean} (mean log2 ratio), \code{state}, \code{copy_ratio} and
-    \code{copy_number}.
+    \code{seg.mean} (mean log2 ratio), \code{state}, \code{copy_ratio},
+    \code{copy_number}, and the segment's own level read as a copy number (ratio model; see
+    \code{\link{copyhmm_defaults}}, "Segments' levels"): \code{copy_estimate}, the copy
+    number that its mean gives at the purity, \eqn{n (2^{seg.mean} - (1 - p)) / p} for a
+    chromosome of \eqn{n} normal copies, so that a deep loss at low purity reads near 0 and a
+    one-copy loss near 1 whatever state they were given; \code{subclonal}, \code{TRUE} when it
+    lies at least 0.25 from the nearest whole number and more than 4 standard errors from it,
+    a change carried by part of the tumour's cells; and \code{cellular_fraction}, the share of
+    tumour cells that carry a subclonal segment's change, from the whole number on the normal
+    side to the next. \code{copy_estimate} is \code{NA} for a segment of fewer than 10 windows
+    and under the specified model (no purity), \code{cellular_fraction} for every segment not
+    subclonal.
 
     Coordinates (\code{start}, \code{end}, \code{loc.start}, \code{loc.end}) are integers
     when every end is at most 2147483647 (\code{.Machine$integer.max}), so that they print

@@ -118,6 +118,11 @@ static R_NativePrimitiveArgType collect_sexes_types[32] = {
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP,  REALSXP,
     REALSXP, REALSXP, REALSXP, INTSXP,  INTSXP,  INTSXP, INTSXP,  INTSXP,  INTSXP,  INTSXP,
     REALSXP, RAWSXP};
+static R_NativePrimitiveArgType collect_levels_types[35] = {
+    INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, INTSXP,  STRSXP, INTSXP,  REALSXP,
+    REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP,  REALSXP,
+    REALSXP, REALSXP, REALSXP, INTSXP,  INTSXP,  INTSXP, INTSXP,  INTSXP,  INTSXP,  INTSXP,
+    REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP};
 static R_NativePrimitiveArgType write_genome_types[32] = {
     STRSXP,  STRSXP,  STRSXP,  INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,
     INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
@@ -195,6 +200,8 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_gene_bed_read", (DL_FUNC)&copyhmm_gene_bed_read, 5, gene_bed_read_types},
     {"copyhmm_gene_calls", (DL_FUNC)&copyhmm_gene_calls, 11, gene_calls_types},
     {"copyhmm_pool_normals", (DL_FUNC)&copyhmm_pool_normals, 6, pool_normals_types},
+    {"copyhmm_collect_levels", (DL_FUNC)&copyhmm_collect_levels, 35, collect_levels_types},
+    {"copyhmm_model_high_states", (DL_FUNC)&copyhmm_model_high_states, 4, model_states_types},
     {NULL, NULL, 0, NULL}};
 
 void R_init_copyhmm(DllInfo *dll) {

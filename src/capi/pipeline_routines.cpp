@@ -22,6 +22,7 @@
 #include "models/model_table.h"
 #include "output/formats.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/segment_levels.h"
 #include "table/gzip.h"
 #include "table/window_table.h"
 
@@ -463,6 +464,18 @@ void copyhmm_model_states(char **model, int *n_states, double *K, unsigned char 
     });
 }
 
+void copyhmm_model_high_states(char **model, int *n_states, double *K, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        const ModelContract &m = model_contract(model_of(model[0]));
+        const std::vector<double> none;
+        const std::vector<double> &high = m.high_states != nullptr ? m.high_states() : none;
+        if (static_cast<int>(high.size()) > COPYHMM_MAX_STATES)
+            throw std::runtime_error("too many high states");
+        n_states[0] = static_cast<int>(high.size());
+        for (std::size_t k = 0; k < high.size(); ++k) K[k] = high[k];
+    });
+}
+
 void copyhmm_plan(int *n, int *chrom, double *start, double *end, int *sample, int *control,
                          char **model, int *n_states, double *K, double *levels,
                          double *start_values,
@@ -641,6 +654,24 @@ void copyhmm_collect_sexes(int *n, int *chrom, double *start, double *end, int *
                            int *copy_number_out, int *state_copy_number, int *n_segments,
                            int *seg_first, int *seg_last, int *seg_windows, int *seg_state,
                            double *seg_mean, unsigned char *error) {
+    copyhmm_collect_levels(n, chrom, start, end, sample, control, state, model, n_states, K,
+                           levels, present, gc, n_fraction, mappability, n_knots, knot_gc,
+                           knot_shift, sex_codes, sex_depths, chrom_sex, log2_ratio,
+                           copy_ratio_out, copy_number_out, state_copy_number, n_segments,
+                           seg_first, seg_last, seg_windows, seg_state, seg_mean, nullptr,
+                           nullptr, nullptr, error);
+}
+
+void copyhmm_collect_levels(int *n, int *chrom, double *start, double *end, int *sample,
+                            int *control, int *state, char **model, int *n_states, double *K,
+                            double *levels, int *present, double *gc, double *n_fraction,
+                            double *mappability, int *n_knots, double *knot_gc,
+                            double *knot_shift, int *sex_codes, double *sex_depths,
+                            double *chrom_sex, double *log2_ratio, double *copy_ratio_out,
+                            int *copy_number_out, int *state_copy_number, int *n_segments,
+                            int *seg_first, int *seg_last, int *seg_windows, int *seg_state,
+                            double *seg_mean, double *seg_copies, int *seg_subclonal,
+                            double *seg_fraction, unsigned char *error) {
     guarded(error, nullptr, [&] {
         WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
         add_covariates(t, present, {{gc, n_fraction, mappability}});
@@ -663,6 +694,13 @@ void copyhmm_collect_sexes(int *n, int *chrom, double *start, double *end, int *
             seg_windows[j] = s.n_windows;
             seg_state[j] = s.state;
             seg_mean[j] = s.mean_log2_ratio;
+        }
+        if (seg_copies == nullptr) return;
+        const std::vector<SegmentLevel> read = segment_levels(g);
+        for (std::size_t j = 0; j < read.size(); ++j) {
+            seg_copies[j] = read[j].copies;
+            seg_subclonal[j] = read[j].subclonal ? 1 : 0;
+            seg_fraction[j] = read[j].cellular_fraction;
         }
     });
 }

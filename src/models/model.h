@@ -157,6 +157,9 @@ struct ModelContract {
     // Null for a model that keeps its decoded states.
     std::size_t (*revise_states)(std::size_t n, const int *chrom, const double *log2_ratio,
                                  int *state);
+    // The multipliers that states_for_data may add, in the order it adds them; null for a
+    // model whose states are fixed.
+    const std::vector<double> &(*high_states)() = nullptr;
 };
 
 }  // namespace copyhmm

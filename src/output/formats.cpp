@@ -8,6 +8,7 @@
 #include "output/params_sexes.h"
 #include "output/ordered_pieces.h"
 #include "output/text_buffer.h"
+#include "pipeline/segment_levels.h"
 #include "output/solutions_format.h"
 
 namespace copyhmm {
@@ -86,11 +87,15 @@ void write_segments(std::FILE *out, const std::string &id, const WindowTable &t,
                     const Segmentation &g) {
     TextBuffer b;
     b.text("ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean\tstate\tcopy_ratio"
-           "\tcopy_number\n");
+           "\tcopy_number\tcopy_estimate\tsubclonal\tcellular_fraction\n");
     const StateFields states(g.plan, t.chrom_names.size());
-    for (const Segment &s : g.segments) {
+    const std::vector<SegmentLevel> levels = segment_levels(g);
+    for (std::size_t j = 0; j < g.segments.size(); ++j) {
+        const Segment &s = g.segments[j];
         put_segment_fields(b, id, t, s);
         states.put(b, s.chrom, s.state);
+        b.character('\t').real_or_na(levels[j].copies);
+        b.text(levels[j].subclonal ? "\tTRUE\t" : "\tFALSE\t").real_or_na(levels[j].cellular_fraction);
         b.character('\n');
         if (b.size() >= kTextFlushBytes) b.flush_to(out);
     }

@@ -139,6 +139,7 @@ TEST(GeneFiles, ASegmentTableAsSegmentWritesItReadsBack) {
     copyhmm::Segmentation g;
     g.plan.fit.K = {0.5, 1, 1.0 / 3 + 1};
     g.state = {0, 2};
+    g.log2_ratio = {std::log2(0.3), 1.0 / 7};
     g.segments = {{0, 0, 0, 1, 0, std::log2(0.3)}, {0, 1, 1, 1, 2, 1.0 / 7}};
     ScratchFolder dir;
     const std::string path = dir.file("s.segments.tsv.gz");

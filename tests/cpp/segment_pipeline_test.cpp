@@ -406,7 +406,7 @@ TEST(CollectSegments, SpansDroppedWindowsAndWritesEveryFormat) {
               std::string::npos)
         << covariates;
     const std::string segments = written("segments", t, g);
-    EXPECT_NE(segments.find("\t2\t1.5\t3\n"), std::string::npos) << segments;
+    EXPECT_NE(segments.find("\t2\t1.5\t3\tNA\tFALSE\tNA\n"), std::string::npos) << segments;
     const std::string params = written("params", t, g);
     EXPECT_NE(params.find("\na\t60\t60\tspecified\t"), std::string::npos) << params;
 }

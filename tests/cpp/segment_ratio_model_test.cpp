@@ -362,6 +362,31 @@ TEST(RatioSolutions, ImplausibleReadingsAreRankedBelowPlausibleOnes) {
     }
 }
 
+// Changes in half the tumour's cells at purity 0.7 lie on the odd rungs of the ladder read at
+// purity 0.35, whose 0 copies are then the long one-copy losses: that reading gives way to the
+// coarser one. A tumour at purity 0.35 with short homozygous deletions keeps its reading.
+TEST(RatioLevels, LongStretchesAtZeroCopiesGiveWayToTheCoarserReading) {
+    struct Case {
+        const char *name;
+        std::vector<Stretch> runs;
+        double purity;
+    };
+    const std::vector<Case> cases = {
+        {"subclonal changes at purity 0.7",
+         layout(12, 600, {{300, 0.5}, {300, 1.25}, {300, 0.75}, {300, 1.5}, {200, 1.25}, {200, 0.75}}),
+         0.7},
+        {"short homozygous deletions at purity 0.35",
+         layout(12, 600, {{300, 0.5}, {20, 0.0}, {300, 1.5}, {20, 0.0}}), 0.35},
+    };
+    for (const Case &c : cases) {
+        Simulation sim;
+        sim.purity = c.purity;
+        const RatioLevels lv = levels_of(simulate(c.runs, sim));
+        EXPECT_NEAR(lv.purity, c.purity, 0.05) << c.name;
+        EXPECT_NEAR(lv.c0, 1.2, 0.03 * 1.2) << c.name;
+    }
+}
+
 // With ploidy given, the solution of the nearest ploidy is taken, whatever the rule prefers,
 // and the true reading of the doubled genome is among the solutions to take.
 TEST(RatioSolutions, GivenPloidyTakesTheNearestSolution) {

@@ -30,6 +30,11 @@ test_that("a focal amplification at 30 copies is called at its level, as the pro
   write_windows(fit, file.path(dir, "r.windows.tsv"))
   expect_identical(readLines(file.path(dir, "r.windows.tsv")),
                    readLines(file.path(dir, "p.windows.tsv")))
+  # Read back without --states, the tables' windows show the states the run added.
+  x <- read_segmentation(file.path(dir, "p"))
+  expect_identical(x$K, fit$K)
+  expect_identical(x$copy_numbers, fit$copy_numbers)
+  expect_identical(x$segments[-1], fit$segments[-1])
 })
 
 test_that("states the caller gives are not extended", {

@@ -24,7 +24,9 @@ test_that("write_windows, write_segments and write_params write every column, re
     write_segments(fit, segments)
     back <- utils::read.delim(segments, colClasses = c(ID = "character", chrom = "character",
                                                        loc.start = "integer",
-                                                       loc.end = "integer"))
+                                                       loc.end = "integer",
+                                                       copy_estimate = "numeric",
+                                                       cellular_fraction = "numeric"))
     expect_identical(back, fit$segments, label = fit$model)
     params <- tempfile(fileext = ".tsv")
     expect_identical(write_params(fit, params), params)

@@ -15,7 +15,10 @@ test_that("states and segments of a genome with a gain and a loss come out right
   expect_lte(max(abs(s$loc.end[c(1, 2, 4)] - c(40, 70, 50) * 1e4)), 2e4)
   expect_identical(sum(s$num.mark), sum(kept))
   expect_identical(names(s), c("ID", "chrom", "loc.start", "loc.end", "num.mark", "seg.mean",
-                               "state", "copy_ratio", "copy_number"))
+                               "state", "copy_ratio", "copy_number", "copy_estimate",
+                               "subclonal", "cellular_fraction"))
+  # The specified model has no purity: no segment's level is read as a copy number.
+  expect_true(all(is.na(s$copy_estimate) & !s$subclonal & is.na(s$cellular_fraction)))
 })
 
 test_that("windows without reads are dropped before the call, reported and left without state", {

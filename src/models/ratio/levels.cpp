@@ -29,6 +29,8 @@ constexpr double kOccupied = 0.01;
 // one within the margin that calls more of them normal than it calls anything else.
 constexpr double kFewNormal = 0.1;
 constexpr double kCoveredReads = 10.0;  // a normal run without them: probability below 5e-5
+// Windows in a stretch at 0 copies beyond which it is no homozygous deletion (long_deletions).
+constexpr double kLongestDeletion = 100.0;
 const double kStartPurities[] = {0.6, 0.3};
 
 bool same_reading(const Reading &a, const Reading &b) {
@@ -112,6 +114,7 @@ struct Given {
 // run for the screening (none when the stride is 1: the screening then takes all runs).
 struct LevelData {
     Runs kept;
+    std::size_t run_windows = 1;  // the windows of a run
     std::size_t n_blocks = 1, stride = 1;
     RatioPairs block_pairs, screen_pairs;
 };
@@ -139,6 +142,7 @@ LevelData level_data(const std::vector<std::int32_t> &s, const std::vector<std::
     const std::size_t size = run_size(s, c, window_v);
     LevelData d;
     d.kept = without_empty_runs(runs(s, c, size, window_v), peak);
+    d.run_windows = size;
     d.n_blocks = std::max<std::size_t>(1, d.kept.s.size());
     d.stride = (d.n_blocks + kScreenRuns - 1) / kScreenRuns;
     d.block_pairs = pairs_of(d.kept, 1);
@@ -365,6 +369,38 @@ Choice choose_reading(const std::vector<Reading> &readings, MixtureData &full, c
     return Choice{refine(full, picked, given.held(picked)), picked, other};
 }
 
+// Whether r has a coarser reading (twice its purity) and most of its runs at 0 copies lie in
+// stretches of neighbouring runs (in genome order) longer than kLongestDeletion windows.
+// Homozygous deletions span small regions; long stretches at 0 copies of an impure reading are
+// losses of one copy read at half the purity, the levels between that ladder's rungs being
+// changes in part of the tumour's cells. (At purity above 1/2 the level of 0 copies is no other
+// reading's one-copy level.)
+bool long_deletions(MixtureData &full, const Reading &r, const LevelData &data) {
+    if (2.0 * r.purity > 1.0) return false;
+    const std::size_t S = full.K.size();
+    std::size_t deletion = S;
+    for (std::size_t k = 0; k < S; ++k)
+        if (full.K[k] == 0.0) deletion = k;
+    if (deletion == S || r.weight[deletion] <= 0.0) return false;
+    expectation(full, r);
+    const std::vector<int> &pair = full.pairs.of_window;
+    std::size_t zero = 0, in_long = 0, stretch = 0;
+    const auto close = [&] {
+        if (static_cast<double>(stretch * data.run_windows) > kLongestDeletion) in_long += stretch;
+        stretch = 0;
+    };
+    for (std::size_t j = 0; j < pair.size(); ++j) {
+        if (full.resp[static_cast<std::size_t>(pair[j]) * S + deletion] >= 0.5) {
+            ++zero;
+            ++stretch;
+        } else {
+            close();
+        }
+    }
+    close();
+    return in_long > 0 && 2 * in_long >= zero;
+}
+
 // The plausible readings, with the plausible coarser readings (fitted) of the implausible
 // finer ones added to them and to readings: an implausible finer reading is most often the
 // ladder read at half its step, one-copy losses taken for homozygous deletions.
@@ -391,15 +427,30 @@ std::vector<Reading> plausible_readings(std::vector<Reading> &readings, MixtureD
 }
 
 // The rule's choice, among the plausible readings (solutions.h) when it falls on an
-// implausible one and plausible ones exist; with ploidy given, the reading nearest it instead.
-Choice plausible_choice(std::vector<Reading> &readings, MixtureData &full, const Runs &kept,
+// implausible one and plausible ones exist, or its coarser reading when its 0 copies come in
+// long stretches; with ploidy given, the reading nearest it instead.
+Choice plausible_choice(std::vector<Reading> &readings, MixtureData &full, const LevelData &data,
                         const Given &given, int normal, std::optional<double> ploidy) {
+    const Runs &kept = data.kept;
     const std::vector<double> &K = full.K;
     if (ploidy) {
         const Reading &picked = readings[nearest_ploidy(readings, *ploidy, K)];
         return Choice{refine(full, picked, given.held(picked)), picked, std::nullopt};
     }
     Choice choice = choose_reading(readings, full, kept, given, normal);
+    // A plausible reading whose 0 copies come in long stretches is read at its coarser ladder,
+    // the purity doubled (its levels between that ladder's rungs are subclonal), when that is
+    // plausible too.
+    if (!given.purity && plausible_reading(choice.chosen, K) &&
+        long_deletions(full, choice.chosen, data))
+        if (const std::optional<Reading> c = coarser_reading(choice.chosen, K)) {
+            Reading fitted = fit_mixture(full, *c, Held{given.c0.has_value(), true}, kPolishRounds);
+            fitted = refine(full, fitted, given.held(fitted));
+            if (plausible_reading(fitted, K) && !long_deletions(full, fitted, data)) {
+                add_reading(readings, fitted);
+                return Choice{fitted, fitted, choice.picked};
+            }
+        }
     if (plausible_reading(choice.chosen, K)) return choice;
     const std::vector<Reading> plausible = plausible_readings(readings, full, given);
     if (!plausible.empty()) choice = choose_reading(plausible, full, kept, given, normal);
@@ -466,7 +517,7 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     if (readings.empty())
         throw std::runtime_error(c0 ? "no reading of the windows' levels fits the given c0"
                                     : "no reading of the windows' levels could be made");
-    const Choice choice = plausible_choice(readings, full, data.kept, given, normal, ploidy);
+    const Choice choice = plausible_choice(readings, full, data, given, normal, ploidy);
 
     out.c0 = choice.chosen.c0;
     out.purity = purity ? *purity : choice.chosen.purity;

@@ -62,7 +62,9 @@ TEST(SegmentExportsCommand, WritesTheVcfAndBedOfItsSegmentsAndWithGzipCompresses
     ASSERT_EQ(segments.size(), 3u);
     EXPECT_EQ(segments[1].rfind("out\tchr5\t2000\t4000\t20\t", 0), 0u) << segments[1];
     // The gain's copy number is the model's call; the exports must carry the table's.
-    const std::string cn = segments[1].substr(segments[1].rfind('\t') + 1);
+    std::string cn = segments[1];
+    for (int field = 0; field < 8; ++field) cn.erase(0, cn.find('\t') + 1);  // copy_number
+    cn.erase(cn.find('\t'));
     ASSERT_NE(cn, "2");
     EXPECT_EQ(read_file(dir.file("out.bed")),
               "chr5\t0\t2000\tCN=2\nchr5\t2000\t4000\tCN=" + cn + "\nchr5\t4000\t6000\tCN=2\n");
