@@ -84,6 +84,10 @@ struct ChromosomeJob {
 
 struct ChromosomeFit {
     std::vector<int> state;  // per job window; -1 for a window the model masks
+    // Per job window, the posterior probability of its state under the fit, NaN where not
+    // known (a masked window, a state the revision changed); empty for a model that gives none
+    // (the specified model).
+    std::vector<double> posterior;
     int n_iter = 0;
     bool at_cap = false;     // the fit stopped at its iteration cap, not by converging
     double alpha_beta_diff = 0, alpha = 0, beta = 0, r = 0, dispersion = 0;

@@ -113,7 +113,8 @@ std::vector<ChromosomeFit> fit_jobs(const GenomePlan &plan, int threads,
 // states over the whole genome (ModelContract::revise_states; the ratio model merges segments
 // that the genome's noise does not tell from a neighbour, models/ratio/weak_segments.h), unless
 // plan.merge_weak_segments is false. fits[j] belongs to plan.jobs[j]; masked windows (state -1)
-// stay so. Returns how many changes of state were undone (0 for a model without a revision).
+// stay so; a window whose state is changed loses its posterior (NaN). Returns how many changes
+// of state were undone (0 for a model without a revision).
 std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fits);
 
 struct Segment {
@@ -122,6 +123,8 @@ struct Segment {
     int n_windows;            // its fitted windows (dropped ones inside it are not counted)
     int state;
     double mean_log2_ratio;
+    // The mean of its windows' posteriors, summed in window order; NaN when any has none.
+    double confidence;
 };
 
 struct ChromosomeSummary {
@@ -137,6 +140,9 @@ struct Segmentation {
     GenomePlan plan;                  // jobs' windows released once collected
     std::vector<int> state;           // per table window; -1 for a dropped or masked window
     std::vector<double> log2_ratio;   // per table window; NaN for a dropped or masked window
+    // per table window, the posterior probability of its state (ChromosomeFit::posterior); NaN
+    // where not known
+    std::vector<double> posterior;
     std::vector<ChromosomeSummary> chromosomes;
     std::vector<Segment> segments;
 };

@@ -1,4 +1,6 @@
 // revise_states: the model's revision of the decoded states over the whole genome.
+#include <cmath>
+
 #include "models/model_table.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/windows.h"
@@ -22,10 +24,16 @@ std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fi
     }
     const std::size_t undone =
         model.revise_states(state.size(), chrom.data(), log2_ratio.data(), state.data());
+    // A window whose state the revision changed has no posterior: the fit gives each window the
+    // posterior of its own decoded state only.
     std::size_t next = 0;
     for (ChromosomeFit &fit : fits)
-        for (int &s : fit.state)
-            if (s >= 0) s = state[next++];
+        for (std::size_t i = 0; i < fit.state.size(); ++i) {
+            int &s = fit.state[i];
+            if (s < 0) continue;
+            if (state[next] != s && !fit.posterior.empty()) fit.posterior[i] = std::nan("");
+            s = state[next++];
+        }
     return undone;
 }
 

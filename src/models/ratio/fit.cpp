@@ -1,6 +1,6 @@
 // One chromosome's fit of the ratio model: rounds of the chain's expectations
 // (hmm/scaled_chain.h), the refits of the rates, the decay rate and the dispersion, then the
-// most probable path.
+// most probable path and each window's posterior probability of its state on it.
 #include <cmath>
 #include <cstdio>
 
@@ -102,12 +102,16 @@ void decode(RatioEmissionTables &tables, const RatioPairs &pairs, const std::vec
     chain.set_emission(tables.at(v));
     chain.set_transitions(p_mat, r);
     out.state.resize(pairs.of_window.size());
-    out.log_likelihood = chain.log_likelihood_and_path(out.state.data());
+    out.log_likelihood = chain.log_likelihood_path_and_backward(out.state.data());
     // After the lead window a change before the first window costs what a change after it
     // does, so the first window alone decides which side of it a boundary falls: a lone first
     // window is not a segment of its own (as an outlier window elsewhere is not), it takes the
     // state of the window after it.
     if (out.state.size() >= 2) out.state[0] = out.state[1];
+    // Masked windows (state -1) are set by the caller, after this: their posteriors are
+    // replaced there by NaN too.
+    out.posterior.resize(out.state.size());
+    chain.state_posteriors(out.state.data(), out.posterior.data());
     out.r = r;
     out.dispersion = v;
     out.p_mat = transposed(p_mat, static_cast<int>(level.size()));
@@ -171,7 +175,10 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     decode(tables, pairs, level, v, p_mat, r, chain, out);
     if (shift)
         for (int i = 0; i < n; ++i)
-            if (std::isnan(shift[i])) out.state[i] = -1;
+            if (std::isnan(shift[i])) {
+                out.state[i] = -1;
+                out.posterior[i] = std::nan("");
+            }
     out.n_iter = iter;
     out.at_cap = !settled && n > 1;
     if (trace)

@@ -34,6 +34,7 @@ ChromosomeFit fit_ratio_job(const FitSettings &s, const ChromosomeJob &job,
         throw std::runtime_error("cannot write trace log '" + trace_path + "'");
     ChromosomeFit fit;
     fit.state = std::move(r.state);
+    fit.posterior = std::move(r.posterior);
     fit.n_iter = r.n_iter;
     fit.at_cap = r.at_cap;
     fit.r = r.r;

@@ -59,6 +59,9 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
 
 struct RatioChromosomeFit {
     std::vector<int> state;  // per window, the index into K
+    // Per window, the posterior probability of its state under the final parameters (those of
+    // the path), from one forward and backward pass; NaN for a masked window.
+    std::vector<double> posterior;
     // The fitted decay rate and dispersion, and the chromosome's log-likelihood under the fit.
     double r = 0, dispersion = 0, log_likelihood = 0;
     int n_iter = 0;
