@@ -27,7 +27,7 @@
 extern "C" {
 #endif
 
-#define COPYHMM_SEGMENT_API 7
+#define COPYHMM_SEGMENT_API 8
 
 /* The defaults of docs/models.md: the specified model's number of states; the half width, in
  * natural-log units, of the peak interval of copyhmm_estimate_c0; the coordinate unit in median
@@ -390,6 +390,49 @@ COPYHMM_API void copyhmm_write_genome(char **format, char **path, char **id, int
                                       double *knot_gc, double *knot_shift, int *sex_codes,
                                       double *sex_depths, double *chrom_sex, int *n_solutions,
                                       double *solutions, unsigned char *error);
+/* The posteriors (since API 8): per window the posterior probability of its state under its
+ * chromosome's fit at the final parameters, NaN where not known (a dropped or masked window, the
+ * specified model, which gives none, a window whose state the revision changed); per segment
+ * its confidence, the mean of its windows' posteriors, NaN when any is. The formats "windows"
+ * and "segments" write them as their last columns, posterior and confidence, and "vcf" the
+ * confidence phred-scaled as QUAL.
+ * copyhmm_fit_job_covariates with posterior (n[0] elements) receiving the windows' posteriors: */
+COPYHMM_API void copyhmm_fit_job_posterior(char **model, int *n_states, double *K,
+                                           double *levels, double *start_values, double *p_mat,
+                                           double *weights, int *n, int *sample, int *control,
+                                           double *pos, int *present, double *gc,
+                                           double *mappability, int *n_knots, double *knot_gc,
+                                           double *knot_shift, char **trace_path, int *threads,
+                                           int *state, int *n_iter, int *at_cap, double *fitted,
+                                           double *posterior, unsigned char *error);
+/* copyhmm_collect_sexes with posterior (n[0] elements, NaN where not known) read and
+ * seg_confidence (n[0] elements) receiving each segment's confidence: */
+COPYHMM_API void copyhmm_collect_posterior(int *n, int *chrom, double *start, double *end,
+                                           int *sample, int *control, int *state, char **model,
+                                           int *n_states, double *K, double *levels,
+                                           int *present, double *gc, double *n_fraction,
+                                           double *mappability, int *n_knots, double *knot_gc,
+                                           double *knot_shift, int *sex_codes,
+                                           double *sex_depths, double *chrom_sex,
+                                           double *log2_ratio, double *copy_ratio,
+                                           int *copy_number, int *state_copy_number,
+                                           int *n_segments, int *seg_first, int *seg_last,
+                                           int *seg_windows, int *seg_state, double *seg_mean,
+                                           double *posterior, double *seg_confidence,
+                                           unsigned char *error);
+/* copyhmm_write_genome with posterior (n[0] elements, NaN where not known), the windows'
+ * posteriors, from which the segments' confidences are formed: */
+COPYHMM_API void copyhmm_write_posterior(char **format, char **path, char **id, int *n,
+                                         unsigned char *names, int *chrom, double *start,
+                                         double *end, int *sample, int *control, int *state,
+                                         char **model, int *n_states, double *K, double *levels,
+                                         double *start_values, double *unit, int *fit_counts,
+                                         double *fit_values, int *present, double *gc,
+                                         double *n_fraction, double *mappability, int *n_knots,
+                                         double *knot_gc, double *knot_shift, int *sex_codes,
+                                         double *sex_depths, double *chrom_sex,
+                                         int *n_solutions, double *solutions, double *posterior,
+                                         unsigned char *error);
 /* Checks id[0] as the ID column of the outputs: not empty, no tab or line end; a refusal names
  * the setting "id" in error_setting. */
 COPYHMM_API void copyhmm_check_id(char **id, unsigned char *error, unsigned char *error_setting);

@@ -123,6 +123,20 @@ static R_NativePrimitiveArgType write_genome_types[32] = {
     INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,
     REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP};
+static R_NativePrimitiveArgType fit_job_posterior_types[25] = {
+    STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  INTSXP,
+    INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, STRSXP,
+    INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP, RAWSXP};
+static R_NativePrimitiveArgType collect_posterior_types[34] = {
+    INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, INTSXP,  STRSXP, INTSXP,  REALSXP,
+    REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP,  REALSXP,
+    REALSXP, REALSXP, REALSXP, INTSXP,  INTSXP,  INTSXP, INTSXP,  INTSXP,  INTSXP,  INTSXP,
+    REALSXP, REALSXP, REALSXP, RAWSXP};
+static R_NativePrimitiveArgType write_posterior_types[33] = {
+    STRSXP,  STRSXP,  STRSXP,  INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,
+    INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
+    REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,
+    REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, RAWSXP};
 static R_NativePrimitiveArgType check_id_types[3] = {STRSXP, RAWSXP, RAWSXP};
 static R_NativePrimitiveArgType cohort_seg_types[4] = {INTSXP, STRSXP, STRSXP, RAWSXP};
 static R_NativePrimitiveArgType outputs_apart_types[7] = {INTSXP, STRSXP, STRSXP, INTSXP,
@@ -185,6 +199,11 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_plan_genome", (DL_FUNC)&copyhmm_plan_genome, 34, plan_genome_types},
     {"copyhmm_collect_sexes", (DL_FUNC)&copyhmm_collect_sexes, 32, collect_sexes_types},
     {"copyhmm_write_genome", (DL_FUNC)&copyhmm_write_genome, 32, write_genome_types},
+    {"copyhmm_fit_job_posterior", (DL_FUNC)&copyhmm_fit_job_posterior, 25,
+     fit_job_posterior_types},
+    {"copyhmm_collect_posterior", (DL_FUNC)&copyhmm_collect_posterior, 34,
+     collect_posterior_types},
+    {"copyhmm_write_posterior", (DL_FUNC)&copyhmm_write_posterior, 33, write_posterior_types},
     {"copyhmm_solution_sizes", (DL_FUNC)&copyhmm_solution_sizes, 3, solution_sizes_types},
     {"copyhmm_check_id", (DL_FUNC)&copyhmm_check_id, 3, check_id_types},
     {"copyhmm_cohort_seg", (DL_FUNC)&copyhmm_cohort_seg, 4, cohort_seg_types},

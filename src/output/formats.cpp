@@ -134,7 +134,8 @@ void put_window_rows(TextBuffer &b, const WindowTable &t, const Segmentation &g,
         }
         states.put(b, rows.chrom, state);
         b.character('\t').real_or_na(g.log2_ratio[i]);
-        b.character('\t').real_or_na(g.posterior[i]).character('\n');
+        b.character('\t').real_or_na(g.posterior.empty() ? std::nan("") : g.posterior[i]);
+        b.character('\n');
     }
 }
 

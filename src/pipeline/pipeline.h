@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -124,7 +125,7 @@ struct Segment {
     int state;
     double mean_log2_ratio;
     // The mean of its windows' posteriors, summed in window order; NaN when any has none.
-    double confidence;
+    double confidence = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct ChromosomeSummary {
@@ -141,7 +142,7 @@ struct Segmentation {
     std::vector<int> state;           // per table window; -1 for a dropped or masked window
     std::vector<double> log2_ratio;   // per table window; NaN for a dropped or masked window
     // per table window, the posterior probability of its state (ChromosomeFit::posterior); NaN
-    // where not known
+    // where not known; empty: none known
     std::vector<double> posterior;
     std::vector<ChromosomeSummary> chromosomes;
     std::vector<Segment> segments;
