@@ -19,7 +19,8 @@ write_cohort_seg <- function(x, file) {
 }
 
 # The segments of a cohort as one table of class "copyhmm_cohort_segments": ID chrom loc.start
-# loc.end num.mark seg.mean state copy_ratio copy_number, the samples in the cohort's order.
+# loc.end num.mark seg.mean state copy_ratio copy_number confidence, the samples in the cohort's
+# order.
 #' @export
 cohort_segments <- function(x) {
   if (inherits(x, "copyhmm_cohort_segments")) return(x)
@@ -37,20 +38,37 @@ read_cohort_segments <- function(files) {
   classes <- c(ID = "character", chrom = "character", loc.start = "numeric",
                loc.end = "numeric", num.mark = "integer", seg.mean = "numeric",
                state = "integer", copy_ratio = "numeric", copy_number = "integer")
+  # Columns after these are read as well (confidence, the mean posterior of the windows, among
+  # them); a file without confidence, written before it, has it NA.
   parts <- lapply(files, function(f) {
     if (!file.exists(f)) fail("segments file '%s' does not exist", f)
-    t <- utils::read.delim(f, colClasses = classes, na.strings = "NA", quote = "",
-                           comment.char = "", check.names = FALSE)
-    if (!identical(names(t), names(classes))) {
+    header <- strsplit(readLines(f, n = 1L, warn = FALSE), "\t", fixed = TRUE)[[1]]
+    if (!identical(header[seq_along(classes)], names(classes))) {
       fail("segments file '%s' does not have the columns %s", f, paste(names(classes), collapse = " "))
     }
+    read <- c(classes, stats::setNames(rep(NA_character_, length(header) - length(classes)),
+                                       header[-seq_along(classes)]))
+    if ("confidence" %in% header) read[["confidence"]] <- "numeric"
+    t <- utils::read.delim(f, colClasses = read, na.strings = "NA", quote = "",
+                           comment.char = "", check.names = FALSE)
+    if (is.null(t$confidence)) t$confidence <- rep(NA_real_, nrow(t))
     t
   })
-  s <- do.call(rbind, parts)
+  s <- do.call(rbind, aligned_columns(parts))
   coords <- whole_coordinates(s$loc.start, s$loc.end)
   s$loc.start <- coords$start
   s$loc.end <- coords$end
   as_cohort_segments(s, unique(s$ID))
+}
+
+# Tables with the same leading columns given the union of their columns, NA where one lacks a
+# column, so that they can be bound into one.
+aligned_columns <- function(parts) {
+  all <- unique(unlist(lapply(parts, names)))
+  lapply(parts, function(t) {
+    for (name in setdiff(all, names(t))) t[[name]] <- rep(NA, nrow(t))
+    t[all]
+  })
 }
 
 as_cohort_segments <- function(s, ids) {

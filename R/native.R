@@ -260,12 +260,13 @@ plan_start_values <- function(plan) c(plan$alpha, plan$beta, plan$r)
 
 # One chromosome's fit of its informative windows, its trace appended to trace_path; gc and
 # mappability are the windows' columns, NULL where the table has none, and the plan's GC curve
-# shifts the windows' shares (a window it masks gets state -1).
+# shifts the windows' shares (a window it masks gets state -1). posterior: each window's
+# posterior probability of its state, NA where the model gives none.
 native_fit_job <- function(plan, sample, control, pos, trace_path, threads = 1L, gc = NULL,
                            mappability = NULL) {
   n <- length(sample)
   curve <- plan$gc_curve
-  res <- .C("copyhmm_fit_job_covariates", as.character(plan$model), length(plan$K),
+  res <- .C("copyhmm_fit_job_posterior", as.character(plan$model), length(plan$K),
             as.double(plan$K), as.double(plan_levels(plan)), as.double(plan_start_values(plan)),
             as.double(plan$p_mat), as.double(plan$weights), n, as.integer(sample),
             as.integer(control), as.double(pos),
@@ -273,21 +274,22 @@ native_fit_job <- function(plan, sample, control, pos, trace_path, threads = 1L,
             as.double(mappability), length(curve$gc), as.double(curve$gc), as.double(curve$shift),
             as.character(trace_path), as.integer(threads), state = integer(n),
             n_iter = integer(1), at_cap = integer(1), fitted = double(5),
-            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+            posterior = double(n), error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
   fitted <- nan_as_na(res$fitted)
-  list(state = res$state, n_iter = res$n_iter, at_cap = res$at_cap == 1L, alpha = fitted[1],
+  list(state = res$state, posterior = nan_as_na(res$posterior), n_iter = res$n_iter, at_cap = res$at_cap == 1L, alpha = fitted[1],
        beta = fitted[2], r = fitted[3], dispersion = fitted[4], alpha_beta_diff = fitted[5])
 }
 
 # Log2 ratios, copy ratios and copy numbers of the windows (state -1 for a dropped window) and
-# the segments, with 1-based first and last windows.
-native_collect <- function(w, state, plan) {
+# the segments, with 1-based first and last windows and their confidence, the mean of their
+# windows' posteriors (NA where any is).
+native_collect <- function(w, state, posterior, plan) {
   n <- length(state)
   cov <- covariate_arguments(w)
   curve <- plan$gc_curve
   sex <- sex_arguments(plan$sex)
-  res <- .C("copyhmm_collect_sexes", n, as.integer(w$chrom), as.double(w$start),
+  res <- .C("copyhmm_collect_posterior", n, as.integer(w$chrom), as.double(w$start),
             as.double(w$end), as.integer(w$sample), as.integer(w$control), as.integer(state),
             as.character(plan$model), length(plan$K), as.double(plan$K),
             as.double(plan_levels(plan)), cov$present, cov$gc, cov$n_fraction, cov$mappability,
@@ -296,12 +298,15 @@ native_collect <- function(w, state, plan) {
             copy_ratio = double(n), copy_number = integer(n),
             state_copy_number = integer(length(plan$K)), n_segments = integer(1),
             first = integer(n), last = integer(n), windows = integer(n), state = integer(n),
-            mean = double(n), error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+            mean = double(n), as.double(posterior), confidence = double(n),
+            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
   keep <- seq_len(res$n_segments)
+  res$confidence <- nan_as_na(res$confidence)
   list(log2_ratio = res$log2_ratio, copy_ratio = res$copy_ratio, copy_number = res$copy_number,
        state_copy_number = res$state_copy_number,
-       segments = lapply(res[c("first", "last", "windows", "state", "mean")], `[`, keep))
+       segments = lapply(res[c("first", "last", "windows", "state", "mean", "confidence")], `[`,
+                         keep))
 }
 
 # The model's revision of the states (-1 for a dropped or masked window) over the whole genome
@@ -336,7 +341,9 @@ native_write <- function(format, path, x) {
   curve <- if (is.null(x$gc_curve)) data.frame(gc = double(0), shift = double(0)) else x$gc_curve
   sex <- sex_arguments(x$sex)
   solutions <- solutions_values(x$solutions)
-  res <- .C("copyhmm_write_genome", as.character(format), as.character(path),
+  # A segmentation without posteriors (read back from tables that lack the column) has none.
+  posterior <- if (is.null(w$posterior)) rep(NaN, nrow(w)) else as.double(w$posterior)
+  res <- .C("copyhmm_write_posterior", as.character(format), as.character(path),
             as.character(x$id), nrow(w), names_argument(names),
             match(w$chrom, names), as.double(w$start), as.double(w$end), as.integer(w$sample),
             as.integer(w$control), as.integer(state), as.character(x$model), length(x$K),
@@ -346,8 +353,8 @@ native_write <- function(format, path, x) {
             cov$n_fraction, cov$mappability, nrow(curve), as.double(curve$gc),
             as.double(curve$shift), sex$codes, sex$depths, sex$chrom_sex,
             as.integer(length(solutions) / solution_values),
-            if (length(solutions)) solutions else double(1), error = raw(error_bytes),
-            NAOK = TRUE, PACKAGE = "copyhmm")
+            if (length(solutions)) solutions else double(1), posterior,
+            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
 }
 

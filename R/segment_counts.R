@@ -39,15 +39,19 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
   }
   state <- rep(-1L, nrow(windows))
   state[plan$informative] <- unlist(lapply(fits, `[[`, "state"), use.names = FALSE)
+  posterior <- rep(NA_real_, nrow(windows))
+  posterior[plan$informative] <- unlist(lapply(fits, `[[`, "posterior"), use.names = FALSE)
   if (merge_weak) {
     revised <- native_revise_states(coded_windows(windows), state, plan)
+    # The fits give each window the posterior of its own decoded state only.
+    posterior[revised$state != state] <- NA_real_
     state <- revised$state
     if (progress && revised$undone > 0L) {
       message(sprintf("copyhmm: merged %s that the genome's noise does not tell apart",
                       counted(revised$undone, "change of state")))
     }
   }
-  result <- build_result(windows, plan, fits, state, log_file, id)
+  result <- build_result(windows, plan, fits, state, posterior, log_file, id)
   result$table_path <- table_path
   result
 }
@@ -122,7 +126,7 @@ file_bytes <- function(path) {
 fit_job <- function(job, trace_path) {
   started <- proc.time()[["elapsed"]]
   if (length(job$sample) == 0L) {
-    return(list(chrom = job$chrom, n_windows = job$n_windows, state = integer(0), n_iter = NA_integer_, at_cap = NA,
+    return(list(chrom = job$chrom, n_windows = job$n_windows, state = integer(0), posterior = double(0), n_iter = NA_integer_, at_cap = NA,
                 alpha = NA_real_, beta = NA_real_, r = NA_real_, dispersion = NA_real_,
                 alpha_beta_diff = NA_real_, warnings = "", seconds = 0))
   }

@@ -15,7 +15,7 @@ test_that("states and segments of a genome with a gain and a loss come out right
   expect_lte(max(abs(s$loc.end[c(1, 2, 4)] - c(40, 70, 50) * 1e4)), 2e4)
   expect_identical(sum(s$num.mark), sum(kept))
   expect_identical(names(s), c("ID", "chrom", "loc.start", "loc.end", "num.mark", "seg.mean",
-                               "state", "copy_ratio", "copy_number"))
+                               "state", "copy_ratio", "copy_number", "confidence"))
 })
 
 test_that("windows without reads are dropped before the call, reported and left without state", {
@@ -50,7 +50,7 @@ test_that("the result reports model, c0, purity, dispersion, per-chromosome fits
   log <- readLines(fit$log_file)
   expect_identical(sum(log == "sample_vec is: "), 2L)
   expect_identical(names(fit$windows), c("chrom", "start", "end", "sample", "control", "state",
-                                         "copy_ratio", "copy_number", "log2_ratio"))
+                                         "copy_ratio", "copy_number", "log2_ratio", "posterior"))
 })
 
 test_that("the coordinate unit keeps the fitted decay rate well inside (0, 1)", {
@@ -199,7 +199,7 @@ test_that("the optional columns gc, n_fraction and mappability are checked and k
   expect_identical(1 / fit$windows$gc[1], Inf)  # 0, as read from a table, never "-0" written
   expect_identical(names(fit$windows),
                    c("chrom", "start", "end", "sample", "control", "gc", "mappability", "state",
-                     "copy_ratio", "copy_number", "log2_ratio"))
+                     "copy_ratio", "copy_number", "log2_ratio", "posterior"))
   expect_identical(fit$windows$gc, g$gc)
   expect_identical(fit$windows$mappability, rep(NA_real_, nrow(g)))
 
