@@ -510,3 +510,32 @@ TEST(RatioChromosomeFit, ThreadsChangeNoBit) {
         }
     }
 }
+
+// Each window's posterior of its called state is a probability, near 1 on clean counts and well
+// below it where a weak change leaves the call in doubt, the same bits on any number of threads.
+TEST(RatioModel, PosteriorsOfTheCallsAreHighOnCleanCountsAndLowerAtAWeakChange) {
+    const std::vector<Stretch> runs = {{300, 1.0}, {100, 1.5}, {300, 1.0}};
+    Simulation clean;
+    Simulation weak;
+    weak.depth = 4;
+    weak.purity = 0.3;
+    weak.seed = 3;
+    double mean[2];
+    for (int i = 0; i < 2; ++i) {
+        const Simulation &sim = i == 0 ? clean : weak;
+        const Genome g = simulate(runs, sim);
+        const RatioLevels levels = levels_of(g, sim.c0, sim.purity);
+        const copyhmm::RatioChromosomeFit fit = fit_of(g, levels);
+        ASSERT_EQ(fit.posterior.size(), g.sample.size());
+        for (double p : fit.posterior) ASSERT_TRUE(p >= 0.0 && p <= 1.0) << p;
+        double sum = 0.0;
+        for (std::size_t t = 300; t < 400; ++t) sum += fit.posterior[t];
+        mean[i] = sum / 100;
+        const copyhmm::RatioChromosomeFit threaded = fit_of(g, levels, nullptr, 4);
+        EXPECT_EQ(threaded.state, fit.state);
+        EXPECT_EQ(std::memcmp(threaded.posterior.data(), fit.posterior.data(),
+                              fit.posterior.size() * sizeof(double)), 0);
+    }
+    EXPECT_GT(mean[0], 0.99);
+    EXPECT_LT(mean[1], 0.9);
+}

@@ -234,3 +234,30 @@ test_that("the optional columns gc, n_fraction and mappability are checked and k
   expect_error(segment_counts(path, progress = FALSE),
                sprintf("%s, line 3, column 'gc': '41' %s", path, fraction), fixed = TRUE)
 })
+
+test_that("each window has the posterior of its state and each segment their mean; the merge's changes have none", {
+  # The sample's own correlated noise, which the fits alone read as short changes of state.
+  g <- simulate_genome(c(chr1 = 3000, chr2 = 2000), depth = 30, sample_noise = c(0.1, 0.9),
+                       seed = 2L)
+  kept <- segment_counts(g[1:5], merge_weak = FALSE, progress = FALSE, log_file = tempfile())
+  merged <- segment_counts(g[1:5], progress = FALSE, log_file = tempfile())
+  fitted <- !is.na(kept$windows$state)
+  expect_true(all(kept$windows$posterior[fitted] >= 0 & kept$windows$posterior[fitted] <= 1))
+  expect_true(all(is.na(kept$windows$posterior[!fitted])))
+  changed <- which(merged$windows$state != kept$windows$state)
+  expect_gt(length(changed), 0L)
+  expect_true(all(is.na(merged$windows$posterior[changed])))
+  expect_identical(merged$windows$posterior[-changed], kept$windows$posterior[-changed])
+  for (fit in list(kept, merged)) {
+    s <- fit$segments
+    w <- fit$windows[fitted, ]
+    run <- rep(seq_len(nrow(s)), s$num.mark)
+    expect_equal(s$confidence, as.vector(tapply(w$posterior, run, mean)), tolerance = 1e-12)
+  }
+  expect_true(any(is.na(merged$segments$confidence)))
+  expect_false(anyNA(kept$segments$confidence))
+
+  specified <- cached_fit("specified")
+  expect_true(all(is.na(specified$windows$posterior)))
+  expect_true(all(is.na(specified$segments$confidence)))
+})
