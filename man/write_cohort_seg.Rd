@@ -15,7 +15,9 @@ the file is byte for byte the one the program makes from the same samples.
 
 \code{cohort_segments} gives the samples' segment tables as one table (class
 \code{copyhmm_cohort_segments}); \code{read_cohort_segments} reads the same table from the
-\file{PREFIX.segments.tsv} files of \command{copyhmm segment} or \code{\link{write_segments}}.
+\file{PREFIX.segments.tsv} files of \command{copyhmm segment} or \code{\link{write_segments}}
+(their columns from \code{ID} to \code{copy_number} first; any after them, \code{confidence}
+among them, are kept, \code{NA} for a file that lacks one another has).
 \code{cohort_frequency} splits the genome at every segment boundary of any sample and gives,
 per piece, the share of samples gained there (copy ratio above 1) and lost (below 1).
 
