@@ -195,9 +195,9 @@ copy_number_axis <- function(levels, copy_numbers, ylim, purity) {
 # The confidence (mean posterior of its windows' states) below which a segment is drawn dashed.
 low_confidence <- 0.9
 
-# Which segments of s are drawn as doubtful: confidence below low_confidence, or not known
-# (a segment the merge of weak segments changed) where the segmentation has confidences at all;
-# a model without posteriors (the specified one) marks none.
+# Which segments of s are drawn as doubtful: confidence below low_confidence, or not known where
+# the segmentation has confidences at all; a model without posteriors (the specified one) marks
+# none.
 doubtful_segments <- function(all, s) {
   if (is.null(all$confidence) || all(is.na(all$confidence))) return(rep(FALSE, nrow(s)))
   !((s$confidence >= low_confidence) %in% TRUE)

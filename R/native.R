@@ -258,27 +258,49 @@ sex_arguments <- function(sex) {
 plan_levels <- function(plan) c(plan$c0, plan$purity, plan$dispersion, plan$deletion_level)
 plan_start_values <- function(plan) c(plan$alpha, plan$beta, plan$r)
 
-# One chromosome's fit of its informative windows, its trace appended to trace_path; gc and
-# mappability are the windows' columns, NULL where the table has none, and the plan's GC curve
-# shifts the windows' shares (a window it masks gets state -1). posterior: each window's
-# posterior probability of its state, NA where the model gives none.
+# A job as the routines of one chromosome take it: the plan's settings, the windows' counts,
+# coordinates and their gc and mappability (NULL where the table has none), the plan's GC curve.
+job_arguments <- function(plan, sample, control, pos, gc, mappability) {
+  curve <- plan$gc_curve
+  list(as.character(plan$model), length(plan$K), as.double(plan$K),
+       as.double(plan_levels(plan)), as.double(plan_start_values(plan)), as.double(plan$p_mat),
+       as.double(plan$weights), length(sample), as.integer(sample), as.integer(control),
+       as.double(pos), as.integer(c(!is.null(gc), !is.null(mappability))), as.double(gc),
+       as.double(mappability), length(curve$gc), as.double(curve$gc), as.double(curve$shift))
+}
+
+# One chromosome's fit of its informative windows, its trace appended to trace_path; the plan's
+# GC curve shifts the windows' shares (a window it masks gets state -1). posterior: each
+# window's posterior probability of its state, NA where the model gives none; fit_p_mat the
+# fit's final rates, which native_job_posteriors reads.
 native_fit_job <- function(plan, sample, control, pos, trace_path, threads = 1L, gc = NULL,
                            mappability = NULL) {
   n <- length(sample)
-  curve <- plan$gc_curve
-  res <- .C("copyhmm_fit_job_posterior", as.character(plan$model), length(plan$K),
-            as.double(plan$K), as.double(plan_levels(plan)), as.double(plan_start_values(plan)),
-            as.double(plan$p_mat), as.double(plan$weights), n, as.integer(sample),
-            as.integer(control), as.double(pos),
-            as.integer(c(!is.null(gc), !is.null(mappability))), as.double(gc),
-            as.double(mappability), length(curve$gc), as.double(curve$gc), as.double(curve$shift),
-            as.character(trace_path), as.integer(threads), state = integer(n),
-            n_iter = integer(1), at_cap = integer(1), fitted = double(5),
-            posterior = double(n), error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+  res <- do.call(.C, c("copyhmm_fit_job_posterior",
+                       job_arguments(plan, sample, control, pos, gc, mappability),
+                       list(as.character(trace_path), as.integer(threads), state = integer(n),
+                            n_iter = integer(1), at_cap = integer(1), fitted = double(5),
+                            posterior = double(n), fit_p_mat = double(length(plan$K)^2),
+                            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")))
   stop_if_refused(res$error)
   fitted <- nan_as_na(res$fitted)
-  list(state = res$state, posterior = nan_as_na(res$posterior), n_iter = res$n_iter, at_cap = res$at_cap == 1L, alpha = fitted[1],
+  list(state = res$state, posterior = nan_as_na(res$posterior), fit_p_mat = res$fit_p_mat,
+       n_iter = res$n_iter, at_cap = res$at_cap == 1L, alpha = fitted[1],
        beta = fitted[2], r = fitted[3], dispersion = fitted[4], alpha_beta_diff = fitted[5])
+}
+
+# The posteriors of a job's states (-1 for a masked window) as the revision left them, under
+# its fit (a result of native_fit_job); NA under a model without posteriors.
+native_job_posteriors <- function(plan, sample, control, pos, fit, state, threads = 1L,
+                                  gc = NULL, mappability = NULL) {
+  fitted <- c(fit$alpha, fit$beta, fit$r, fit$dispersion, fit$alpha_beta_diff)
+  res <- do.call(.C, c("copyhmm_job_posteriors",
+                       job_arguments(plan, sample, control, pos, gc, mappability),
+                       list(as.integer(threads), as.double(fitted), as.double(fit$fit_p_mat),
+                            as.integer(state), posterior = double(length(sample)),
+                            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")))
+  stop_if_refused(res$error)
+  nan_as_na(res$posterior)
 }
 
 # Log2 ratios, copy ratios and copy numbers of the windows (state -1 for a dropped window) and

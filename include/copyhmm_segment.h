@@ -392,11 +392,12 @@ COPYHMM_API void copyhmm_write_genome(char **format, char **path, char **id, int
                                       double *solutions, unsigned char *error);
 /* The posteriors (since API 8): per window the posterior probability of its state under its
  * chromosome's fit at the final parameters, NaN where not known (a dropped or masked window, the
- * specified model, which gives none, a window whose state the revision changed); per segment
- * its confidence, the mean of its windows' posteriors, NaN when any is. The formats "windows"
- * and "segments" write them as their last columns, posterior and confidence, and "vcf" the
- * confidence phred-scaled as QUAL.
- * copyhmm_fit_job_covariates with posterior (n[0] elements) receiving the windows' posteriors: */
+ * specified model, which gives none); per segment its confidence, the mean of its windows'
+ * posteriors, NaN when any is. The formats "windows" and "segments" write them as their last
+ * columns, posterior and confidence, and "vcf" the confidence phred-scaled as QUAL.
+ * copyhmm_fit_job_covariates with posterior (n[0] elements) receiving the windows' posteriors
+ * and fit_p_mat (n_states[0]^2 elements) the fit's final rates, column by column (NaN for the
+ * specified model), which copyhmm_job_posteriors reads: */
 COPYHMM_API void copyhmm_fit_job_posterior(char **model, int *n_states, double *K,
                                            double *levels, double *start_values, double *p_mat,
                                            double *weights, int *n, int *sample, int *control,
@@ -404,7 +405,24 @@ COPYHMM_API void copyhmm_fit_job_posterior(char **model, int *n_states, double *
                                            double *mappability, int *n_knots, double *knot_gc,
                                            double *knot_shift, char **trace_path, int *threads,
                                            int *state, int *n_iter, int *at_cap, double *fitted,
-                                           double *posterior, unsigned char *error);
+                                           double *posterior, double *fit_p_mat,
+                                           unsigned char *error);
+/* The posteriors of a chromosome's states as copyhmm_revise_states left them, under its fit:
+ *   model .. knot_shift  the job as copyhmm_fit_job_posterior took it
+ *   threads              threads[0], 1 to 256 (the same results whatever it is)
+ *   fitted, fit_p_mat    what copyhmm_fit_job_posterior returned for the job
+ *   state                n[0] elements, the windows' states (-1 for a masked window)
+ *   posterior            n[0] elements, receiving each window's posterior of its state (NaN
+ *                        for a masked window and under the specified model)
+ *   error                as copyhmm_fit_job
+ * For the states the fit decoded these are the posteriors it gave, bit for bit. */
+COPYHMM_API void copyhmm_job_posteriors(char **model, int *n_states, double *K, double *levels,
+                                        double *start_values, double *p_mat, double *weights,
+                                        int *n, int *sample, int *control, double *pos,
+                                        int *present, double *gc, double *mappability,
+                                        int *n_knots, double *knot_gc, double *knot_shift,
+                                        int *threads, double *fitted, double *fit_p_mat,
+                                        int *state, double *posterior, unsigned char *error);
 /* copyhmm_collect_sexes with posterior (n[0] elements, NaN where not known) read and
  * seg_confidence (n[0] elements) receiving each segment's confidence: */
 COPYHMM_API void copyhmm_collect_posterior(int *n, int *chrom, double *start, double *end,

@@ -32,8 +32,7 @@ device such as \code{png()} first.
   \item Windows beyond \code{ylim} are drawn at its edge as triangles pointing the way they
     lie, and the key says so.
   \item A segment whose \code{confidence} (the mean posterior probability of its windows'
-    states, \code{?segment_counts}) is below 0.9, or not known because the merge of weak
-    segments changed its windows' states, is drawn dashed in grey instead of solid black, and
+    states, \code{?segment_counts}) is below 0.9 is drawn dashed in grey instead of solid black, and
     the key then shows \samp{confidence < 0.9}. Under the specified model, which gives no
     posteriors, every segment is drawn solid.
   \item The device's graphical parameters (\code{par("mar")}) are restored afterwards.

@@ -161,16 +161,14 @@ An object of class \code{copyhmm_segmentation}, a list with
     (\eqn{\log_2((sample + 0.5) / (c_0 (control + 0.5)))}, less the GC curve's shift at the
     window's \code{gc} divided by \eqn{\ln 2} when GC was corrected), and \code{posterior}:
     under the ratio model the posterior probability of the window's state given all the
-    chromosome's windows at its fit's final parameters (one forward-backward pass), \code{NA}
-    under the specified model, which gives none, and for a window whose state the merge of
-    weak segments changed (the fit knows the posterior of its own decoded state only); the last
-    five are \code{NA} for a window without reads and for a window the GC correction masks.}
+    chromosome's windows at its fit's final parameters (one forward-backward pass; where the
+    merge of weak segments changed states, formed anew for the final states under the same
+    fit), \code{NA} under the specified model, which gives none; the last five are \code{NA} for a window without reads and for a window the GC correction masks.}
   \item{segments}{runs of one state within a chromosome: \code{ID}, \code{chrom},
     \code{loc.start}, \code{loc.end}, \code{num.mark} (windows with reads),
     \code{seg.mean} (mean log2 ratio), \code{state}, \code{copy_ratio},
     \code{copy_number} and \code{confidence}, the mean of its windows' \code{posterior}
-    (\code{NA} when any of them is: under the specified model, or where the merge changed
-    states).
+    (\code{NA} under the specified model).
 
     Coordinates (\code{start}, \code{end}, \code{loc.start}, \code{loc.end}) are integers
     when every end is at most 2147483647 (\code{.Machine$integer.max}), so that they print

@@ -123,10 +123,14 @@ static R_NativePrimitiveArgType write_genome_types[32] = {
     INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,
     REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP};
-static R_NativePrimitiveArgType fit_job_posterior_types[25] = {
+static R_NativePrimitiveArgType fit_job_posterior_types[26] = {
     STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  INTSXP,
     INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, STRSXP,
-    INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP, RAWSXP};
+    INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, RAWSXP};
+static R_NativePrimitiveArgType job_posteriors_types[23] = {
+    STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
+    INTSXP,  INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,  REALSXP,
+    REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP};
 static R_NativePrimitiveArgType collect_posterior_types[34] = {
     INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, INTSXP,  STRSXP, INTSXP,  REALSXP,
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP,  REALSXP,
@@ -199,8 +203,9 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_plan_genome", (DL_FUNC)&copyhmm_plan_genome, 34, plan_genome_types},
     {"copyhmm_collect_sexes", (DL_FUNC)&copyhmm_collect_sexes, 32, collect_sexes_types},
     {"copyhmm_write_genome", (DL_FUNC)&copyhmm_write_genome, 32, write_genome_types},
-    {"copyhmm_fit_job_posterior", (DL_FUNC)&copyhmm_fit_job_posterior, 25,
+    {"copyhmm_fit_job_posterior", (DL_FUNC)&copyhmm_fit_job_posterior, 26,
      fit_job_posterior_types},
+    {"copyhmm_job_posteriors", (DL_FUNC)&copyhmm_job_posteriors, 23, job_posteriors_types},
     {"copyhmm_collect_posterior", (DL_FUNC)&copyhmm_collect_posterior, 34,
      collect_posterior_types},
     {"copyhmm_write_posterior", (DL_FUNC)&copyhmm_write_posterior, 33, write_posterior_types},

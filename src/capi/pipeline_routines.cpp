@@ -261,6 +261,19 @@ std::optional<Sex> given_sex(int code) {
     return std::nullopt;
 }
 
+// One chromosome's windows as the fit routines take them: counts, coordinates and, where
+// present[0] and present[1] say so, gc and mappability.
+ChromosomeJob routine_job(int n, const int *sample, const int *control, const double *pos,
+                          const int *present, const double *gc, const double *mappability) {
+    ChromosomeJob job;
+    job.sample.assign(sample, sample + n);
+    job.control.assign(control, control + n);
+    job.pos.assign(pos, pos + n);
+    if (present[0]) job.gc.assign(gc, gc + n);
+    if (present[1]) job.mappability.assign(mappability, mappability + n);
+    return job;
+}
+
 // The plan of a table whose windows carry their states (-1 for a dropped window) and, when
 // given, their posteriors, and its jobs' fits: one job per chromosome of its fitted windows, as
 // collect_segments and revise_states take them.
@@ -585,7 +598,7 @@ void copyhmm_fit_job_covariates(char **model, int *n_states, double *K, double *
     copyhmm_fit_job_posterior(model, n_states, K, levels, start_values, p_mat, weights, n, sample,
                               control, pos, present, gc, mappability, n_knots, knot_gc,
                               knot_shift, trace_path, threads, state, n_iter, at_cap, fitted,
-                              nullptr, error);
+                              nullptr, nullptr, error);
 }
 
 void copyhmm_fit_job_posterior(char **model, int *n_states, double *K, double *levels,
@@ -594,17 +607,12 @@ void copyhmm_fit_job_posterior(char **model, int *n_states, double *K, double *l
                                double *mappability, int *n_knots, double *knot_gc,
                                double *knot_shift, char **trace_path, int *threads, int *state,
                                int *n_iter, int *at_cap, double *fitted, double *posterior,
-                               unsigned char *error) {
+                               double *fit_p_mat, unsigned char *error) {
     guarded(error, nullptr, [&] {
         FitSettings s =
             fit_settings(model[0], n_states[0], K, levels, start_values, p_mat, weights);
         s.gc_curve = gc_curve_of(n_knots, knot_gc, knot_shift);
-        ChromosomeJob job;
-        job.sample.assign(sample, sample + n[0]);
-        job.control.assign(control, control + n[0]);
-        job.pos.assign(pos, pos + n[0]);
-        if (present[0]) job.gc.assign(gc, gc + n[0]);
-        if (present[1]) job.mappability.assign(mappability, mappability + n[0]);
+        const ChromosomeJob job = routine_job(n[0], sample, control, pos, present, gc, mappability);
         const ChromosomeFit fit = fit_job(s, job, trace_path[0], threads[0]);
         for (int i = 0; i < n[0]; ++i) state[i] = fit.state[i];
         n_iter[0] = fit.n_iter;
@@ -617,6 +625,37 @@ void copyhmm_fit_job_posterior(char **model, int *n_states, double *K, double *l
         if (posterior)
             for (int i = 0; i < n[0]; ++i)
                 posterior[i] = fit.posterior.empty() ? std::nan("") : fit.posterior[i];
+        if (fit_p_mat)
+            for (std::size_t c = 0; c < s.p_mat.size(); ++c)
+                fit_p_mat[c] = fit.p_mat.empty() ? std::nan("") : fit.p_mat[c];
+    });
+}
+
+void copyhmm_job_posteriors(char **model, int *n_states, double *K, double *levels,
+                            double *start_values, double *p_mat, double *weights, int *n,
+                            int *sample, int *control, double *pos, int *present, double *gc,
+                            double *mappability, int *n_knots, double *knot_gc,
+                            double *knot_shift, int *threads, double *fitted, double *fit_p_mat,
+                            int *state, double *posterior, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        if (threads[0] < 1 || threads[0] > kMaxFitThreads)
+            throw std::runtime_error("'threads' must be an integer from 1 to " +
+                                     std::to_string(kMaxFitThreads));
+        FitSettings s =
+            fit_settings(model[0], n_states[0], K, levels, start_values, p_mat, weights);
+        s.gc_curve = gc_curve_of(n_knots, knot_gc, knot_shift);
+        const ChromosomeJob job = routine_job(n[0], sample, control, pos, present, gc, mappability);
+        ChromosomeFit fit;
+        fit.r = fitted[2];
+        fit.dispersion = fitted[3];
+        fit.p_mat.assign(fit_p_mat, fit_p_mat + s.p_mat.size());
+        for (int i = 0; i < n[0]; ++i) {
+            if (state[i] >= n_states[0]) throw std::runtime_error("a state is out of range");
+            fit.state.push_back(state[i] < 0 ? -1 : state[i]);
+        }
+        fit.posterior.assign(fit.state.size(), std::nan(""));
+        job_posteriors(s, job, fit, threads[0]);
+        for (int i = 0; i < n[0]; ++i) posterior[i] = fit.posterior[i];
     });
 }
 

@@ -506,6 +506,13 @@ double ScaledChain::log_likelihood_path_and_backward(int *path) {
     return summed_log_likelihood();
 }
 
+void ScaledChain::forward_and_backward() {
+    parallel_for(2, threads_, [this](int i) {
+        if (i == 0) forward();
+        else backward();
+    });
+}
+
 // As window_posteriors forms them: f b / sum over the states of f b, the sum in state order.
 void ScaledChain::state_posteriors(const int *state, double *out) const {
     const int S = S_;

@@ -10,7 +10,7 @@
 //        and 0/1 otherwise: one haplotype changed, the other's state unknown. QUAL is the
 //        segment's confidence (the mean posterior of its windows' states) phred-scaled,
 //        -10 log10(1 - confidence) to the nearest whole number, at most 99; '.' where it has
-//        none (the specified model, a segment the merge of weak segments changed). FILTER is
+//        none (the specified model). FILTER is
 //        '.'. The header names every chromosome
 //        of the table as a contig whose length is the end of its last window, and holds no
 //        date, so that the same segments always give the same bytes.

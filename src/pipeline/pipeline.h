@@ -118,6 +118,17 @@ std::vector<ChromosomeFit> fit_jobs(const GenomePlan &plan, int threads,
 // of state were undone (0 for a model without a revision).
 std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fits);
 
+// After revise_states: each fit's posteriors of its states as revised, where the revision
+// changed any (a window with a state and no posterior), by the model's state_posteriors (one
+// more forward and backward pass over that chromosome, on up to threads threads); fits whose
+// states stand keep their own posteriors, which these equal bit for bit.
+void restore_posteriors(const GenomePlan &plan, std::vector<ChromosomeFit> &fits, int threads);
+
+// One job's posteriors of fit.state under its fit's final parameters into fit.posterior, its c0
+// shifted on a sex chromosome as fit_job shifts it; nothing for a model without posteriors.
+void job_posteriors(const FitSettings &settings, const ChromosomeJob &job, ChromosomeFit &fit,
+                    int threads);
+
 struct Segment {
     std::size_t chrom;        // index into the table's chromosomes
     std::size_t first, last;  // table indices of its first and last window

@@ -1,4 +1,5 @@
-// revise_states: the model's revision of the decoded states over the whole genome.
+// revise_states: the model's revision of the decoded states over the whole genome;
+// restore_posteriors: the posteriors of the states it changed.
 #include <cmath>
 
 #include "models/model_table.h"
@@ -24,8 +25,8 @@ std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fi
     }
     const std::size_t undone =
         model.revise_states(state.size(), chrom.data(), log2_ratio.data(), state.data());
-    // A window whose state the revision changed has no posterior: the fit gives each window the
-    // posterior of its own decoded state only.
+    // A window whose state the revision changed has no posterior until restore_posteriors: the
+    // fit gives each window the posterior of its own decoded state only.
     std::size_t next = 0;
     for (ChromosomeFit &fit : fits)
         for (std::size_t i = 0; i < fit.state.size(); ++i) {
@@ -35,6 +36,16 @@ std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fi
             s = state[next++];
         }
     return undone;
+}
+
+void restore_posteriors(const GenomePlan &plan, std::vector<ChromosomeFit> &fits, int threads) {
+    for (std::size_t j = 0; j < plan.jobs.size(); ++j) {
+        ChromosomeFit &fit = fits[j];
+        bool revised = false;
+        for (std::size_t i = 0; i < fit.posterior.size() && !revised; ++i)
+            revised = fit.state[i] >= 0 && std::isnan(fit.posterior[i]);
+        if (revised) job_posteriors(plan.fit, plan.jobs[j], fit, threads);
+    }
 }
 
 }  // namespace copyhmm

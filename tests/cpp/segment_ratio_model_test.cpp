@@ -535,6 +535,29 @@ TEST(RatioModel, PosteriorsOfTheCallsAreHighOnCleanCountsAndLowerAtAWeakChange) 
         EXPECT_EQ(threaded.state, fit.state);
         EXPECT_EQ(std::memcmp(threaded.posterior.data(), fit.posterior.data(),
                               fit.posterior.size() * sizeof(double)), 0);
+
+        // Formed anew at the fit's final values, the decoded states' posteriors are the fit's
+        // own, bit for bit; every state asked for, each window's posteriors sum to 1.
+        const std::vector<double> K = copyhmm::ratio_model_multipliers();
+        RatioLevels final_levels = levels;
+        final_levels.dispersion = fit.dispersion;
+        const int n = static_cast<int>(g.sample.size());
+        const auto posteriors = [&](const std::vector<int> &state, int threads) {
+            return copyhmm::ratio_state_posteriors(n, g.sample.data(), g.control.data(),
+                                                   g.pos.data(), K, final_levels, fit.r,
+                                                   fit.p_mat, state.data(), threads);
+        };
+        for (int threads : {1, 3}) {
+            const std::vector<double> again = posteriors(fit.state, threads);
+            EXPECT_EQ(std::memcmp(again.data(), fit.posterior.data(), n * sizeof(double)), 0)
+                << threads;
+        }
+        std::vector<double> total(n, 0.0);
+        for (std::size_t k = 0; k < K.size(); ++k) {
+            const std::vector<double> p = posteriors(std::vector<int>(n, static_cast<int>(k)), 1);
+            for (int t = 0; t < n; ++t) total[t] += p[t];
+        }
+        for (int t = 0; t < n; ++t) ASSERT_NEAR(total[t], 1.0, 1e-12) << t;
     }
     EXPECT_GT(mean[0], 0.99);
     EXPECT_LT(mean[1], 0.9);

@@ -235,7 +235,7 @@ test_that("the optional columns gc, n_fraction and mappability are checked and k
                sprintf("%s, line 3, column 'gc': '41' %s", path, fraction), fixed = TRUE)
 })
 
-test_that("each window has the posterior of its state and each segment their mean; the merge's changes have none", {
+test_that("each window has the posterior of its state, as merged too, and each segment their mean", {
   # The sample's own correlated noise, which the fits alone read as short changes of state.
   g <- simulate_genome(c(chr1 = 3000, chr2 = 2000), depth = 30, sample_noise = c(0.1, 0.9),
                        seed = 2L)
@@ -246,15 +246,18 @@ test_that("each window has the posterior of its state and each segment their mea
   expect_true(all(is.na(kept$windows$posterior[!fitted])))
   changed <- which(merged$windows$state != kept$windows$state)
   expect_gt(length(changed), 0L)
-  expect_true(all(is.na(merged$windows$posterior[changed])))
+  # Formed anew for the merged states: the windows that kept theirs have the fits' own bits, a
+  # merged window's new state at most what its decoded one left (posteriors sum to 1).
   expect_identical(merged$windows$posterior[-changed], kept$windows$posterior[-changed])
+  expect_false(anyNA(merged$windows$posterior[changed]))
+  expect_true(all(merged$windows$posterior[changed] <= 1 - kept$windows$posterior[changed] + 1e-12))
   for (fit in list(kept, merged)) {
     s <- fit$segments
     w <- fit$windows[fitted, ]
     run <- rep(seq_len(nrow(s)), s$num.mark)
     expect_equal(s$confidence, as.vector(tapply(w$posterior, run, mean)), tolerance = 1e-12)
   }
-  expect_true(any(is.na(merged$segments$confidence)))
+  expect_false(anyNA(merged$segments$confidence))
   expect_false(anyNA(kept$segments$confidence))
 
   specified <- cached_fit("specified")
