@@ -20,7 +20,7 @@ write_cohort_seg <- function(x, file) {
 
 # The segments of a cohort as one table of class "copyhmm_cohort_segments": ID chrom loc.start
 # loc.end num.mark seg.mean state copy_ratio copy_number copy_estimate subclonal
-# cellular_fraction, the samples in the cohort's order.
+# cellular_fraction confidence, the samples in the cohort's order.
 #' @export
 cohort_segments <- function(x) {
   if (inherits(x, "copyhmm_cohort_segments")) return(x)
@@ -41,23 +41,14 @@ read_cohort_segments <- function(files) {
     header <- if (length(line) == 1L) strsplit(line, "\t", fixed = TRUE)[[1]] else character(0)
     classes <- segments_file_classes(header)
     if (is.null(classes)) {
-      fail("segments file '%s' does not have the columns %s (then optionally %s)", f,
+      fail("segments file '%s' does not have the columns %s first (then optionally %s)", f,
            paste(names(segments_base_classes), collapse = " "),
-           paste(names(segments_level_classes), collapse = " "))
+           paste(names(segments_optional_classes), collapse = " "))
     }
-    t <- utils::read.delim(f, colClasses = classes, na.strings = "NA", quote = "",
-                           comment.char = "", check.names = FALSE)
-    if (!identical(names(t), names(classes))) {
-      fail("segments file '%s' does not have the columns %s", f, paste(names(classes), collapse = " "))
-    }
-    t
+    utils::read.delim(f, colClasses = classes, na.strings = "NA", quote = "", comment.char = "",
+                      check.names = FALSE)
   })
-  columns <- lapply(parts, names)
-  odd <- which(!vapply(columns, identical, logical(1), columns[[1]]))
-  if (length(odd) > 0L) {
-    fail("segments file '%s' has the columns %s, segments file '%s' %s", files[odd[1]],
-         paste(columns[[odd[1]]], collapse = " "), files[1], paste(columns[[1]], collapse = " "))
-  }
+  parts <- aligned_columns(parts)
   s <- do.call(rbind, parts)
   coords <- whole_coordinates(s$loc.start, s$loc.end)
   s$loc.start <- coords$start
@@ -68,28 +59,41 @@ read_cohort_segments <- function(files) {
 segments_base_classes <- c(ID = "character", chrom = "character", loc.start = "numeric",
                            loc.end = "numeric", num.mark = "integer", seg.mean = "numeric",
                            state = "integer", copy_ratio = "numeric", copy_number = "integer")
-# The segments' own levels, which files written before them lack.
-segments_level_classes <- c(copy_estimate = "numeric", subclonal = "logical",
-                            cellular_fraction = "numeric")
+# The columns the writers add after the base ones, which files written before them lack: the
+# segments' own levels and their confidence (the mean posterior of their windows).
+segments_optional_classes <- c(copy_estimate = "numeric", subclonal = "logical",
+                               cellular_fraction = "numeric", confidence = "numeric")
 
-# The column classes of a segments file with this header: the base columns, then the levels'
-# columns or none of them, then any later columns as read.delim reads them; NULL for any
-# other header.
+# The column classes of a segments file with this header: the base columns first, then any
+# columns, the optional ones with their classes and others as read.delim reads them; NULL for
+# a header without the base columns first or with a column named twice.
 segments_file_classes <- function(header) {
   base <- length(segments_base_classes)
-  if (length(header) < base || !identical(header[seq_len(base)], names(segments_base_classes))) {
+  if (length(header) < base || !identical(header[seq_len(base)], names(segments_base_classes)) ||
+      anyDuplicated(header)) {
     return(NULL)
   }
-  classes <- segments_base_classes
   rest <- header[-seq_len(base)]
-  levels <- names(segments_level_classes)
-  if (length(rest) > 0L && rest[1] == levels[1]) {
-    if (!identical(rest[seq_along(levels)], levels)) return(NULL)
-    classes <- c(classes, segments_level_classes)
-    rest <- rest[-seq_along(levels)]
-  }
-  if (anyDuplicated(c(names(classes), rest)) || any(rest %in% levels)) return(NULL)
-  c(classes, stats::setNames(rep(NA_character_, length(rest)), rest))
+  classes <- stats::setNames(rep(NA_character_, length(rest)), rest)
+  known <- intersect(rest, names(segments_optional_classes))
+  classes[known] <- segments_optional_classes[known]
+  c(segments_base_classes, classes)
+}
+
+# Segments tables given the same columns, so that they bind into one: the base columns, the
+# optional ones (NA where a file lacks them) and every other column of any file (NA where a
+# file lacks it), in that order.
+aligned_columns <- function(parts) {
+  base <- names(segments_base_classes)
+  optional <- names(segments_optional_classes)
+  others <- setdiff(unique(unlist(lapply(parts, names))), c(base, optional))
+  lapply(parts, function(t) {
+    for (name in setdiff(c(optional, others), names(t))) {
+      numeric <- name %in% optional && segments_optional_classes[[name]] == "numeric"
+      t[[name]] <- if (numeric) rep(NA_real_, nrow(t)) else rep(NA, nrow(t))
+    }
+    t[c(base, optional, others)]
+  })
 }
 
 as_cohort_segments <- function(s, ids) {

@@ -130,13 +130,16 @@ plot.copyhmm_segmentation <- function(x, chrom = NULL, from = NULL, to = NULL, y
   graphics::abline(h = 0, col = "grey70")
   draw_position_axis(view)
   clipped <- draw_windows(w, view, ylim, colours)
+  doubtful <- doubtful_segments(x$segments, s)
   graphics::segments(view$offset[s$chrom] + pmax(s$loc.start, view$xlim[1]),
                      into_ylim(s$seg.mean, ylim),
                      view$offset[s$chrom] + pmin(s$loc.end, view$xlim[2]),
-                     into_ylim(s$seg.mean, ylim), lwd = 2.5, col = "black")
+                     into_ylim(s$seg.mean, ylim), lwd = 2.5,
+                     col = ifelse(doubtful, "grey45", "black"), lty = ifelse(doubtful, 2L, 1L))
   copy_number_axis(levels, x$copy_numbers, ylim, x$purity)
-  key <- state_key(x, shown, colours, clipped)
-  height <- top_legend(key$legend, col = key$col, pt.bg = key$col, pch = key$pch)
+  key <- state_key(x, shown, colours, clipped, any(doubtful))
+  height <- top_legend(key$legend, col = key$col, pt.bg = key$col, pch = key$pch, lty = key$lty,
+                       lwd = key$lwd)
   if (is.null(main)) main <- sprintf("copyhmm segmentation of %s%s", x$id, view$title)
   graphics::title(main, line = height + 0.6)
   invisible(x)
@@ -189,16 +192,32 @@ copy_number_axis <- function(levels, copy_numbers, ylim, purity) {
   graphics::mtext(label, side = 4, line = 2.2)
 }
 
+# The confidence (mean posterior of its windows' states) below which a segment is drawn dashed.
+low_confidence <- 0.9
+
+# Which segments of s are drawn as doubtful: confidence below low_confidence, or not known where
+# the segmentation has confidences at all; a model without posteriors (the specified one) marks
+# none.
+doubtful_segments <- function(all, s) {
+  if (is.null(all$confidence) || all(is.na(all$confidence))) return(rep(FALSE, nrow(s)))
+  !((s$confidence >= low_confidence) %in% TRUE)
+}
+
 # "0 copies", "1 copy", "3 copies".
 copies_text <- function(n) sprintf("%d %s", n, ifelse(n == 1, "copy", "copies"))
 
-# The legend of the states shown, by copy ratio, and of the triangles when there are some.
-state_key <- function(x, shown, colours, clipped) {
+# The legend of the states shown, by copy ratio, of the triangles when there are some, and of
+# the dashed line when a segment is drawn so.
+state_key <- function(x, shown, colours, clipped, doubtful = FALSE) {
   marks <- c(above = "above the scale", below = "below the scale")[clipped]
+  dashed <- if (doubtful) sprintf("confidence < %g", low_confidence)
+  n <- length(shown) + length(marks)
   list(legend = unname(c(sprintf("%s (ratio %g)", copies_text(x$copy_numbers[shown]),
-                                 x$K[shown]), marks)),
-       col = c(colours[shown], rep("grey40", length(marks))),
-       pch = unname(c(rep(20L, length(shown)), c(above = 24L, below = 25L)[names(marks)])))
+                                 x$K[shown]), marks, dashed)),
+       col = c(colours[shown], rep("grey40", length(marks)), if (doubtful) "grey45"),
+       pch = unname(c(rep(20L, length(shown)), c(above = 24L, below = 25L)[names(marks)],
+                      if (doubtful) NA_integer_)),
+       lty = c(rep(0L, n), if (doubtful) 2L), lwd = c(rep(1, n), if (doubtful) 2.5))
 }
 
 # A legend centred in the top margin, on one row if it fits and on two otherwise, read row by

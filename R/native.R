@@ -266,32 +266,56 @@ sex_arguments <- function(sex) {
 plan_levels <- function(plan) c(plan$c0, plan$purity, plan$dispersion, plan$deletion_level)
 plan_start_values <- function(plan) c(plan$alpha, plan$beta, plan$r)
 
-# One chromosome's fit of its informative windows, its trace appended to trace_path; gc and
-# mappability are the windows' columns, NULL where the table has none, and the plan's GC curve
-# shifts the windows' shares (a window it masks gets state -1).
+# A job as the routines of one chromosome take it: the plan's settings, the windows' counts,
+# coordinates and their gc and mappability (NULL where the table has none), the plan's GC curve.
+job_arguments <- function(plan, sample, control, pos, gc, mappability) {
+  curve <- plan$gc_curve
+  list(as.character(plan$model), length(plan$K), as.double(plan$K),
+       as.double(plan_levels(plan)), as.double(plan_start_values(plan)), as.double(plan$p_mat),
+       as.double(plan$weights), length(sample), as.integer(sample), as.integer(control),
+       as.double(pos), as.integer(c(!is.null(gc), !is.null(mappability))), as.double(gc),
+       as.double(mappability), length(curve$gc), as.double(curve$gc), as.double(curve$shift))
+}
+
+# One chromosome's fit of its informative windows, its trace appended to trace_path; the plan's
+# GC curve shifts the windows' shares (a window it masks gets state -1). posterior: each
+# window's posterior probability of its state, NA where the model gives none; fit_p_mat the
+# fit's final rates, which native_job_posteriors reads.
 native_fit_job <- function(plan, sample, control, pos, trace_path, threads = 1L, gc = NULL,
                            mappability = NULL) {
   n <- length(sample)
-  curve <- plan$gc_curve
-  res <- .C("copyhmm_fit_job_covariates", as.character(plan$model), length(plan$K),
-            as.double(plan$K), as.double(plan_levels(plan)), as.double(plan_start_values(plan)),
-            as.double(plan$p_mat), as.double(plan$weights), n, as.integer(sample),
-            as.integer(control), as.double(pos),
-            as.integer(c(!is.null(gc), !is.null(mappability))), as.double(gc),
-            as.double(mappability), length(curve$gc), as.double(curve$gc), as.double(curve$shift),
-            as.character(trace_path), as.integer(threads), state = integer(n),
-            n_iter = integer(1), at_cap = integer(1), fitted = double(5),
-            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+  res <- do.call(.C, c("copyhmm_fit_job_posterior",
+                       job_arguments(plan, sample, control, pos, gc, mappability),
+                       list(as.character(trace_path), as.integer(threads), state = integer(n),
+                            n_iter = integer(1), at_cap = integer(1), fitted = double(5),
+                            posterior = double(n), fit_p_mat = double(length(plan$K)^2),
+                            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")))
   stop_if_refused(res$error)
   fitted <- nan_as_na(res$fitted)
-  list(state = res$state, n_iter = res$n_iter, at_cap = res$at_cap == 1L, alpha = fitted[1],
+  list(state = res$state, posterior = nan_as_na(res$posterior), fit_p_mat = res$fit_p_mat,
+       n_iter = res$n_iter, at_cap = res$at_cap == 1L, alpha = fitted[1],
        beta = fitted[2], r = fitted[3], dispersion = fitted[4], alpha_beta_diff = fitted[5])
 }
 
+# The posteriors of a job's states (-1 for a masked window) as the revision left them, under
+# its fit (a result of native_fit_job); NA under a model without posteriors.
+native_job_posteriors <- function(plan, sample, control, pos, fit, state, threads = 1L,
+                                  gc = NULL, mappability = NULL) {
+  fitted <- c(fit$alpha, fit$beta, fit$r, fit$dispersion, fit$alpha_beta_diff)
+  res <- do.call(.C, c("copyhmm_job_posteriors",
+                       job_arguments(plan, sample, control, pos, gc, mappability),
+                       list(as.integer(threads), as.double(fitted), as.double(fit$fit_p_mat),
+                            as.integer(state), posterior = double(length(sample)),
+                            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")))
+  stop_if_refused(res$error)
+  nan_as_na(res$posterior)
+}
+
 # Log2 ratios, copy ratios and copy numbers of the windows (state -1 for a dropped window) and
-# the segments, with 1-based first and last windows and their own levels read as copy numbers
-# (NA where not read).
-native_collect <- function(w, state, plan) {
+# the segments, with 1-based first and last windows, their confidence (the mean of their
+# windows' posteriors; NA where any is) and their own levels read as copy numbers (NA where not
+# read).
+native_collect <- function(w, state, posterior, plan) {
   n <- length(state)
   cov <- covariate_arguments(w)
   curve <- plan$gc_curve
@@ -305,16 +329,17 @@ native_collect <- function(w, state, plan) {
             copy_ratio = double(n), copy_number = integer(n),
             state_copy_number = integer(length(plan$K)), n_segments = integer(1),
             first = integer(n), last = integer(n), windows = integer(n), state = integer(n),
-            mean = double(n), copy_estimate = double(n), subclonal = integer(n),
-            cellular_fraction = double(n), error = raw(error_bytes), NAOK = TRUE,
-            PACKAGE = "copyhmm")
+            mean = double(n), as.double(posterior), confidence = double(n),
+            copy_estimate = double(n), subclonal = integer(n), cellular_fraction = double(n),
+            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
   keep <- seq_len(res$n_segments)
   segments <- lapply(res[c("first", "last", "windows", "state", "mean", "copy_estimate",
-                           "subclonal", "cellular_fraction")], `[`, keep)
+                           "subclonal", "cellular_fraction", "confidence")], `[`, keep)
   segments$copy_estimate <- nan_as_na(segments$copy_estimate)
   segments$subclonal <- segments$subclonal == 1L
   segments$cellular_fraction <- nan_as_na(segments$cellular_fraction)
+  segments$confidence <- nan_as_na(segments$confidence)
   list(log2_ratio = res$log2_ratio, copy_ratio = res$copy_ratio, copy_number = res$copy_number,
        state_copy_number = res$state_copy_number, segments = segments)
 }
@@ -351,7 +376,9 @@ native_write <- function(format, path, x) {
   curve <- if (is.null(x$gc_curve)) data.frame(gc = double(0), shift = double(0)) else x$gc_curve
   sex <- sex_arguments(x$sex)
   solutions <- solutions_values(x$solutions)
-  res <- .C("copyhmm_write_genome", as.character(format), as.character(path),
+  # A segmentation without posteriors (read back from tables that lack the column) has none.
+  posterior <- if (is.null(w$posterior)) rep(NaN, nrow(w)) else as.double(w$posterior)
+  res <- .C("copyhmm_write_posterior", as.character(format), as.character(path),
             as.character(x$id), nrow(w), names_argument(names),
             match(w$chrom, names), as.double(w$start), as.double(w$end), as.integer(w$sample),
             as.integer(w$control), as.integer(state), as.character(x$model), length(x$K),
@@ -361,8 +388,8 @@ native_write <- function(format, path, x) {
             cov$n_fraction, cov$mappability, nrow(curve), as.double(curve$gc),
             as.double(curve$shift), sex$codes, sex$depths, sex$chrom_sex,
             as.integer(length(solutions) / solution_values),
-            if (length(solutions)) solutions else double(1), error = raw(error_bytes),
-            NAOK = TRUE, PACKAGE = "copyhmm")
+            if (length(solutions)) solutions else double(1), posterior,
+            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
 }
 

@@ -17,7 +17,7 @@ read_segmentation <- function(prefix, states = NULL) {
   files <- paste0(prefix, c(windows = ".windows.tsv", segments = ".segments.tsv",
                             params = ".params.tsv"))
   names(files) <- c("windows", "segments", "params")
-  windows <- read_program_table(files[["windows"]], "windows", windows_table_columns)
+  windows <- read_program_windows(files[["windows"]])
   params_lines <- program_lines(files[["params"]], "parameters")
   sexes <- params_sexes(params_lines)
   params_lines <- params_lines[!startsWith(params_lines, "# ")]
@@ -53,6 +53,17 @@ read_segmentation <- function(prefix, states = NULL) {
 windows_table_columns <- c(chrom = "character", start = "numeric", end = "numeric", sample = "integer",
                     control = "integer", state = "integer", copy_ratio = "numeric",
                     copy_number = "integer", log2_ratio = "numeric")
+
+# The windows file, with its posterior column when it has one (NA without it, as a file written
+# before the column was).
+read_program_windows <- function(file) {
+  header <- if (file.exists(file)) readLines(file, n = 1L, warn = FALSE) else ""
+  with_posterior <- identical(header, paste(c(names(windows_table_columns), "posterior"), collapse = "\t"))
+  classes <- if (with_posterior) c(windows_table_columns, posterior = "numeric") else windows_table_columns
+  windows <- read_program_table(file, "windows", classes)
+  if (!with_posterior) windows$posterior <- rep(NA_real_, nrow(windows))
+  windows
+}
 
 params_table_columns <- c(chrom = "character", windows = "integer", fitted = "integer",
                     model = "character", alpha = "numeric", beta = "numeric", r = "numeric",

@@ -1,9 +1,10 @@
 # The classed result of segment_counts(): the library's collection of the fits' states into
 # log2 ratios, copy ratios, copy numbers and segments, as R tables.
 
-# state: every window's state as revised after the fits (-1 for a dropped or masked window).
-build_result <- function(windows, plan, fits, state, log_file, id) {
-  collected <- native_collect(coded_windows(windows), state, plan)
+# state: every window's state as revised after the fits (-1 for a dropped or masked window);
+# posterior: every window's posterior probability of that state (NA where not known).
+build_result <- function(windows, plan, fits, state, posterior, log_file, id) {
+  collected <- native_collect(coded_windows(windows), state, posterior, plan)
   dropped <- state < 0L
   coords <- whole_coordinates(windows$start, windows$end)
   w <- data.frame(chrom = windows$chrom, start = coords$start, end = coords$end,
@@ -12,7 +13,7 @@ build_result <- function(windows, plan, fits, state, log_file, id) {
                   copy_ratio = replace(collected$copy_ratio, dropped, NA_real_),
                   copy_number = replace(collected$copy_number, dropped, NA_integer_),
                   log2_ratio = replace(collected$log2_ratio, dropped, NA_real_),
-                  stringsAsFactors = FALSE)
+                  posterior = replace(posterior, dropped, NA_real_), stringsAsFactors = FALSE)
   # The table's optional columns follow control, as windows.tsv writes them.
   covariates <- intersect(covariate_columns, names(windows))
   if (length(covariates) > 0L) {
@@ -62,13 +63,14 @@ whole_coordinates <- function(start, end) {
 
 # Segments from the library's first and last windows; their copy ratio and copy number are
 # those of their windows, their copy estimate, subclonal flag and cellular fraction the
-# library's reading of their own level.
+# library's reading of their own level, their confidence the mean of their windows' posteriors.
 segment_table <- function(w, seg, id) {
   data.frame(ID = rep(id, length(seg$first)), chrom = w$chrom[seg$first],
              loc.start = w$start[seg$first], loc.end = w$end[seg$last], num.mark = seg$windows,
              seg.mean = seg$mean, state = seg$state, copy_ratio = w$copy_ratio[seg$first],
              copy_number = w$copy_number[seg$first], copy_estimate = seg$copy_estimate,
              subclonal = seg$subclonal, cellular_fraction = seg$cellular_fraction,
+             confidence = seg$confidence,
              stringsAsFactors = FALSE)
 }
 

@@ -39,17 +39,38 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
   }
   state <- rep(-1L, nrow(windows))
   state[plan$informative] <- unlist(lapply(fits, `[[`, "state"), use.names = FALSE)
+  posterior <- rep(NA_real_, nrow(windows))
+  posterior[plan$informative] <- unlist(lapply(fits, `[[`, "posterior"), use.names = FALSE)
   if (merge_weak) {
     revised <- native_revise_states(coded_windows(windows), state, plan)
+    posterior <- revised_posteriors(jobs, fits, state, revised$state, posterior, plan$informative,
+                                    cores)
     state <- revised$state
     if (progress && revised$undone > 0L) {
       message(sprintf("copyhmm: merged %s that the genome's noise does not tell apart",
                       counted(revised$undone, "change of state")))
     }
   }
-  result <- build_result(windows, plan, fits, state, log_file, id)
+  result <- build_result(windows, plan, fits, state, posterior, log_file, id)
   result$table_path <- table_path
   result
+}
+
+# The windows' posteriors after the revision of their states: those of each chromosome whose
+# states it changed formed anew under that chromosome's fit (one more forward and backward
+# pass, in this process on up to `cores` threads); the others' as their fits gave them.
+revised_posteriors <- function(jobs, fits, before, after, posterior, informative, cores) {
+  of_job <- rep(seq_along(fits), lengths(lapply(fits, `[[`, "state")))
+  at <- which(informative)
+  threads <- native_threads_per_fit(if (is.numeric(cores)) cores else 1L, 1L)
+  for (j in unique(of_job[before[at] != after[at]])) {
+    job <- jobs[[j]]
+    windows <- at[of_job == j]
+    posterior[windows] <- native_job_posteriors(job$settings, job$sample, job$control, job$pos,
+                                                fits[[j]], after[windows], threads, job$gc,
+                                                job$mappability)
+  }
+  posterior
 }
 
 # One job per chromosome, in genomic order: its informative windows and the plan's settings. A
@@ -122,7 +143,7 @@ file_bytes <- function(path) {
 fit_job <- function(job, trace_path) {
   started <- proc.time()[["elapsed"]]
   if (length(job$sample) == 0L) {
-    return(list(chrom = job$chrom, n_windows = job$n_windows, state = integer(0), n_iter = NA_integer_, at_cap = NA,
+    return(list(chrom = job$chrom, n_windows = job$n_windows, state = integer(0), posterior = double(0), fit_p_mat = double(0), n_iter = NA_integer_, at_cap = NA,
                 alpha = NA_real_, beta = NA_real_, r = NA_real_, dispersion = NA_real_,
                 alpha_beta_diff = NA_real_, warnings = "", seconds = 0))
   }

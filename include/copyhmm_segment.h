@@ -390,6 +390,52 @@ COPYHMM_API void copyhmm_write_genome(char **format, char **path, char **id, int
                                       double *knot_gc, double *knot_shift, int *sex_codes,
                                       double *sex_depths, double *chrom_sex, int *n_solutions,
                                       double *solutions, unsigned char *error);
+/* The posteriors (since API 8): per window the posterior probability of its state under its
+ * chromosome's fit at the final parameters, NaN where not known (a dropped or masked window, the
+ * specified model, which gives none); per segment its confidence, the mean of its windows'
+ * posteriors, NaN when any is. The formats "windows" and "segments" write them as their last
+ * columns, posterior and confidence, and "vcf" the confidence phred-scaled as QUAL.
+ * copyhmm_fit_job_covariates with posterior (n[0] elements) receiving the windows' posteriors
+ * and fit_p_mat (n_states[0]^2 elements) the fit's final rates, column by column (NaN for the
+ * specified model), which copyhmm_job_posteriors reads: */
+COPYHMM_API void copyhmm_fit_job_posterior(char **model, int *n_states, double *K,
+                                           double *levels, double *start_values, double *p_mat,
+                                           double *weights, int *n, int *sample, int *control,
+                                           double *pos, int *present, double *gc,
+                                           double *mappability, int *n_knots, double *knot_gc,
+                                           double *knot_shift, char **trace_path, int *threads,
+                                           int *state, int *n_iter, int *at_cap, double *fitted,
+                                           double *posterior, double *fit_p_mat,
+                                           unsigned char *error);
+/* The posteriors of a chromosome's states as copyhmm_revise_states left them, under its fit:
+ *   model .. knot_shift  the job as copyhmm_fit_job_posterior took it
+ *   threads              threads[0], 1 to 256 (the same results whatever it is)
+ *   fitted, fit_p_mat    what copyhmm_fit_job_posterior returned for the job
+ *   state                n[0] elements, the windows' states (-1 for a masked window)
+ *   posterior            n[0] elements, receiving each window's posterior of its state (NaN
+ *                        for a masked window and under the specified model)
+ *   error                as copyhmm_fit_job
+ * For the states the fit decoded these are the posteriors it gave, bit for bit. */
+COPYHMM_API void copyhmm_job_posteriors(char **model, int *n_states, double *K, double *levels,
+                                        double *start_values, double *p_mat, double *weights,
+                                        int *n, int *sample, int *control, double *pos,
+                                        int *present, double *gc, double *mappability,
+                                        int *n_knots, double *knot_gc, double *knot_shift,
+                                        int *threads, double *fitted, double *fit_p_mat,
+                                        int *state, double *posterior, unsigned char *error);
+/* copyhmm_write_genome with posterior (n[0] elements, NaN where not known), the windows'
+ * posteriors, from which the segments' confidences are formed: */
+COPYHMM_API void copyhmm_write_posterior(char **format, char **path, char **id, int *n,
+                                         unsigned char *names, int *chrom, double *start,
+                                         double *end, int *sample, int *control, int *state,
+                                         char **model, int *n_states, double *K, double *levels,
+                                         double *start_values, double *unit, int *fit_counts,
+                                         double *fit_values, int *present, double *gc,
+                                         double *n_fraction, double *mappability, int *n_knots,
+                                         double *knot_gc, double *knot_shift, int *sex_codes,
+                                         double *sex_depths, double *chrom_sex,
+                                         int *n_solutions, double *solutions, double *posterior,
+                                         unsigned char *error);
 /* Checks id[0] as the ID column of the outputs: not empty, no tab or line end; a refusal names
  * the setting "id" in error_setting. */
 COPYHMM_API void copyhmm_check_id(char **id, unsigned char *error, unsigned char *error_setting);
@@ -473,8 +519,12 @@ COPYHMM_API void copyhmm_pool_normals(int *n_windows, int *n_normals, double *co
 
 /* ---- Segments' own levels and the models' high states (since API 8) ---- */
 
-/* copyhmm_collect_sexes with each segment's own level read as a copy number
- * (docs/models.md, "Segments' levels"): every vector below holds n elements, one per segment
+/* copyhmm_collect_sexes with the windows' posteriors and each segment's confidence and own
+ * level read as a copy number (docs/models.md, "Segments' levels"):
+ *   posterior         n[0] elements, each window's posterior of its state, read (NaN where
+ *                     not known)
+ *   seg_confidence    receives each segment's confidence, the mean of its windows' posteriors
+ * and every vector below holds n elements, one per segment
  *   seg_copies        receives the copy-number estimate of the segment's mean; NaN when not
  *                     read (a model without purity, fewer than 10 windows)
  *   seg_subclonal     receives 1 for a segment whose level lies between two copy numbers beyond
@@ -490,8 +540,10 @@ COPYHMM_API void copyhmm_collect_levels(int *n, int *chrom, double *start, doubl
                                         double *log2_ratio, double *copy_ratio, int *copy_number,
                                         int *state_copy_number, int *n_segments, int *seg_first,
                                         int *seg_last, int *seg_windows, int *seg_state,
-                                        double *seg_mean, double *seg_copies, int *seg_subclonal,
-                                        double *seg_fraction, unsigned char *error);
+                                        double *seg_mean, double *posterior,
+                                        double *seg_confidence, double *seg_copies,
+                                        int *seg_subclonal, double *seg_fraction,
+                                        unsigned char *error);
 /* The states that a model may add above its default states for a genome's amplifications, in
  * the order it adds them, before a final deletion state (K holds COPYHMM_MAX_STATES): with
  * the defaults, they tell a segmentation's states from its windows' states and copy ratios. */

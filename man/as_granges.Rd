@@ -12,9 +12,10 @@ as_granges(x, what = c("segments", "windows"))
 \arguments{
   \item{x}{a result of \code{\link{segment_counts}}.}
   \item{what}{\code{"segments"} (\code{x$segments}: \code{ID}, \code{num.mark},
-    \code{seg.mean}, \code{state}, \code{copy_ratio}, \code{copy_number}) or \code{"windows"}
-    (\code{x$windows}: \code{sample}, \code{control}, \code{state}, \code{copy_ratio},
-    \code{copy_number}, \code{log2_ratio}).}
+    \code{seg.mean}, \code{state}, \code{copy_ratio}, \code{copy_number},
+    \code{confidence}) or \code{"windows"} (\code{x$windows}: \code{sample}, \code{control},
+    \code{state}, \code{copy_ratio}, \code{copy_number}, \code{log2_ratio},
+    \code{posterior}).}
 }
 \details{
 The tables count from 0 with half-open ranges: a window from \code{start} to \code{end} holds

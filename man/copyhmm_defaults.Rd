@@ -75,6 +75,14 @@ default_multipliers(n_states = 4L)
     rates. The states are the most probable path
     (Viterbi): on noisy counts the state of largest posterior window by window calls short
     flickers that the path does not.}
+  \item{Ratio model: confidence}{each window's \code{posterior} is the posterior probability of
+    its state on the path at the final parameters, from one more backward pass beside the last
+    forward pass and the path (about 5\% more time on one thread, measured on 1,000,000
+    windows); a segment's \code{confidence} is the mean of its windows'. Where the merge of weak
+    segments changed states, the chromosome's posteriors are formed anew for its final states
+    under the same fit (one more pass), so a merged window has the posterior of its new state.
+    The plot draws a segment below 0.9
+    dashed; the VCF's QUAL is \eqn{-10 \log_{10}(1 - confidence)}, at most 99.}
   \item{Ratio model: weak segments}{once every chromosome is fitted, the genome's residual
     noise is measured (each window's log2 ratio less its state's median over the genome; the
     variance of the mean of blocks of 1, 2, 4, ..., 1024 windows, robustly by the median

@@ -31,6 +31,10 @@ device such as \code{png()} first.
     distinct hues (amber, red, purple, pink, brown, green, then black) in order of copy ratio.
   \item Windows beyond \code{ylim} are drawn at its edge as triangles pointing the way they
     lie, and the key says so.
+  \item A segment whose \code{confidence} (the mean posterior probability of its windows'
+    states, \code{?segment_counts}) is below 0.9 is drawn dashed in grey instead of solid black, and
+    the key then shows \samp{confidence < 0.9}. Under the specified model, which gives no
+    posteriors, every segment is drawn solid.
   \item The device's graphical parameters (\code{par("mar")}) are restored afterwards.
 }
 }

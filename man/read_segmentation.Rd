@@ -18,7 +18,9 @@ copy ratio are checked against them, and a window they do not explain is refused
 Nor do the tables hold the genome-wide dispersion, whether c0 and purity were estimated or
 given, or the trace log: these are \code{NA}. The ratio model's level of a homozygous deletion
 is not known either (\code{deletion_level} is \code{NULL}), so \code{plot} marks no level for 0
-copies on its copy-number axis.
+copies on its copy-number axis. The windows' \code{posterior} and the segments'
+\code{confidence} are read back; tables written before these columns existed are read too,
+with them \code{NA}, and further columns after a segment table's own are kept.
 
 \code{segmentation_png} draws \code{plot(x, ...)} into a PNG file, with the cairo device where
 R has it, so that no display is needed. \command{copyhmm plot PREFIX -o FILE.png} runs both

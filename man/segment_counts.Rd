@@ -159,8 +159,11 @@ An object of class \code{copyhmm_segmentation}, a list with
     \code{copy_ratio} (the tumour's copy ratio of the state, relative to the normal genome),
     \code{copy_number} (the integer copy number, two copies normal) and \code{log2_ratio}
     (\eqn{\log_2((sample + 0.5) / (c_0 (control + 0.5)))}, less the GC curve's shift at the
-    window's \code{gc} divided by \eqn{\ln 2} when GC was corrected); the last four are
-    \code{NA} for a window without reads and for a window the GC correction masks.}
+    window's \code{gc} divided by \eqn{\ln 2} when GC was corrected), and \code{posterior}:
+    under the ratio model the posterior probability of the window's state given all the
+    chromosome's windows at its fit's final parameters (one forward-backward pass; where the
+    merge of weak segments changed states, formed anew for the final states under the same
+    fit), \code{NA} under the specified model, which gives none; the last five are \code{NA} for a window without reads and for a window the GC correction masks.}
   \item{segments}{runs of one state within a chromosome: \code{ID}, \code{chrom},
     \code{loc.start}, \code{loc.end}, \code{num.mark} (windows with reads),
     \code{seg.mean} (mean log2 ratio), \code{state}, \code{copy_ratio},
@@ -174,7 +177,8 @@ An object of class \code{copyhmm_segmentation}, a list with
     tumour cells that carry a subclonal segment's change, from the whole number on the normal
     side to the next. \code{copy_estimate} is \code{NA} for a segment of fewer than 10 windows
     and under the specified model (no purity), \code{cellular_fraction} for every segment not
-    subclonal.
+    subclonal; and \code{confidence}, the mean of its windows' \code{posterior} (\code{NA}
+    under the specified model).
 
     Coordinates (\code{start}, \code{end}, \code{loc.start}, \code{loc.end}) are integers
     when every end is at most 2147483647 (\code{.Machine$integer.max}), so that they print

@@ -16,9 +16,10 @@ the file is byte for byte the one the program makes from the same samples.
 \code{cohort_segments} gives the samples' segment tables as one table (class
 \code{copyhmm_cohort_segments}); \code{read_cohort_segments} reads the same table from the
 \file{PREFIX.segments.tsv} files of \command{copyhmm segment} or \code{\link{write_segments}}:
-the columns \code{ID} to \code{copy_number}, then \code{copy_estimate}, \code{subclonal} and
-\code{cellular_fraction} (which files written before them lack), then any later columns as
-\code{read.delim} reads them; every file must have the same columns.
+the columns \code{ID} to \code{copy_number} first, then \code{copy_estimate}, \code{subclonal},
+\code{cellular_fraction} and \code{confidence} (\code{NA} for a file written before them),
+then any other column of any file as \code{read.delim} reads it (\code{NA} for the files
+without it).
 \code{cohort_frequency} splits the genome at every segment boundary of any sample and gives,
 per piece, the share of samples gained there (copy ratio above 1) and lost (below 1).
 

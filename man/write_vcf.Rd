@@ -11,7 +11,9 @@
 \code{CN} (the copy number), \code{FOLD_CHANGE_LOG} (the segment's \code{seg.mean}, its mean
 log2 ratio) and \code{NUMMARK} (\code{num.mark}). The one sample column is named by the
 \code{id} given to \code{\link{segment_counts}}, with \code{GT:CN}: \code{GT} is \code{1/1}
-for copy number 0 and \code{0/1} otherwise. \code{QUAL} and \code{FILTER} are \code{.}. The
+for copy number 0 and \code{0/1} otherwise. \code{QUAL} is the segment's \code{confidence}
+phred-scaled, \eqn{-10 \log_{10}(1 - confidence)} to the nearest whole number and at most 99,
+\code{.} where it has none; \code{FILTER} is \code{.}. The
 header defines every field and names each chromosome of the table as a contig, its length the
 end of its last window; it holds no date, so the same segments give the same bytes.
 

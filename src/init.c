@@ -118,16 +118,29 @@ static R_NativePrimitiveArgType collect_sexes_types[32] = {
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP,  REALSXP,
     REALSXP, REALSXP, REALSXP, INTSXP,  INTSXP,  INTSXP, INTSXP,  INTSXP,  INTSXP,  INTSXP,
     REALSXP, RAWSXP};
-static R_NativePrimitiveArgType collect_levels_types[35] = {
+static R_NativePrimitiveArgType collect_levels_types[37] = {
     INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, INTSXP,  STRSXP, INTSXP,  REALSXP,
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP,  REALSXP,
     REALSXP, REALSXP, REALSXP, INTSXP,  INTSXP,  INTSXP, INTSXP,  INTSXP,  INTSXP,  INTSXP,
-    REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP};
+    REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP};
 static R_NativePrimitiveArgType write_genome_types[32] = {
     STRSXP,  STRSXP,  STRSXP,  INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,
     INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,
     REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP};
+static R_NativePrimitiveArgType fit_job_posterior_types[26] = {
+    STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  INTSXP,
+    INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, STRSXP,
+    INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, RAWSXP};
+static R_NativePrimitiveArgType job_posteriors_types[23] = {
+    STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
+    INTSXP,  INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,  REALSXP,
+    REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP};
+static R_NativePrimitiveArgType write_posterior_types[33] = {
+    STRSXP,  STRSXP,  STRSXP,  INTSXP,  RAWSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,
+    INTSXP,  INTSXP,  STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
+    REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,
+    REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, RAWSXP};
 static R_NativePrimitiveArgType check_id_types[3] = {STRSXP, RAWSXP, RAWSXP};
 static R_NativePrimitiveArgType cohort_seg_types[4] = {INTSXP, STRSXP, STRSXP, RAWSXP};
 static R_NativePrimitiveArgType outputs_apart_types[7] = {INTSXP, STRSXP, STRSXP, INTSXP,
@@ -190,6 +203,10 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_plan_genome", (DL_FUNC)&copyhmm_plan_genome, 34, plan_genome_types},
     {"copyhmm_collect_sexes", (DL_FUNC)&copyhmm_collect_sexes, 32, collect_sexes_types},
     {"copyhmm_write_genome", (DL_FUNC)&copyhmm_write_genome, 32, write_genome_types},
+    {"copyhmm_fit_job_posterior", (DL_FUNC)&copyhmm_fit_job_posterior, 26,
+     fit_job_posterior_types},
+    {"copyhmm_job_posteriors", (DL_FUNC)&copyhmm_job_posteriors, 23, job_posteriors_types},
+    {"copyhmm_write_posterior", (DL_FUNC)&copyhmm_write_posterior, 33, write_posterior_types},
     {"copyhmm_solution_sizes", (DL_FUNC)&copyhmm_solution_sizes, 3, solution_sizes_types},
     {"copyhmm_check_id", (DL_FUNC)&copyhmm_check_id, 3, check_id_types},
     {"copyhmm_cohort_seg", (DL_FUNC)&copyhmm_cohort_seg, 4, cohort_seg_types},
@@ -200,7 +217,7 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_gene_bed_read", (DL_FUNC)&copyhmm_gene_bed_read, 5, gene_bed_read_types},
     {"copyhmm_gene_calls", (DL_FUNC)&copyhmm_gene_calls, 11, gene_calls_types},
     {"copyhmm_pool_normals", (DL_FUNC)&copyhmm_pool_normals, 6, pool_normals_types},
-    {"copyhmm_collect_levels", (DL_FUNC)&copyhmm_collect_levels, 35, collect_levels_types},
+    {"copyhmm_collect_levels", (DL_FUNC)&copyhmm_collect_levels, 37, collect_levels_types},
     {"copyhmm_model_high_states", (DL_FUNC)&copyhmm_model_high_states, 4, model_states_types},
     {NULL, NULL, 0, NULL}};
 

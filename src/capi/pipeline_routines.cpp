@@ -262,12 +262,25 @@ std::optional<Sex> given_sex(int code) {
     return std::nullopt;
 }
 
-// The plan of a table whose windows carry their states (-1 for a dropped window), and its
-// jobs' fits: one job per chromosome of its fitted windows, as collect_segments and
-// revise_states take them.
+// One chromosome's windows as the fit routines take them: counts, coordinates and, where
+// present[0] and present[1] say so, gc and mappability.
+ChromosomeJob routine_job(int n, const int *sample, const int *control, const double *pos,
+                          const int *present, const double *gc, const double *mappability) {
+    ChromosomeJob job;
+    job.sample.assign(sample, sample + n);
+    job.control.assign(control, control + n);
+    job.pos.assign(pos, pos + n);
+    if (present[0]) job.gc.assign(gc, gc + n);
+    if (present[1]) job.mappability.assign(mappability, mappability + n);
+    return job;
+}
+
+// The plan of a table whose windows carry their states (-1 for a dropped window) and, when
+// given, their posteriors, and its jobs' fits: one job per chromosome of its fitted windows, as
+// collect_segments and revise_states take them.
 GenomePlan fitted_plan(const WindowTable &t, const int *state, const char *model, int S,
                        const double *K, const double *levels, GcCurve curve, SexChromosomes sex,
-                       std::vector<ChromosomeFit> &fits) {
+                       std::vector<ChromosomeFit> &fits, const double *posterior = nullptr) {
     GenomePlan plan;
     plan.sex = std::move(sex);
     plan.fit.gc_curve = std::move(curve);
@@ -292,6 +305,7 @@ GenomePlan fitted_plan(const WindowTable &t, const int *state, const char *model
             job.sample.push_back(t.sample[i]);
             job.control.push_back(t.control[i]);
             fit.state.push_back(state[i]);
+            if (posterior) fit.posterior.push_back(posterior[i]);
         }
         if (job.window.empty()) continue;
         job.gc = covariate_at(t.gc, job.window);
@@ -302,14 +316,15 @@ GenomePlan fitted_plan(const WindowTable &t, const int *state, const char *model
     return plan;
 }
 
-// The segmentation of a table whose windows carry their states (-1 for a dropped window).
-// With a GC curve, the log2 ratios are corrected by it at the table's gc.
+// The segmentation of a table whose windows carry their states (-1 for a dropped window) and,
+// when given, their posteriors (NaN where not known). With a GC curve, the log2 ratios are
+// corrected by it at the table's gc.
 Segmentation segmentation_of(const WindowTable &t, const int *state, const char *model, int S,
                              const double *K, const double *levels, GcCurve curve,
-                             SexChromosomes sex = {}) {
+                             SexChromosomes sex = {}, const double *posterior = nullptr) {
     std::vector<ChromosomeFit> fits;
-    GenomePlan plan =
-        fitted_plan(t, state, model, S, K, levels, std::move(curve), std::move(sex), fits);
+    GenomePlan plan = fitted_plan(t, state, model, S, K, levels, std::move(curve),
+                                  std::move(sex), fits, posterior);
     return collect_segments(t, std::move(plan), std::move(fits));
 }
 
@@ -593,16 +608,24 @@ void copyhmm_fit_job_covariates(char **model, int *n_states, double *K, double *
                                 double *gc, double *mappability, int *n_knots, double *knot_gc,
                                 double *knot_shift, char **trace_path, int *threads, int *state,
                                 int *n_iter, int *at_cap, double *fitted, unsigned char *error) {
+    copyhmm_fit_job_posterior(model, n_states, K, levels, start_values, p_mat, weights, n, sample,
+                              control, pos, present, gc, mappability, n_knots, knot_gc,
+                              knot_shift, trace_path, threads, state, n_iter, at_cap, fitted,
+                              nullptr, nullptr, error);
+}
+
+void copyhmm_fit_job_posterior(char **model, int *n_states, double *K, double *levels,
+                               double *start_values, double *p_mat, double *weights, int *n,
+                               int *sample, int *control, double *pos, int *present, double *gc,
+                               double *mappability, int *n_knots, double *knot_gc,
+                               double *knot_shift, char **trace_path, int *threads, int *state,
+                               int *n_iter, int *at_cap, double *fitted, double *posterior,
+                               double *fit_p_mat, unsigned char *error) {
     guarded(error, nullptr, [&] {
         FitSettings s =
             fit_settings(model[0], n_states[0], K, levels, start_values, p_mat, weights);
         s.gc_curve = gc_curve_of(n_knots, knot_gc, knot_shift);
-        ChromosomeJob job;
-        job.sample.assign(sample, sample + n[0]);
-        job.control.assign(control, control + n[0]);
-        job.pos.assign(pos, pos + n[0]);
-        if (present[0]) job.gc.assign(gc, gc + n[0]);
-        if (present[1]) job.mappability.assign(mappability, mappability + n[0]);
+        const ChromosomeJob job = routine_job(n[0], sample, control, pos, present, gc, mappability);
         const ChromosomeFit fit = fit_job(s, job, trace_path[0], threads[0]);
         for (int i = 0; i < n[0]; ++i) state[i] = fit.state[i];
         n_iter[0] = fit.n_iter;
@@ -612,6 +635,40 @@ void copyhmm_fit_job_covariates(char **model, int *n_states, double *K, double *
         fitted[2] = fit.r;
         fitted[3] = fit.dispersion;
         fitted[4] = fit.alpha_beta_diff;
+        if (posterior)
+            for (int i = 0; i < n[0]; ++i)
+                posterior[i] = fit.posterior.empty() ? std::nan("") : fit.posterior[i];
+        if (fit_p_mat)
+            for (std::size_t c = 0; c < s.p_mat.size(); ++c)
+                fit_p_mat[c] = fit.p_mat.empty() ? std::nan("") : fit.p_mat[c];
+    });
+}
+
+void copyhmm_job_posteriors(char **model, int *n_states, double *K, double *levels,
+                            double *start_values, double *p_mat, double *weights, int *n,
+                            int *sample, int *control, double *pos, int *present, double *gc,
+                            double *mappability, int *n_knots, double *knot_gc,
+                            double *knot_shift, int *threads, double *fitted, double *fit_p_mat,
+                            int *state, double *posterior, unsigned char *error) {
+    guarded(error, nullptr, [&] {
+        if (threads[0] < 1 || threads[0] > kMaxFitThreads)
+            throw std::runtime_error("'threads' must be an integer from 1 to " +
+                                     std::to_string(kMaxFitThreads));
+        FitSettings s =
+            fit_settings(model[0], n_states[0], K, levels, start_values, p_mat, weights);
+        s.gc_curve = gc_curve_of(n_knots, knot_gc, knot_shift);
+        const ChromosomeJob job = routine_job(n[0], sample, control, pos, present, gc, mappability);
+        ChromosomeFit fit;
+        fit.r = fitted[2];
+        fit.dispersion = fitted[3];
+        fit.p_mat.assign(fit_p_mat, fit_p_mat + s.p_mat.size());
+        for (int i = 0; i < n[0]; ++i) {
+            if (state[i] >= n_states[0]) throw std::runtime_error("a state is out of range");
+            fit.state.push_back(state[i] < 0 ? -1 : state[i]);
+        }
+        fit.posterior.assign(fit.state.size(), std::nan(""));
+        job_posteriors(s, job, fit, threads[0]);
+        for (int i = 0; i < n[0]; ++i) posterior[i] = fit.posterior[i];
     });
 }
 
@@ -659,7 +716,7 @@ void copyhmm_collect_sexes(int *n, int *chrom, double *start, double *end, int *
                            knot_shift, sex_codes, sex_depths, chrom_sex, log2_ratio,
                            copy_ratio_out, copy_number_out, state_copy_number, n_segments,
                            seg_first, seg_last, seg_windows, seg_state, seg_mean, nullptr,
-                           nullptr, nullptr, error);
+                           nullptr, nullptr, nullptr, nullptr, error);
 }
 
 void copyhmm_collect_levels(int *n, int *chrom, double *start, double *end, int *sample,
@@ -670,14 +727,15 @@ void copyhmm_collect_levels(int *n, int *chrom, double *start, double *end, int 
                             double *chrom_sex, double *log2_ratio, double *copy_ratio_out,
                             int *copy_number_out, int *state_copy_number, int *n_segments,
                             int *seg_first, int *seg_last, int *seg_windows, int *seg_state,
-                            double *seg_mean, double *seg_copies, int *seg_subclonal,
-                            double *seg_fraction, unsigned char *error) {
+                            double *seg_mean, double *posterior, double *seg_confidence,
+                            double *seg_copies, int *seg_subclonal, double *seg_fraction,
+                            unsigned char *error) {
     guarded(error, nullptr, [&] {
         WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
         add_covariates(t, present, {{gc, n_fraction, mappability}});
         const Segmentation g = segmentation_of(
             t, state, model[0], n_states[0], K, levels, gc_curve_of(n_knots, knot_gc, knot_shift),
-            sex_of(t.chrom_names.size(), sex_codes, sex_depths, chrom_sex));
+            sex_of(t.chrom_names.size(), sex_codes, sex_depths, chrom_sex), posterior);
         for (std::size_t c = 0; c < t.chrom_names.size(); ++c)
             for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) {
                 log2_ratio[i] = g.log2_ratio[i];
@@ -694,6 +752,7 @@ void copyhmm_collect_levels(int *n, int *chrom, double *start, double *end, int 
             seg_windows[j] = s.n_windows;
             seg_state[j] = s.state;
             seg_mean[j] = s.mean_log2_ratio;
+            if (seg_confidence) seg_confidence[j] = s.confidence;
         }
         if (seg_copies == nullptr) return;
         const std::vector<SegmentLevel> read = segment_levels(g);
@@ -770,6 +829,22 @@ void copyhmm_write_genome(char **format, char **path, char **id, int *n, unsigne
                           int *n_knots, double *knot_gc, double *knot_shift, int *sex_codes,
                           double *sex_depths, double *chrom_sex, int *n_solutions,
                           double *solutions, unsigned char *error) {
+    copyhmm_write_posterior(format, path, id, n, names, chrom, start, end, sample, control, state,
+                            model, n_states, K, levels, start_values, unit, fit_counts,
+                            fit_values, present, gc, n_fraction, mappability, n_knots, knot_gc,
+                            knot_shift, sex_codes, sex_depths, chrom_sex, n_solutions, solutions,
+                            nullptr, error);
+}
+
+void copyhmm_write_posterior(char **format, char **path, char **id, int *n, unsigned char *names,
+                             int *chrom, double *start, double *end, int *sample, int *control,
+                             int *state, char **model, int *n_states, double *K, double *levels,
+                             double *start_values, double *unit, int *fit_counts,
+                             double *fit_values, int *present, double *gc, double *n_fraction,
+                             double *mappability, int *n_knots, double *knot_gc,
+                             double *knot_shift, int *sex_codes, double *sex_depths,
+                             double *chrom_sex, int *n_solutions, double *solutions,
+                             double *posterior, unsigned char *error) {
     guarded(error, nullptr, [&] {
         const OutputFormat *f = output_format(format[0]);
         if (!f) throw std::runtime_error(std::string("no output format \"") + format[0] + "\"");
@@ -784,7 +859,7 @@ void copyhmm_write_genome(char **format, char **path, char **id, int *n, unsigne
         add_covariates(t, present, {{gc, n_fraction, mappability}});
         Segmentation g = segmentation_of(
             t, state, model[0], n_states[0], K, levels, gc_curve_of(n_knots, knot_gc, knot_shift),
-            sex_of(t.chrom_names.size(), sex_codes, sex_depths, chrom_sex));
+            sex_of(t.chrom_names.size(), sex_codes, sex_depths, chrom_sex), posterior);
         g.plan.fit.alpha = start_values[0];
         g.plan.fit.beta = start_values[1];
         g.plan.fit.r = start_values[2];

@@ -496,4 +496,39 @@ double ScaledChain::log_likelihood_and_path(int *path) {
     return summed_log_likelihood();
 }
 
+double ScaledChain::log_likelihood_path_and_backward(int *path) {
+    parallel_for(3, threads_, [this, path](int i) {
+        if (i == 0) forward();
+        else if (i == 1) backward();
+        else most_probable_path(path);
+    });
+    take_logs();
+    return summed_log_likelihood();
+}
+
+void ScaledChain::forward_and_backward() {
+    parallel_for(2, threads_, [this](int i) {
+        if (i == 0) forward();
+        else backward();
+    });
+}
+
+// As window_posteriors forms them: f b / sum over the states of f b, the sum in state order.
+void ScaledChain::state_posteriors(const int *state, double *out) const {
+    const int S = S_;
+    for_blocks(n_, threads_, [this, state, out, S](int first, int last) {
+        for (int t = first; t < last; ++t) {
+            if (state[t] < 0) {
+                out[t] = std::nan("");
+                continue;
+            }
+            const double *f = &f_[static_cast<std::size_t>(t) * S];
+            const double *b = &b_[static_cast<std::size_t>(t) * S];
+            double total = 0.0;
+            for (int k = 0; k < S; ++k) total += f[k] * b[k];
+            out[t] = (f[state[t]] * b[state[t]]) / total;
+        }
+    });
+}
+
 }  // namespace copyhmm

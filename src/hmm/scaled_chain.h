@@ -66,6 +66,15 @@ public:
     void most_probable_path(int *path) const;
     // log_likelihood() and most_probable_path(path), run at once.
     double log_likelihood_and_path(int *path);
+    // log_likelihood_and_path(path) with the backward pass beside it, so that state_posteriors
+    // can follow: the same log-likelihood and path, bit for bit.
+    double log_likelihood_path_and_backward(int *path);
+    // The forward and backward passes alone, at once: what state_posteriors reads.
+    void forward_and_backward();
+    // Each window's posterior probability of state[t] into out[t] (NaN where state[t] < 0),
+    // from the forward and backward values of log_likelihood_path_and_backward or
+    // forward_and_backward.
+    void state_posteriors(const int *state, double *out) const;
 
 private:
     // The transition matrix across gap t (between windows t and t + 1): the table's when

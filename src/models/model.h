@@ -84,6 +84,13 @@ struct ChromosomeJob {
 
 struct ChromosomeFit {
     std::vector<int> state;  // per job window; -1 for a window the model masks
+    // Per job window, the posterior probability of its state under the fit, NaN where not
+    // known (a masked window; a state the revision changed, until restore_posteriors); empty for a model that gives none
+    // (the specified model).
+    std::vector<double> posterior;
+    // The fit's final rates, S x S column by column, as the model's state_posteriors reads
+    // them; empty for a model without posteriors.
+    std::vector<double> p_mat;
     int n_iter = 0;
     bool at_cap = false;     // the fit stopped at its iteration cap, not by converging
     double alpha_beta_diff = 0, alpha = 0, beta = 0, r = 0, dispersion = 0;
@@ -160,6 +167,11 @@ struct ModelContract {
     // The multipliers that states_for_data may add, in the order it adds them; null for a
     // model whose states are fixed.
     const std::vector<double> &(*high_states)() = nullptr;
+    // The posteriors of a job's states as they stand after the revision, under its fit's final
+    // parameters: fit.posterior[i] of fit.state[i] (NaN where -1), on up to threads threads.
+    // Null for a model without posteriors.
+    void (*state_posteriors)(const FitSettings &settings, const ChromosomeJob &job,
+                             ChromosomeFit &fit, int threads) = nullptr;
 };
 
 }  // namespace copyhmm

@@ -7,8 +7,11 @@
 //        segment's length, negative for a deletion), CN (the state's copy number),
 //        FOLD_CHANGE_LOG (the segment's mean log2 ratio) and NUMMARK (its fitted windows), and
 //        one sample, named by the ID, with GT:CN. GT is 1/1 for copy number 0 (no copy left)
-//        and 0/1 otherwise: one haplotype changed, the other's state unknown. QUAL and FILTER
-//        are '.': the fit records no confidence per segment. The header names every chromosome
+//        and 0/1 otherwise: one haplotype changed, the other's state unknown. QUAL is the
+//        segment's confidence (the mean posterior of its windows' states) phred-scaled,
+//        -10 log10(1 - confidence) to the nearest whole number, at most 99; '.' where it has
+//        none (the specified model). FILTER is
+//        '.'. The header names every chromosome
 //        of the table as a contig whose length is the end of its last window, and holds no
 //        date, so that the same segments always give the same bytes.
 //   bed  BED: every segment, normal ones included, as chrom, loc.start, loc.end (0-based,

@@ -87,7 +87,7 @@ void write_segments(std::FILE *out, const std::string &id, const WindowTable &t,
                     const Segmentation &g) {
     TextBuffer b;
     b.text("ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean\tstate\tcopy_ratio"
-           "\tcopy_number\tcopy_estimate\tsubclonal\tcellular_fraction\n");
+           "\tcopy_number\tcopy_estimate\tsubclonal\tcellular_fraction\tconfidence\n");
     const StateFields states(g.plan, t.chrom_names.size());
     const std::vector<SegmentLevel> levels = segment_levels(g);
     for (std::size_t j = 0; j < g.segments.size(); ++j) {
@@ -96,7 +96,7 @@ void write_segments(std::FILE *out, const std::string &id, const WindowTable &t,
         states.put(b, s.chrom, s.state);
         b.character('\t').real_or_na(levels[j].copies);
         b.text(levels[j].subclonal ? "\tTRUE\t" : "\tFALSE\t").real_or_na(levels[j].cellular_fraction);
-        b.character('\n');
+        b.character('\t').real_or_na(s.confidence).character('\n');
         if (b.size() >= kTextFlushBytes) b.flush_to(out);
     }
     b.flush_to(out);
@@ -134,11 +134,13 @@ void put_window_rows(TextBuffer &b, const WindowTable &t, const Segmentation &g,
             b.character('\t').real_or_na((*column)[i]);
         const int state = g.state[i];
         if (state < 0) {
-            b.text("\tNA\tNA\tNA\tNA\n");
+            b.text("\tNA\tNA\tNA\tNA\tNA\n");
             continue;
         }
         states.put(b, rows.chrom, state);
-        b.character('\t').real_or_na(g.log2_ratio[i]).character('\n');
+        b.character('\t').real_or_na(g.log2_ratio[i]);
+        b.character('\t').real_or_na(g.posterior.empty() ? std::nan("") : g.posterior[i]);
+        b.character('\n');
     }
 }
 
@@ -149,7 +151,7 @@ void write_windows(std::FILE *out, const std::string &, const WindowTable &t,
     header.text("chrom\tstart\tend\tsample\tcontrol");
     for (std::size_t k = 0; k < kCovariateCount; ++k)
         if (!t.covariate(k).empty()) header.character('\t').text(kCovariateNames[k]);
-    header.text("\tstate\tcopy_ratio\tcopy_number\tlog2_ratio\n");
+    header.text("\tstate\tcopy_ratio\tcopy_number\tlog2_ratio\tposterior\n");
     header.flush_to(out);
     const StateFields states(g.plan, t.chrom_names.size());
     const std::vector<const std::vector<double> *> covariates = present_covariates(t);

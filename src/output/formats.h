@@ -1,9 +1,12 @@
 // Every output format of a segmentation, one writer each, shared by the front ends.
 //
 //   seg       IGV's segment format: ID chrom loc.start loc.end num.mark seg.mean
-//   segments  the same columns, then state copy_ratio copy_number
-//   windows   chrom start end sample control state copy_ratio copy_number log2_ratio; NA in
-//             the last four for a window without reads
+//   segments  the same columns, then state copy_ratio copy_number confidence (the mean of
+//             its windows' posteriors; NA when any window has none)
+//   windows   chrom start end sample control, the table's optional columns, then state
+//             copy_ratio copy_number log2_ratio posterior (the posterior probability of the
+//             window's state); NA in the last five for a window without reads, in posterior
+//             where the model gives none
 //   params    per chromosome: chrom windows fitted model alpha beta r dispersion n_iter
 //             alpha_beta_diff at_cap c0 purity unit alpha_start beta_start r_start; NA in the
 //             fitted values of a chromosome whose windows were all dropped; then, for a

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "copyhmm.h"
@@ -7,7 +8,6 @@
 namespace copyhmm {
 
 namespace {
-
 
 const char *const kVcfDefinitions =
     "##ALT=<ID=DEL,Description=\"Deletion\">\n"
@@ -36,14 +36,26 @@ void put_header(TextBuffer &b, const std::string &id, const WindowTable &t) {
     b.text("#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\t").text(id).character('\n');
 }
 
-// The segment's confidence would go into QUAL; the fits record none yet.
-const char *quality(const Segment &) { return "."; }
+// The segment's confidence as a phred-scaled QUAL, -10 log10(1 - confidence), to the nearest
+// whole number and at most kMaxQuality; '.' without a confidence.
+constexpr long kMaxQuality = 99;
+
+void put_quality(TextBuffer &b, const Segment &s) {
+    if (std::isnan(s.confidence)) {
+        b.character('.');
+        return;
+    }
+    const double miss = 1.0 - s.confidence;
+    const long q = miss > 0.0 ? std::lround(-10.0 * std::log10(miss)) : kMaxQuality;
+    b.integer(std::min(q, kMaxQuality));
+}
 
 void put_record(TextBuffer &b, const WindowTable &t, const Segment &s, int copies, int normal) {
     const bool loss = copies < normal;
     const std::int64_t start = t.start[s.first], end = t.end[s.last];
     b.text(t.chrom_names[s.chrom]).character('\t').integer(start + 1).text("\t.\tN\t");
-    b.text(loss ? "<DEL>" : "<DUP>").character('\t').text(quality(s));
+    b.text(loss ? "<DEL>" : "<DUP>").character('\t');
+    put_quality(b, s);
     b.text("\t.\tIMPRECISE;SVTYPE=").text(loss ? "DEL" : "DUP").text(";END=").integer(end);
     b.text(";SVLEN=").integer(loss ? start - end : end - start).text(";CN=").integer(copies);
     b.text(";FOLD_CHANGE_LOG=");

@@ -40,12 +40,24 @@ double fitted_log2_ratio(const GenomePlan &plan, const ChromosomeJob &job, std::
     return log2_ratio;
 }
 
+namespace {
+
+// The mean of v over a run's windows, summed in window order (NaN when any is).
+double run_mean(const std::vector<double> &v, const StateRun &s) {
+    double sum = 0.0;
+    for (int i = s.first; i <= s.last; ++i) sum += v[static_cast<std::size_t>(i)];
+    return sum / (s.last - s.first + 1);
+}
+
+}  // namespace
+
 Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
                               std::vector<ChromosomeFit> fits) {
     Segmentation g;
     const std::size_t n_chrom = table.chrom_names.size();
     g.state.assign(table.size(), -1);
     g.log2_ratio.assign(table.size(), std::nan(""));
+    g.posterior.assign(table.size(), std::nan(""));
     g.chromosomes.resize(n_chrom);
     for (std::size_t c = 0; c < n_chrom; ++c)
         g.chromosomes[c].n_windows = table.chrom_first[c + 1] - table.chrom_first[c];
@@ -54,7 +66,7 @@ Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
     // their log2 ratios (GC-corrected when the plan has a curve). A window the model masked has no
     // state, no log2 ratio and no part in a segment, as a dropped window.
     std::vector<int> chrom, state;
-    std::vector<double> log2_ratio;
+    std::vector<double> log2_ratio, posterior;
     std::vector<std::size_t> window;
     for (std::size_t j = 0; j < plan.jobs.size(); ++j) {
         ChromosomeJob &job = plan.jobs[j];
@@ -68,16 +80,20 @@ Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
             window.push_back(job.window[i]);
             log2_ratio.push_back(fitted_log2_ratio(plan, job, i));
             g.log2_ratio[job.window[i]] = log2_ratio.back();
+            posterior.push_back(fits[j].posterior.empty() ? std::nan("") : fits[j].posterior[i]);
+            g.posterior[job.window[i]] = posterior.back();
             ++summary.n_fitted;
         }
         fits[j].state.clear();
+        fits[j].posterior.clear();
         summary.fit = std::move(fits[j]);
         job = ChromosomeJob{job.chrom, {}, {}, {}, {}, {}, {}, job.ratio_shift};
     }
 
     for (const StateRun &s : state_runs(chrom.size(), chrom.data(), state.data(), log2_ratio.data()))
         g.segments.push_back({static_cast<std::size_t>(chrom[s.first]), window[s.first],
-                              window[s.last], s.last - s.first + 1, s.state, s.mean});
+                              window[s.last], s.last - s.first + 1, s.state, s.mean,
+                              run_mean(posterior, s)});
     g.plan = std::move(plan);
     return g;
 }

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -113,8 +114,20 @@ std::vector<ChromosomeFit> fit_jobs(const GenomePlan &plan, int threads,
 // states over the whole genome (ModelContract::revise_states; the ratio model merges segments
 // that the genome's noise does not tell from a neighbour, models/ratio/weak_segments.h), unless
 // plan.merge_weak_segments is false. fits[j] belongs to plan.jobs[j]; masked windows (state -1)
-// stay so. Returns how many changes of state were undone (0 for a model without a revision).
+// stay so; a window whose state is changed loses its posterior (NaN). Returns how many changes
+// of state were undone (0 for a model without a revision).
 std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fits);
+
+// After revise_states: each fit's posteriors of its states as revised, where the revision
+// changed any (a window with a state and no posterior), by the model's state_posteriors (one
+// more forward and backward pass over that chromosome, on up to threads threads); fits whose
+// states stand keep their own posteriors, which these equal bit for bit.
+void restore_posteriors(const GenomePlan &plan, std::vector<ChromosomeFit> &fits, int threads);
+
+// One job's posteriors of fit.state under its fit's final parameters into fit.posterior, its c0
+// shifted on a sex chromosome as fit_job shifts it; nothing for a model without posteriors.
+void job_posteriors(const FitSettings &settings, const ChromosomeJob &job, ChromosomeFit &fit,
+                    int threads);
 
 struct Segment {
     std::size_t chrom;        // index into the table's chromosomes
@@ -122,6 +135,8 @@ struct Segment {
     int n_windows;            // its fitted windows (dropped ones inside it are not counted)
     int state;
     double mean_log2_ratio;
+    // The mean of its windows' posteriors, summed in window order; NaN when any has none.
+    double confidence = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct ChromosomeSummary {
@@ -137,6 +152,9 @@ struct Segmentation {
     GenomePlan plan;                  // jobs' windows released once collected
     std::vector<int> state;           // per table window; -1 for a dropped or masked window
     std::vector<double> log2_ratio;   // per table window; NaN for a dropped or masked window
+    // per table window, the posterior probability of its state (ChromosomeFit::posterior); NaN
+    // where not known; empty: none known
+    std::vector<double> posterior;
     std::vector<ChromosomeSummary> chromosomes;
     std::vector<Segment> segments;
 };

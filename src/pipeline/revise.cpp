@@ -1,4 +1,7 @@
-// revise_states: the model's revision of the decoded states over the whole genome.
+// revise_states: the model's revision of the decoded states over the whole genome;
+// restore_posteriors: the posteriors of the states it changed.
+#include <cmath>
+
 #include "models/model_table.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/windows.h"
@@ -22,11 +25,27 @@ std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fi
     }
     const std::size_t undone =
         model.revise_states(state.size(), chrom.data(), log2_ratio.data(), state.data());
+    // A window whose state the revision changed has no posterior until restore_posteriors: the
+    // fit gives each window the posterior of its own decoded state only.
     std::size_t next = 0;
     for (ChromosomeFit &fit : fits)
-        for (int &s : fit.state)
-            if (s >= 0) s = state[next++];
+        for (std::size_t i = 0; i < fit.state.size(); ++i) {
+            int &s = fit.state[i];
+            if (s < 0) continue;
+            if (state[next] != s && !fit.posterior.empty()) fit.posterior[i] = std::nan("");
+            s = state[next++];
+        }
     return undone;
+}
+
+void restore_posteriors(const GenomePlan &plan, std::vector<ChromosomeFit> &fits, int threads) {
+    for (std::size_t j = 0; j < plan.jobs.size(); ++j) {
+        ChromosomeFit &fit = fits[j];
+        bool revised = false;
+        for (std::size_t i = 0; i < fit.posterior.size() && !revised; ++i)
+            revised = fit.state[i] >= 0 && std::isnan(fit.posterior[i]);
+        if (revised) job_posteriors(plan.fit, plan.jobs[j], fit, threads);
+    }
 }
 
 }  // namespace copyhmm

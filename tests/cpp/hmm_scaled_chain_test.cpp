@@ -42,6 +42,26 @@ std::vector<int> path_of(const ChainCase &c, int threads = 1) {
     return path;
 }
 
+// The most probable path with the backward pass beside it, and each window's posterior of its
+// state on the path.
+struct PathPosteriors {
+    double log_likelihood;
+    std::vector<int> path;
+    std::vector<double> posterior;
+};
+
+PathPosteriors path_posteriors_of(const ChainCase &c, int threads = 1) {
+    const GapTable gaps(c.n(), c.pos.data());
+    ScaledChain chain(c.row_of, gaps, c.S, threads);
+    chain.set_emission(c.log_f);
+    if (c.lead_state >= 0) chain.set_lead(c.lead_state, c.lead_gap);
+    chain.set_transitions(c.p_mat, c.r);
+    PathPosteriors out{0.0, std::vector<int>(c.n()), std::vector<double>(c.n())};
+    out.log_likelihood = chain.log_likelihood_path_and_backward(out.path.data());
+    chain.state_posteriors(out.path.data(), out.posterior.data());
+    return out;
+}
+
 // n windows over `rows` emission rows drawn at random, S states, rates in [0.1, 0.5].
 ChainCase random_case(int n, int S, int rows, bool distinct_gaps, unsigned seed) {
     std::mt19937_64 rng(seed);
@@ -126,6 +146,44 @@ TEST_P(ScaledChainAgainstLogSpace, ExpectationsMatchTheDirectComputation) {
         for (std::size_t i = 0; i < s.got.size(); ++i)
             EXPECT_NEAR(s.got[i], static_cast<double>(s.want[i]), 1e-11) << s.name << " " << i;
     }
+}
+
+// The posterior of each window's state on the path, beside the path and the log-likelihood
+// that log_likelihood_and_path gives bit for bit; NaN for a window without a state.
+TEST_P(ScaledChainAgainstLogSpace, StatePosteriorsMatchTheDirectComputation) {
+    constexpr int S = 3, N = 80;
+    ChainCase c = random_case(N, S, 12, std::get<0>(GetParam()), 11);
+    if (std::get<1>(GetParam())) {
+        c.lead_state = 1;
+        c.lead_gap = 0.7;
+    }
+    const copyhmm_test::LogSpacePosteriors ref = copyhmm_test::log_space_posteriors(c);
+    const PathPosteriors got = path_posteriors_of(c);
+    const GapTable gaps(N, c.pos.data());
+    ScaledChain chain(c.row_of, gaps, S, 1);
+    chain.set_emission(c.log_f);
+    if (c.lead_state >= 0) chain.set_lead(c.lead_state, c.lead_gap);
+    chain.set_transitions(c.p_mat, c.r);
+    std::vector<int> path(N);
+    const double log_likelihood = chain.log_likelihood_and_path(path.data());
+    EXPECT_EQ(std::memcmp(&got.log_likelihood, &log_likelihood, sizeof(double)), 0);
+    EXPECT_EQ(got.path, path);
+    for (int t = 0; t < N; ++t)
+        EXPECT_NEAR(got.posterior[t], static_cast<double>(ref.gamma[t * S + path[t]]), 1e-12) << t;
+
+    // Every state asked for: the states' posteriors of a window sum to 1.
+    std::vector<double> sum(N, 0.0), one(N);
+    for (int k = 0; k < S; ++k) {
+        chain.log_likelihood_path_and_backward(path.data());
+        chain.state_posteriors(std::vector<int>(N, k).data(), one.data());
+        for (int t = 0; t < N; ++t) sum[t] += one[t];
+    }
+    for (int t = 0; t < N; ++t) EXPECT_NEAR(sum[t], 1.0, 1e-14) << t;
+    std::vector<int> unset(N, 0);
+    unset[5] = -1;
+    chain.state_posteriors(unset.data(), one.data());
+    EXPECT_TRUE(std::isnan(one[5]));
+    EXPECT_FALSE(std::isnan(one[4]));
 }
 
 INSTANTIATE_TEST_SUITE_P(GapsAndStart, ScaledChainAgainstLogSpace,
@@ -247,6 +305,10 @@ TEST(ScaledChain, ThreadsChangeNoBit) {
             }
             EXPECT_EQ(std::memcmp(&one.log_likelihood, &many.log_likelihood, sizeof(double)), 0) << threads;
             EXPECT_EQ(path_of(c, threads), path) << threads;
+            const PathPosteriors a = path_posteriors_of(c, 1), b = path_posteriors_of(c, threads);
+            EXPECT_EQ(b.path, path) << threads;
+            EXPECT_EQ(std::memcmp(a.posterior.data(), b.posterior.data(), N * sizeof(double)), 0)
+                << "posteriors on " << threads << " threads";
         }
     }
 }

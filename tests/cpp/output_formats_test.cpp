@@ -142,7 +142,8 @@ TEST(OutputFormats, EveryRealReadsBackToTheSameDoubleBitForBit) {
 
 // Chromosomes longer than the pieces the windows file is formatted in, one of a single window
 // and one of exactly two pieces' worth, with gc and mappability columns (NA among them); states
-// and log2 ratios from a fixed random series, dropped windows and a NaN log2 ratio among them.
+// log2 ratios and posteriors from a fixed random series, dropped windows and NaN log2 ratios and
+// posteriors among them.
 struct LongSeries {
     copyhmm::WindowTable t;
     copyhmm::Segmentation g;
@@ -169,6 +170,7 @@ LongSeries long_series() {
             const int state = static_cast<int>(random() % 5) - 1;
             g.state.push_back(state);
             g.log2_ratio.push_back(state < 0 || i % 1001 == 0 ? NA : std::log2(fraction(random)));
+            g.posterior.push_back(state < 0 || i % 83 == 2 ? NA : fraction(random));
         }
     return s;
 }
@@ -176,7 +178,7 @@ LongSeries long_series() {
 // The windows file as printf writes it, value after value.
 std::string printf_windows(const copyhmm::WindowTable &t, const copyhmm::Segmentation &g) {
     std::string text = "chrom\tstart\tend\tsample\tcontrol\tgc\tmappability\tstate\tcopy_ratio"
-                       "\tcopy_number\tlog2_ratio\n";
+                       "\tcopy_number\tlog2_ratio\tposterior\n";
     char line[512];
     const auto real = [](double v) {
         char field[32];
@@ -191,12 +193,13 @@ std::string printf_windows(const copyhmm::WindowTable &t, const copyhmm::Segment
             text += line;
             const int state = g.state[i];
             if (state < 0) {
-                text += "\tNA\tNA\tNA\tNA\n";
+                text += "\tNA\tNA\tNA\tNA\tNA\n";
                 continue;
             }
-            std::snprintf(line, sizeof line, "\t%d\t%s\t%d\t%s\n", state,
+            std::snprintf(line, sizeof line, "\t%d\t%s\t%d\t%s\t%s\n", state,
                           real(copyhmm::copy_ratio(g.plan.fit, state)).c_str(),
-                          copyhmm::copy_number(g.plan.fit, state), real(g.log2_ratio[i]).c_str());
+                          copyhmm::copy_number(g.plan.fit, state), real(g.log2_ratio[i]).c_str(),
+                          real(g.posterior[i]).c_str());
             text += line;
         }
     return text;

@@ -391,8 +391,9 @@ TEST(CollectSegments, SpansDroppedWindowsAndWritesEveryFormat) {
     EXPECT_NE(seg.find("\ns1\tb\t0\t40000\t39\t"), std::string::npos) << seg;
     const std::string windows = written("windows", t, g);
     EXPECT_EQ(windows.substr(0, windows.find('\n')),
-              "chrom\tstart\tend\tsample\tcontrol\tstate\tcopy_ratio\tcopy_number\tlog2_ratio");
-    EXPECT_NE(windows.find("\nb\t9000\t10000\t0\t0\tNA\tNA\tNA\tNA\n"), std::string::npos);
+              "chrom\tstart\tend\tsample\tcontrol\tstate\tcopy_ratio\tcopy_number\tlog2_ratio"
+              "\tposterior");
+    EXPECT_NE(windows.find("\nb\t9000\t10000\t0\t0\tNA\tNA\tNA\tNA\tNA\n"), std::string::npos);
     // The table's covariates follow control, NA where a window has none.
     copyhmm::WindowTable with = t;
     with.gc.assign(t.size(), 0.5);
@@ -401,12 +402,13 @@ TEST(CollectSegments, SpansDroppedWindowsAndWritesEveryFormat) {
     const std::string covariates = written("windows", with, g);
     EXPECT_EQ(covariates.substr(0, covariates.find('\n')),
               "chrom\tstart\tend\tsample\tcontrol\tgc\tmappability\tstate\tcopy_ratio"
-              "\tcopy_number\tlog2_ratio");
-    EXPECT_NE(covariates.find("\nb\t9000\t10000\t0\t0\tNA\t0.10000000000000001\tNA\tNA\tNA\tNA\n"),
+              "\tcopy_number\tlog2_ratio\tposterior");
+    EXPECT_NE(covariates.find("\nb\t9000\t10000\t0\t0\tNA\t0.10000000000000001\tNA\tNA\tNA\tNA\tNA\n"),
               std::string::npos)
         << covariates;
     const std::string segments = written("segments", t, g);
-    EXPECT_NE(segments.find("\t2\t1.5\t3\tNA\tFALSE\tNA\n"), std::string::npos) << segments;
+    // The specified model gives no posteriors nor copy estimates: its segments' are NA.
+    EXPECT_NE(segments.find("\t2\t1.5\t3\tNA\tFALSE\tNA\tNA\n"), std::string::npos) << segments;
     const std::string params = written("params", t, g);
     EXPECT_NE(params.find("\na\t60\t60\tspecified\t"), std::string::npos) << params;
 }

@@ -535,3 +535,55 @@ TEST(RatioChromosomeFit, ThreadsChangeNoBit) {
         }
     }
 }
+
+// Each window's posterior of its called state is a probability, near 1 on clean counts and well
+// below it where a weak change leaves the call in doubt, the same bits on any number of threads.
+TEST(RatioModel, PosteriorsOfTheCallsAreHighOnCleanCountsAndLowerAtAWeakChange) {
+    const std::vector<Stretch> runs = {{300, 1.0}, {100, 1.5}, {300, 1.0}};
+    Simulation clean;
+    Simulation weak;
+    weak.depth = 4;
+    weak.purity = 0.3;
+    weak.seed = 3;
+    double mean[2];
+    for (int i = 0; i < 2; ++i) {
+        const Simulation &sim = i == 0 ? clean : weak;
+        const Genome g = simulate(runs, sim);
+        const RatioLevels levels = levels_of(g, sim.c0, sim.purity);
+        const copyhmm::RatioChromosomeFit fit = fit_of(g, levels);
+        ASSERT_EQ(fit.posterior.size(), g.sample.size());
+        for (double p : fit.posterior) ASSERT_TRUE(p >= 0.0 && p <= 1.0) << p;
+        double sum = 0.0;
+        for (std::size_t t = 300; t < 400; ++t) sum += fit.posterior[t];
+        mean[i] = sum / 100;
+        const copyhmm::RatioChromosomeFit threaded = fit_of(g, levels, nullptr, 4);
+        EXPECT_EQ(threaded.state, fit.state);
+        EXPECT_EQ(std::memcmp(threaded.posterior.data(), fit.posterior.data(),
+                              fit.posterior.size() * sizeof(double)), 0);
+
+        // Formed anew at the fit's final values, the decoded states' posteriors are the fit's
+        // own, bit for bit; every state asked for, each window's posteriors sum to 1.
+        const std::vector<double> K = copyhmm::ratio_model_multipliers();
+        RatioLevels final_levels = levels;
+        final_levels.dispersion = fit.dispersion;
+        const int n = static_cast<int>(g.sample.size());
+        const auto posteriors = [&](const std::vector<int> &state, int threads) {
+            return copyhmm::ratio_state_posteriors(n, g.sample.data(), g.control.data(),
+                                                   g.pos.data(), K, final_levels, fit.r,
+                                                   fit.p_mat, state.data(), threads);
+        };
+        for (int threads : {1, 3}) {
+            const std::vector<double> again = posteriors(fit.state, threads);
+            EXPECT_EQ(std::memcmp(again.data(), fit.posterior.data(), n * sizeof(double)), 0)
+                << threads;
+        }
+        std::vector<double> total(n, 0.0);
+        for (std::size_t k = 0; k < K.size(); ++k) {
+            const std::vector<double> p = posteriors(std::vector<int>(n, static_cast<int>(k)), 1);
+            for (int t = 0; t < n; ++t) total[t] += p[t];
+        }
+        for (int t = 0; t < n; ++t) ASSERT_NEAR(total[t], 1.0, 1e-12) << t;
+    }
+    EXPECT_GT(mean[0], 0.99);
+    EXPECT_LT(mean[1], 0.9);
+}

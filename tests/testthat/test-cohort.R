@@ -95,6 +95,21 @@ test_that("segments files read back into the cohort's own segment table", {
   }, character(1))
   expect_identical(read_cohort_segments(unname(files)), cohort_segments(co))
   expect_error(read_cohort_segments(tempfile()), "does not exist")
+
+  # A file written before the confidence column, and one with a further column of its own.
+  head <- "ID\tchrom\tloc.start\tloc.end\tnum.mark\tseg.mean\tstate\tcopy_ratio\tcopy_number"
+  old <- tempfile(fileext = ".tsv")
+  writeLines(c(head, "a\tchr1\t0\t100\t4\t0.5\t2\t1.5\t3"), old)
+  more <- tempfile(fileext = ".tsv")
+  writeLines(c(paste0(head, "\tconfidence\tsubclonal"), "b\tchr1\t0\t100\t4\t0\t1\t1\t2\t0.25\tFALSE"),
+             more)
+  s <- read_cohort_segments(c(old, more))
+  expect_identical(s$confidence, c(NA, 0.25))
+  expect_identical(s$subclonal, c(NA, FALSE))
+  expect_identical(s$copy_number, c(3L, 2L))
+  bad <- tempfile(fileext = ".tsv")
+  writeLines(c("ID\tchrom\tconfidence", "a\tchr1\t1"), bad)
+  expect_error(read_cohort_segments(bad), "does not have the columns ID chrom loc.start")
 })
 
 test_that("gain and loss shares follow the samples' segments piece by piece", {

@@ -17,8 +17,9 @@ test_that("write_windows, write_segments and write_params write every column, re
   for (fit in list(cached_fit("serial"), cached_fit("ratio", model = "ratio"))) {
     windows <- tempfile(fileext = ".tsv")
     write_windows(fit, windows)
+    # The specified model's posteriors and confidences are all NA: read as reals.
     back <- utils::read.delim(windows, colClasses = c(chrom = "character", start = "integer",
-                                                      end = "integer"))
+                                                      end = "integer", posterior = "numeric"))
     expect_identical(back, fit$windows, label = fit$model)
     segments <- tempfile(fileext = ".tsv")
     write_segments(fit, segments)
@@ -26,7 +27,8 @@ test_that("write_windows, write_segments and write_params write every column, re
                                                        loc.start = "integer",
                                                        loc.end = "integer",
                                                        copy_estimate = "numeric",
-                                                       cellular_fraction = "numeric"))
+                                                       cellular_fraction = "numeric",
+                                                       confidence = "numeric"))
     expect_identical(back, fit$segments, label = fit$model)
     params <- tempfile(fileext = ".tsv")
     expect_identical(write_params(fit, params), params)

@@ -91,6 +91,25 @@ test_that("the key names copies in the singular and plural, and the off-scale tr
   expect_identical(key$pch, c(20L, 20L, 20L, 20L, 24L))
 })
 
+test_that("segments below 0.9 confidence, or without one, are drawn dashed and keyed so", {
+  s <- data.frame(confidence = c(0.95, 0.9, 0.89, NA))
+  expect_identical(copyhmm:::doubtful_segments(s, s), c(FALSE, FALSE, TRUE, TRUE))
+  # A model without posteriors (all NA) marks none.
+  none <- data.frame(confidence = rep(NA_real_, 3))
+  expect_identical(copyhmm:::doubtful_segments(none, none), rep(FALSE, 3))
+  fit <- cached_fit("ratio", model = "ratio")
+  shown <- match(c(0.5, 1), fit$K)
+  key <- copyhmm:::state_key(fit, shown, copyhmm:::state_colours(fit$K),
+                             c(above = FALSE, below = TRUE), doubtful = TRUE)
+  expect_identical(key$legend, c("1 copy (ratio 0.5)", "2 copies (ratio 1)", "below the scale",
+                                 "confidence < 0.9"))
+  expect_identical(key$pch, c(20L, 20L, 25L, NA))
+  expect_identical(key$lty, c(0L, 0L, 0L, 2L))
+  fit$segments$confidence[1] <- 0.5
+  png <- tempfile(fileext = ".png")
+  expect_identical(segmentation_png(fit, png, width = 640, height = 320), png)
+})
+
 test_that("every state of the default ladders has a colour far from every other's", {
   for (model in c("ratio", "specified")) {
     K <- copyhmm:::native_model_states(model)

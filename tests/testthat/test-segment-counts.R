@@ -16,7 +16,7 @@ test_that("states and segments of a genome with a gain and a loss come out right
   expect_identical(sum(s$num.mark), sum(kept))
   expect_identical(names(s), c("ID", "chrom", "loc.start", "loc.end", "num.mark", "seg.mean",
                                "state", "copy_ratio", "copy_number", "copy_estimate",
-                               "subclonal", "cellular_fraction"))
+                               "subclonal", "cellular_fraction", "confidence"))
   # The specified model has no purity: no segment's level is read as a copy number.
   expect_true(all(is.na(s$copy_estimate) & !s$subclonal & is.na(s$cellular_fraction)))
 })
@@ -53,7 +53,7 @@ test_that("the result reports model, c0, purity, dispersion, per-chromosome fits
   log <- readLines(fit$log_file)
   expect_identical(sum(log == "sample_vec is: "), 2L)
   expect_identical(names(fit$windows), c("chrom", "start", "end", "sample", "control", "state",
-                                         "copy_ratio", "copy_number", "log2_ratio"))
+                                         "copy_ratio", "copy_number", "log2_ratio", "posterior"))
 })
 
 test_that("the coordinate unit keeps the fitted decay rate well inside (0, 1)", {
@@ -202,7 +202,7 @@ test_that("the optional columns gc, n_fraction and mappability are checked and k
   expect_identical(1 / fit$windows$gc[1], Inf)  # 0, as read from a table, never "-0" written
   expect_identical(names(fit$windows),
                    c("chrom", "start", "end", "sample", "control", "gc", "mappability", "state",
-                     "copy_ratio", "copy_number", "log2_ratio"))
+                     "copy_ratio", "copy_number", "log2_ratio", "posterior"))
   expect_identical(fit$windows$gc, g$gc)
   expect_identical(fit$windows$mappability, rep(NA_real_, nrow(g)))
 
@@ -236,4 +236,34 @@ test_that("the optional columns gc, n_fraction and mappability are checked and k
                "chr1\t10\t20\t3\t4\t41"), path)
   expect_error(segment_counts(path, progress = FALSE),
                sprintf("%s, line 3, column 'gc': '41' %s", path, fraction), fixed = TRUE)
+})
+
+test_that("each window has the posterior of its state, as merged too, and each segment their mean", {
+  # The sample's own correlated noise, which the fits alone read as short changes of state.
+  g <- simulate_genome(c(chr1 = 3000, chr2 = 2000), depth = 30, sample_noise = c(0.1, 0.9),
+                       seed = 2L)
+  kept <- segment_counts(g[1:5], merge_weak = FALSE, progress = FALSE, log_file = tempfile())
+  merged <- segment_counts(g[1:5], progress = FALSE, log_file = tempfile())
+  fitted <- !is.na(kept$windows$state)
+  expect_true(all(kept$windows$posterior[fitted] >= 0 & kept$windows$posterior[fitted] <= 1))
+  expect_true(all(is.na(kept$windows$posterior[!fitted])))
+  changed <- which(merged$windows$state != kept$windows$state)
+  expect_gt(length(changed), 0L)
+  # Formed anew for the merged states: the windows that kept theirs have the fits' own bits, a
+  # merged window's new state at most what its decoded one left (posteriors sum to 1).
+  expect_identical(merged$windows$posterior[-changed], kept$windows$posterior[-changed])
+  expect_false(anyNA(merged$windows$posterior[changed]))
+  expect_true(all(merged$windows$posterior[changed] <= 1 - kept$windows$posterior[changed] + 1e-12))
+  for (fit in list(kept, merged)) {
+    s <- fit$segments
+    w <- fit$windows[fitted, ]
+    run <- rep(seq_len(nrow(s)), s$num.mark)
+    expect_equal(s$confidence, as.vector(tapply(w$posterior, run, mean)), tolerance = 1e-12)
+  }
+  expect_false(anyNA(merged$segments$confidence))
+  expect_false(anyNA(kept$segments$confidence))
+
+  specified <- cached_fit("specified")
+  expect_true(all(is.na(specified$windows$posterior)))
+  expect_true(all(is.na(specified$segments$confidence)))
 })

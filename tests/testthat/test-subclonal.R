@@ -76,15 +76,20 @@ test_that("segments files with and without the levels' columns are read, others 
     writeLines(vapply(lines, function(l) paste(l[keep], collapse = "\t"), ""), f)
     f
   }
+  # A file written before the optional columns reads with them NA; files of other columns bind.
   older <- write_columns("older.tsv", 1:9)
-  expect_identical(as.data.frame(unclass(read_cohort_segments(older))), fit$segments[1:9])
+  back <- read_cohort_segments(older)
+  expect_identical(as.data.frame(unclass(back))[1:9], fit$segments[1:9])
+  expect_true(all(is.na(back$copy_estimate) & is.na(back$subclonal) & is.na(back$confidence)))
+  expect_identical(names(back), names(fit$segments))
   later <- file.path(dir, "later.tsv")
   writeLines(paste0(readLines(full), "\t", c("later", rep("0.5", length(lines) - 1L))), later)
   expect_identical(read_cohort_segments(later)$later, rep(0.5, nrow(fit$segments)))
-  expect_identical(read_cohort_segments(later)[1:12], read_cohort_segments(full)[1:12])
-  expect_error(read_cohort_segments(write_columns("partial.tsv", 1:10)),
-               "does not have the columns .* \\(then optionally copy_estimate subclonal")
-  expect_error(read_cohort_segments(c(full, older)), "has the columns")
+  expect_identical(read_cohort_segments(later)[1:13], read_cohort_segments(full)[1:13])
+  both <- read_cohort_segments(c(full, older))
+  expect_identical(both$copy_estimate, c(fit$segments$copy_estimate, rep(NA, nrow(fit$segments))))
+  expect_error(read_cohort_segments(write_columns("twice.tsv", c(1:9, 10, 10))),
+               "does not have the columns .* first \\(then optionally copy_estimate subclonal")
   empty <- file.path(dir, "empty.tsv")
   file.create(empty)
   expect_error(read_cohort_segments(empty), "does not have the columns")

@@ -1,5 +1,6 @@
 #include "segmentation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -145,6 +146,7 @@ copyhmm::Segmentation segment_genome(const copyhmm::WindowTable &table,
     for (const std::string &w : p.warnings) progress.warn(w);
     std::vector<copyhmm::ChromosomeFit> fits = fit_all(table, p, threads, trace_paths, progress);
     const std::size_t undone = copyhmm::revise_states(p, fits);
+    copyhmm::restore_posteriors(p, fits, std::min(threads, copyhmm::kMaxFitThreads));
     if (undone > 0)
         progress.note("merged " + std::to_string(undone) +
                       (undone == 1 ? " change of state" : " changes of state") +

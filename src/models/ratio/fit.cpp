@@ -1,6 +1,7 @@
 // One chromosome's fit of the ratio model: rounds of the chain's expectations
 // (hmm/scaled_chain.h), the refits of the rates, the decay rate and the dispersion, then the
-// most probable path.
+// most probable path and each window's posterior probability of its state on it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -102,18 +103,71 @@ void decode(RatioEmissionTables &tables, const RatioPairs &pairs, const std::vec
     chain.set_emission(tables.at(v));
     chain.set_transitions(p_mat, r);
     out.state.resize(pairs.of_window.size());
-    out.log_likelihood = chain.log_likelihood_and_path(out.state.data());
+    out.log_likelihood = chain.log_likelihood_path_and_backward(out.state.data());
     // After the lead window a change before the first window costs what a change after it
     // does, so the first window alone decides which side of it a boundary falls: a lone first
     // window is not a segment of its own (as an outlier window elsewhere is not), it takes the
     // state of the window after it.
     if (out.state.size() >= 2) out.state[0] = out.state[1];
+    // Masked windows (state -1) are set by the caller, after this: their posteriors are
+    // replaced there by NaN too.
+    out.posterior.resize(out.state.size());
+    chain.state_posteriors(out.state.data(), out.posterior.data());
     out.r = r;
     out.dispersion = v;
     out.p_mat = transposed(p_mat, static_cast<int>(level.size()));
 }
 
+// The distinct pairs of n windows, in GC bins when shift is given.
+RatioPairs shifted_pairs(int n, const std::int32_t *sample, const std::int32_t *control,
+                         const double *shift) {
+    std::vector<int> window_bin;
+    std::vector<double> bin_shift;
+    if (shift) gc_shift_bins(static_cast<std::size_t>(n), shift, window_bin, bin_shift);
+    return ratio_pairs(static_cast<std::size_t>(n), sample, control,
+                       shift ? window_bin.data() : nullptr, bin_shift);
+}
+
+// A chromosome's windows as the chain reads them: their distinct pairs, the states' levels, the
+// gaps, the chain and the emission tables by dispersion. The chromosome is read as if a normal
+// window lay a typical gap before its first: a change at the start then costs a change, as
+// anywhere, and the first windows gather no more calls than the others.
+struct ChromosomeChain {
+    ChromosomeChain(int n, const std::int32_t *sample, const std::int32_t *control,
+                    const double *pos, const std::vector<double> &K, const RatioLevels &levels,
+                    int threads, const double *shift)
+        : pairs(shifted_pairs(n, sample, control, shift)),
+          level(ratio_levels_of(K, levels.purity, levels.deletion_level)),
+          gaps(n, pos),
+          chain(pairs.of_window, gaps, static_cast<int>(K.size()), threads),
+          tables(pairs, level, levels.c0, threads) {
+        chain.set_lead(kNormalState, 1.0 / COPYHMM_UNIT_GAPS);
+    }
+    const RatioPairs pairs;
+    const std::vector<double> level;
+    const copyhmm::GapTable gaps;
+    ScaledChain chain;
+    RatioEmissionTables tables;
+};
+
 }  // namespace
+
+std::vector<double> ratio_state_posteriors(int n, const std::int32_t *sample,
+                                           const std::int32_t *control, const double *pos,
+                                           const std::vector<double> &K,
+                                           const RatioLevels &levels, double r,
+                                           const std::vector<double> &p_mat, const int *state,
+                                           int threads, const double *shift) {
+    const int S = static_cast<int>(K.size());
+    std::vector<double> out(static_cast<std::size_t>(std::max(n, 0)), std::nan(""));
+    if (n < 1 || S < 2) return out;
+    ChromosomeChain c(n, sample, control, pos, K, levels, threads, shift);
+    c.chain.set_emission(c.tables.at(levels.dispersion));
+    c.chain.set_transitions(transposed(p_mat, S), r);
+    c.chain.forward_and_backward();
+    c.chain.state_posteriors(state, out.data());
+    return out;
+}
 
 RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
                                         const std::int32_t *control, const double *pos,
@@ -128,19 +182,10 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
     out.p_mat = p_mat_start;
     if (n < 1 || S < 2) return out;
 
-    std::vector<int> window_bin;
-    std::vector<double> bin_shift;
-    if (shift) gc_shift_bins(static_cast<std::size_t>(n), shift, window_bin, bin_shift);
-    const RatioPairs pairs = ratio_pairs(static_cast<std::size_t>(n), sample, control,
-                                         shift ? window_bin.data() : nullptr, bin_shift);
-    const std::vector<double> level = ratio_levels_of(K, levels.purity, levels.deletion_level);
-    const copyhmm::GapTable gaps(n, pos);
-    ScaledChain chain(pairs.of_window, gaps, S, threads);
-    RatioEmissionTables tables(pairs, level, levels.c0, threads);
-    // The chromosome is read as if a normal window lay a typical gap before its first: a
-    // change at the start then costs a change, as anywhere, and the first windows gather no
-    // more calls than the others.
-    chain.set_lead(kNormalState, 1.0 / COPYHMM_UNIT_GAPS);
+    ChromosomeChain c(n, sample, control, pos, K, levels, threads, shift);
+    const copyhmm::GapTable &gaps = c.gaps;
+    ScaledChain &chain = c.chain;
+    RatioEmissionTables &tables = c.tables;
     std::vector<double> p_mat = transposed(p_mat_start, S);  // row by row, [k * S + l]
     double r = r_start, v = levels.dispersion;
     int iter = 0;
@@ -168,10 +213,13 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
         last_loglik = loglik;
         if (settled || iter >= RATIO_FIT_CAP) break;
     }
-    decode(tables, pairs, level, v, p_mat, r, chain, out);
+    decode(tables, c.pairs, c.level, v, p_mat, r, chain, out);
     if (shift)
         for (int i = 0; i < n; ++i)
-            if (std::isnan(shift[i])) out.state[i] = -1;
+            if (std::isnan(shift[i])) {
+                out.state[i] = -1;
+                out.posterior[i] = std::nan("");
+            }
     out.n_iter = iter;
     out.at_cap = !settled && n > 1;
     if (trace)

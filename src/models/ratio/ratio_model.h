@@ -59,6 +59,9 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
 
 struct RatioChromosomeFit {
     std::vector<int> state;  // per window, the index into K
+    // Per window, the posterior probability of its state under the final parameters (those of
+    // the path), from one forward and backward pass; NaN for a masked window.
+    std::vector<double> posterior;
     // The fitted decay rate and dispersion, and the chromosome's log-likelihood under the fit.
     double r = 0, dispersion = 0, log_likelihood = 0;
     int n_iter = 0;
@@ -79,6 +82,18 @@ RatioChromosomeFit fit_ratio_chromosome(int n, const std::int32_t *sample,
                                         double r_start, const std::vector<double> &p_mat_start,
                                         const std::vector<double> &weights, std::FILE *trace,
                                         int threads = 1, const double *shift = nullptr);
+
+// Each window's posterior probability of state[i] (NaN where state[i] < 0) under the chain of
+// a fit: the windows, K, levels and shift as fit_ratio_chromosome took them, levels.dispersion,
+// r and p_mat (S x S, column by column) the fit's final values. For states the fit decoded,
+// its own posteriors, bit for bit; for states revised after it, theirs. One forward and
+// backward pass, the same results on any number of threads.
+std::vector<double> ratio_state_posteriors(int n, const std::int32_t *sample,
+                                           const std::int32_t *control, const double *pos,
+                                           const std::vector<double> &K,
+                                           const RatioLevels &levels, double r,
+                                           const std::vector<double> &p_mat, const int *state,
+                                           int threads = 1, const double *shift = nullptr);
 
 // ---- Building blocks, shared by the level estimate and the chromosome fit ----
 

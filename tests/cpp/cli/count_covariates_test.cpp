@@ -135,7 +135,7 @@ TEST_F(CountCovariates, SegmentCarriesTheColumnsIntoItsWindows) {
     const std::string windows = read_file(dir.file("seg.windows.tsv"));
     EXPECT_EQ(windows.substr(0, windows.find('\n')),
               "chrom\tstart\tend\tsample\tcontrol\tgc\tn_fraction\tmappability\tstate"
-              "\tcopy_ratio\tcopy_number\tlog2_ratio");
+              "\tcopy_ratio\tcopy_number\tlog2_ratio\tposterior");
     // [25,50): 5 G/C, 10 N, 10 A/T; covered by the score 1 alone. Written as the other reals
     // of windows.tsv are, in 17 significant digits.
     EXPECT_NE(windows.find("\nchr1\t25\t50\t5\t5\t0.33333333333333331\t0.40000000000000002\t1\t"),

@@ -2,6 +2,8 @@
 // on a hand-written segment table, and count's table compressed when its name ends in .gz.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -40,6 +42,16 @@ std::string gained_table() {
     return table;
 }
 
+// The tab-separated fields of a line.
+std::vector<std::string> fields_of(const std::string &line) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+        fields.push_back(line.substr(at, tab - at));
+    fields.push_back(line.substr(at));
+    return fields;
+}
+
 // The lines of text after its first `skip` lines that do not start with '#'.
 std::vector<std::string> lines_of(const std::string &text, std::size_t skip) {
     std::vector<std::string> lines;
@@ -61,17 +73,22 @@ TEST(SegmentExportsCommand, WritesTheVcfAndBedOfItsSegmentsAndWithGzipCompresses
     const std::vector<std::string> segments = lines_of(read_file(dir.file("out.segments.tsv")), 1);
     ASSERT_EQ(segments.size(), 3u);
     EXPECT_EQ(segments[1].rfind("out\tchr5\t2000\t4000\t20\t", 0), 0u) << segments[1];
-    // The gain's copy number is the model's call; the exports must carry the table's.
-    std::string cn = segments[1];
-    for (int field = 0; field < 8; ++field) cn.erase(0, cn.find('\t') + 1);  // copy_number
-    cn.erase(cn.find('\t'));
+    // The gain's copy number is the model's call; the exports must carry the table's, and its
+    // confidence (the last column) phred-scaled as QUAL.
+    const std::vector<std::string> fields = fields_of(segments[1]);
+    ASSERT_EQ(fields.size(), 13u);
+    const std::string cn = fields[8];
     ASSERT_NE(cn, "2");
+    const double confidence = std::stod(fields[12]);
+    ASSERT_TRUE(confidence > 0.5 && confidence <= 1.0) << fields[12];
+    const long qual = confidence < 1.0 ? std::min(99L, std::lround(-10.0 * std::log10(1.0 - confidence))) : 99L;
     EXPECT_EQ(read_file(dir.file("out.bed")),
               "chr5\t0\t2000\tCN=2\nchr5\t2000\t4000\tCN=" + cn + "\nchr5\t4000\t6000\tCN=2\n");
     const std::vector<std::string> records = lines_of(read_file(dir.file("out.vcf")), 0);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].rfind("chr5\t2001\t.\tN\t<DUP>\t.\t.\tIMPRECISE;SVTYPE=DUP;END=4000;"
-                               "SVLEN=2000;CN=" + cn + ";FOLD_CHANGE_LOG=",
+    EXPECT_EQ(records[0].rfind("chr5\t2001\t.\tN\t<DUP>\t" + std::to_string(qual) +
+                                   "\t.\tIMPRECISE;SVTYPE=DUP;END=4000;SVLEN=2000;CN=" + cn +
+                                   ";FOLD_CHANGE_LOG=",
                                0),
               0u)
         << records[0];

@@ -134,7 +134,7 @@ TEST(SegmentCommand, DropsWindowsWithBothCountsZeroAndGivesThemNoState) {
     EXPECT_EQ(r.err.find("done."), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("wrote 1 segment to out.segments.seg\n"), std::string::npos) << r.err;
     const std::string windows = read_file(dir.file("out.windows.tsv"));
-    EXPECT_NE(windows.find("\nchr7\t300\t400\t0\t0\tNA\tNA\tNA\tNA\n"), std::string::npos);
+    EXPECT_NE(windows.find("\nchr7\t300\t400\t0\t0\tNA\tNA\tNA\tNA\tNA\n"), std::string::npos);
     EXPECT_EQ(states_of(windows), std::string(3, '1') + "NN" + std::string(35, '1'));
     const std::string params = read_file(dir.file("out.params.tsv"));
     EXPECT_EQ(params.substr(params.find('\n') + 1, 11), "chr7\t40\t38\t");
