@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include "core/parallel_for.h"
 #include "hmm/transition_model.h"
@@ -376,19 +377,40 @@ void ScaledChain::path_pass(int *path) const {
 
 #undef COPYHMM_CHAIN_STATES
 
-// The model's default nine states get passes compiled for them.
-constexpr int kCompiledStates = 9;
+namespace {
 
-void ScaledChain::forward() { S_ == kCompiledStates ? forward_pass<kCompiledStates>() : forward_pass<0>(); }
+// The ratio model's default nine states, and those with its states for amplifications added
+// (up to five), get passes compiled for their number; any other number runs the general ones.
+// Both forms take the same steps in the same order, so they give the same bits.
+template <class Pass>
+void with_compiled_states(int S, Pass pass) {
+    switch (S) {
+    case 9: pass(std::integral_constant<int, 9>{}); break;
+    case 10: pass(std::integral_constant<int, 10>{}); break;
+    case 11: pass(std::integral_constant<int, 11>{}); break;
+    case 12: pass(std::integral_constant<int, 12>{}); break;
+    case 13: pass(std::integral_constant<int, 13>{}); break;
+    case 14: pass(std::integral_constant<int, 14>{}); break;
+    default: pass(std::integral_constant<int, 0>{}); break;
+    }
+}
 
-void ScaledChain::backward() { S_ == kCompiledStates ? backward_pass<kCompiledStates>() : backward_pass<0>(); }
+}  // namespace
+
+void ScaledChain::forward() {
+    with_compiled_states(S_, [this](auto s) { this->template forward_pass<decltype(s)::value>(); });
+}
+
+void ScaledChain::backward() {
+    with_compiled_states(S_, [this](auto s) { this->template backward_pass<decltype(s)::value>(); });
+}
 
 void ScaledChain::block_expectations(int block, double *moves) {
-    S_ == kCompiledStates ? block_pass<kCompiledStates>(block, moves) : block_pass<0>(block, moves);
+    with_compiled_states(S_, [&](auto s) { this->template block_pass<decltype(s)::value>(block, moves); });
 }
 
 void ScaledChain::most_probable_path(int *path) const {
-    S_ == kCompiledStates ? path_pass<kCompiledStates>(path) : path_pass<0>(path);
+    with_compiled_states(S_, [&](auto s) { this->template path_pass<decltype(s)::value>(path); });
 }
 
 void ScaledChain::take_logs() {
