@@ -150,10 +150,14 @@ program_phases <- function(stamps) {
     states = as.numeric(sub(".*model, ([0-9]+) states.*", "\\1", lines[planned])))
 }
 
-# Rounds of the fits, summed over the fitted windows (window-rounds), from PREFIX.params.tsv
-# (whose notes after the table start with '#').
+# Rounds of the fits, summed over the fitted windows (window-rounds), from PREFIX.params.tsv:
+# its first table, which ends at the notes (lines led by '#') or at a blank line (the table of
+# the solutions follows).
 fitted_rounds <- function(prefix) {
-  p <- utils::read.delim(paste0(prefix, ".params.tsv"), comment.char = "#")
+  lines <- readLines(paste0(prefix, ".params.tsv"))
+  past <- which(!nzchar(lines) | startsWith(lines, "#"))
+  if (length(past)) lines <- lines[seq_len(past[1] - 1L)]
+  p <- utils::read.delim(text = lines)
   sum(as.numeric(p$n_iter) * p$fitted)
 }
 
