@@ -22,7 +22,8 @@
 #
 # It prints the processors and the load average at the start and at the end, then per case and
 # run the median seconds over the repetitions with their range, the largest peak memory and
-# the run's time over DNAcopy's in the same repetition (median and range). On the 1 kb genome
+# the run's time over DNAcopy's in the same repetition (median and range), and each program
+# run on several threads over its run on 1 thread in the same repetition. On the 1 kb genome
 # it adds a near-optimal estimate of a program run: a minimal parser, one dense round of the
 # 9-state chain per fitted round, the program's own planning and a writer without printf, each
 # timed on this machine by copyhmm_floor_probe (build it with the project: it is
@@ -133,8 +134,9 @@ cnvkit_run <- list(label = "CNVkit segment", kind = "CNVkit", run = function(f) 
 })
 
 # The program's phases from its progress notes: reading the table, planning (c0, purity and
-# the fits' starting values; it ends with the note of the model's states), the fits, and
-# writing the outputs; and the model's states.
+# the fits' starting values; it ends with the note of the model's states), the fits, and what
+# follows the last fit's note (the merge of weak segments, then writing the outputs: no note
+# parts them); and the model's states.
 program_phases <- function(stamps) {
   lines <- readLines(stamps)
   at <- as.numeric(sub(" .*", "", lines))
@@ -150,10 +152,14 @@ program_phases <- function(stamps) {
     states = as.numeric(sub(".*model, ([0-9]+) states.*", "\\1", lines[planned])))
 }
 
-# Rounds of the fits, summed over the fitted windows (window-rounds), from PREFIX.params.tsv
-# (whose notes after the table start with '#').
+# Rounds of the fits, summed over the fitted windows (window-rounds), from PREFIX.params.tsv:
+# its first table, which ends at the notes (lines led by '#') or at a blank line (the table of
+# the solutions follows).
 fitted_rounds <- function(prefix) {
-  p <- utils::read.delim(paste0(prefix, ".params.tsv"), comment.char = "#")
+  lines <- readLines(paste0(prefix, ".params.tsv"))
+  past <- which(!nzchar(lines) | startsWith(lines, "#"))
+  if (length(past)) lines <- lines[seq_len(past[1] - 1L)]
+  p <- utils::read.delim(text = lines)
   sum(as.numeric(p$n_iter) * p$fitted)
 }
 
@@ -269,6 +275,21 @@ print_case <- function(result) {
   }
 }
 
+# Each program run on several threads over the same model's run on 1 thread, repetition by
+# repetition (the runs of a repetition are made under the same load).
+print_thread_ratios <- function(result) {
+  runs <- do.call(rbind, lapply(result$runs, function(r) r[c("rep", "tool", "kind", "threads",
+                                                              "seconds")]))
+  for (tool in unique(runs$tool[runs$kind == "program" & runs$threads > 1])) {
+    one <- sub(", [0-9]+ threads$", ", 1 thread", tool)
+    if (!one %in% runs$tool) next
+    mine <- runs[runs$tool == tool, ]
+    base <- runs[runs$tool == one, ]
+    ratio <- mine$seconds / base$seconds[match(mine$rep, base$rep)]
+    cat(sprintf("| %s | %s | %s |\n", result$label, tool, range_text(ratio, 2)))
+  }
+}
+
 load_line <- function(when) {
   load <- strsplit(readLines("/proc/loadavg"), " ")[[1]][1:3]
   sprintf("%s: load average %s (1, 5, 15 min) on %d processors, %s", when,
@@ -289,6 +310,8 @@ results <- lapply(opt$cases, function(name) run_case(name, specs[[name]]))
 cat("\n| case | run | seconds, median [min-max] | peak MiB |",
     "time / DNAcopy's, median [min-max] |\n|---|---|---|---|---|\n")
 for (result in results) print_case(result)
+cat("\n| case | run | time / 1 thread's, median [min-max] |\n|---|---|---|\n")
+for (result in results) print_thread_ratios(result)
 for (k in which(opt$cases == "genome1kb")) print_estimate(results[[k]])
 minutes <- (proc.time()[["elapsed"]] - started) / 60
 cat("\n", load_line("end"), sprintf("; %.1f minutes in all\n", minutes), sep = "")

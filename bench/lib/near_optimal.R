@@ -46,7 +46,9 @@ print_estimate <- function(result) {
               fits = sprintf("the fits: %.2f rounds a window x %g state pairs x %.2f ns",
                              rounds_per_window, stats::median(result$probe[, "states"])^2,
                              stats::median(result$probe[, "round_ns_per_pair"])),
-              write = "write the outputs (a writer without printf)", seconds = "the whole run")
+              write = paste("after the fits: merge weak segments, write the outputs (estimate:",
+                            "a writer without printf)"),
+              seconds = "the whole run")
   cat("| part | estimate, 1 thread | program, 1 thread | measured / estimate |",
       "estimate, 8 threads | program, 8 threads | measured / estimate |\n")
   cat("|---|---|---|---|---|---|---|\n")
