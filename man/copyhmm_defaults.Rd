@@ -121,7 +121,7 @@ default_multipliers(n_states = 4L)
     losses or the 2-copy regions of a doubled genome taken for 0 copies): when the rule falls on
     one, it chooses again among the plausible readings, the coarser reading (twice the step, the
     normal level kept) of an implausible finer one added. A plausible choice at purity at most
-    1/2 whose 0 copies lie mostly in stretches longer than 100 windows gives way to its coarser
+    1/2 whose 0 copies lie mostly in stretches longer than 50 windows gives way to its coarser
     reading, twice the purity, when that is plausible: long stretches at 0 copies are one-copy
     losses read at half the purity, and the levels between the coarser ladder's rungs are
     changes in part of the tumour's cells (see "Segments' levels"). Every reading considered is

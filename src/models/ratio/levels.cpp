@@ -30,7 +30,7 @@ constexpr double kOccupied = 0.01;
 constexpr double kFewNormal = 0.1;
 constexpr double kCoveredReads = 10.0;  // a normal run without them: probability below 5e-5
 // Windows in a stretch at 0 copies beyond which it is no homozygous deletion (long_deletions).
-constexpr double kLongestDeletion = 100.0;
+constexpr double kLongestDeletion = 50.0;
 const double kStartPurities[] = {0.6, 0.3};
 
 bool same_reading(const Reading &a, const Reading &b) {
