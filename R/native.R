@@ -243,7 +243,14 @@ sex_names <- c("unknown", "female", "male")
 # values as the routines pass them, kept to be passed back).
 plan_sex <- function(codes, depths, chrom_sex, names) {
   values <- matrix(chrom_sex, nrow = 6L)
-  list(present = codes[5] == 1L, codes = codes, depths = depths, chrom_sex = chrom_sex,
+  present <- codes[5] == 1L
+  # Without chrX and chrY the library gives no per-chromosome expectations: no rows, rather
+  # than autosomes at 0 normal copies.
+  if (!present) {
+    values <- values[, integer(0), drop = FALSE]
+    names <- character(0)
+  }
+  list(present = present, codes = codes, depths = depths, chrom_sex = chrom_sex,
        libraries = data.frame(library = c("sample", "control"),
                               sex = sex_names[codes[c(1, 3)] + 1L],
                               inferred = codes[c(2, 4)] == 1L,

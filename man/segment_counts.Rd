@@ -210,7 +210,7 @@ An object of class \code{copyhmm_segmentation}, a list with
     \code{"female"}, \code{"male"} or \code{"unknown"} (also for a table without chrX and chrY), and in
     \code{sex$libraries} each library's sex, whether it was read (\code{inferred}) and its chrX
     and chrY depths against its autosomes; \code{sex$chromosomes} the sample's normal copies
-    per chromosome.}
+    per chromosome (no rows for a table without chrX and chrY).}
   \item{gc_curve}{the ratio model's GC curve, a data frame of knots with columns \code{gc}
     (ascending) and \code{shift} (the log-odds taken from each window's share of reads,
     linear between the knots and constant beyond them); no rows when GC was not corrected: the

@@ -49,6 +49,11 @@ test_that("each library's sex is read from chrX, or given, and chrX/chrY are cal
   expect_false(any(is.na(fit$windows$copy_number[fit$windows$chrom == "chrY"])))
   expect_error(segment_counts(g[1:5], control_sex = "XY", progress = FALSE),
                "'control_sex' must be \"female\", \"male\" or \"auto\"")
+  # Without chrX and chrY: no sexes, and no per-chromosome expectations.
+  autosomal <- g[!g$chrom %in% c("chrX", "chrY"), 1:5]
+  fit <- segment_counts(autosomal, progress = FALSE)
+  expect_false(fit$sex$present)
+  expect_identical(nrow(fit$sex$chromosomes), 0L)
 })
 
 test_that("a normal male chrX is no loss in the cohort's frequency view", {
