@@ -101,16 +101,20 @@ void write_segments(std::FILE *out, const std::string &id, const WindowTable &t,
     }
     b.flush_to(out);
 }
-// A piece of the windows file: rows first .. last - 1 of chromosome chrom.
+// A piece of the windows file: rows first .. last - 1, the first of them on chromosome chrom.
+// A piece may span chromosomes, so that a genome of many short contigs is written in pieces of
+// kPieceRows rows too, not one piece (and one share of the writing threads) per contig.
 struct WindowRows {
     std::size_t chrom, first, last;
 };
 
 std::vector<WindowRows> window_pieces(const WindowTable &t) {
     std::vector<WindowRows> pieces;
-    for (std::size_t c = 0; c < t.chrom_names.size(); ++c)
-        for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; i += kPieceRows)
-            pieces.push_back({c, i, std::min(i + kPieceRows, t.chrom_first[c + 1])});
+    std::size_t c = 0;
+    for (std::size_t i = 0; i < t.size(); i += kPieceRows) {
+        while (i >= t.chrom_first[c + 1]) ++c;
+        pieces.push_back({c, i, std::min(i + kPieceRows, t.size())});
+    }
     return pieces;
 }
 
@@ -126,9 +130,10 @@ void put_window_rows(TextBuffer &b, const WindowTable &t, const Segmentation &g,
                      const StateFields &states,
                      const std::vector<const std::vector<double> *> &covariates,
                      const WindowRows &rows) {
-    const std::string &chrom = t.chrom_names[rows.chrom];
+    std::size_t c = rows.chrom;
     for (std::size_t i = rows.first; i < rows.last; ++i) {
-        b.text(chrom).character('\t').integer(t.start[i]).character('\t').integer(t.end[i]);
+        while (i >= t.chrom_first[c + 1]) ++c;
+        b.text(t.chrom_names[c]).character('\t').integer(t.start[i]).character('\t').integer(t.end[i]);
         b.character('\t').integer(t.sample[i]).character('\t').integer(t.control[i]);
         for (const std::vector<double> *column : covariates)
             b.character('\t').real_or_na((*column)[i]);
@@ -137,7 +142,7 @@ void put_window_rows(TextBuffer &b, const WindowTable &t, const Segmentation &g,
             b.text("\tNA\tNA\tNA\tNA\tNA\n");
             continue;
         }
-        states.put(b, rows.chrom, state);
+        states.put(b, c, state);
         b.character('\t').real_or_na(g.log2_ratio[i]);
         b.character('\t').real_or_na(g.posterior.empty() ? std::nan("") : g.posterior[i]);
         b.character('\n');

@@ -2,6 +2,7 @@
 // restore_posteriors: the posteriors of the states it changed.
 #include <cmath>
 
+#include "core/parallel_for.h"
 #include "models/model_table.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/windows.h"
@@ -39,13 +40,22 @@ std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fi
 }
 
 void restore_posteriors(const GenomePlan &plan, std::vector<ChromosomeFit> &fits, int threads) {
+    std::vector<std::size_t> revised;
     for (std::size_t j = 0; j < plan.jobs.size(); ++j) {
-        ChromosomeFit &fit = fits[j];
-        bool revised = false;
-        for (std::size_t i = 0; i < fit.posterior.size() && !revised; ++i)
-            revised = fit.state[i] >= 0 && std::isnan(fit.posterior[i]);
-        if (revised) job_posteriors(plan.fit, plan.jobs[j], fit, threads);
+        const ChromosomeFit &fit = fits[j];
+        bool changed = false;
+        for (std::size_t i = 0; i < fit.posterior.size() && !changed; ++i)
+            changed = fit.state[i] >= 0 && std::isnan(fit.posterior[i]);
+        if (changed) revised.push_back(j);
     }
+    // The revised chromosomes at once, the threads shared among them as among the fits: many
+    // short contigs would otherwise start a pool of threads each. Each chromosome's posteriors
+    // are the same bits on any number of threads.
+    const int per_fit = threads_per_fit(threads, revised.size());
+    parallel_for(static_cast<int>(revised.size()), threads, [&](int k) {
+        const std::size_t j = revised[static_cast<std::size_t>(k)];
+        job_posteriors(plan.fit, plan.jobs[j], fits[j], per_fit);
+    });
 }
 
 }  // namespace copyhmm
