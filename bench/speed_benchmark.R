@@ -180,7 +180,7 @@ one_chromosome_runs <- function() {
 many_chromosome_runs <- function() {
   c(list(dnacopy_run, cnvkit_run), lapply(c(1, 8), program_run), lapply(c(1, 8), r_run))
 }
-case_specs <- function() list(
+case_settings <- function() list(
   chrom100 = c(one_chromosome(1e5), depth = 100, seed = 1, runs = list(one_chromosome_runs())),
   chrom10 = c(one_chromosome(1e5), depth = 10, seed = 2, runs = list(one_chromosome_runs())),
   genome10kb = c(genome(1e4), depth = 100, seed = 3,
@@ -194,18 +194,18 @@ case_specs <- function() list(
   chrom1e6 = c(one_chromosome(1e6, window = 1000), depth = 100, seed = 6,
                runs = list(c(list(dnacopy_run, cnvkit_run), lapply(c(1, 4), program_run)))))
 
-case_label <- function(name, spec) {
-  windows <- comma(sum(spec$layout))
+case_label <- function(name, setup) {
+  windows <- comma(sum(setup$layout))
   switch(name,
-         contigs = sprintf("%s contigs of 5 windows", comma(length(spec$layout))),
+         contigs = sprintf("%s contigs of 5 windows", comma(length(setup$layout))),
          genome10kb = , genome1kb = sprintf("genome, %s windows (%s kb bins), depth %g", windows,
-                                            format(spec$window / 1000), spec$depth),
-         sprintf("one chromosome, %s windows, depth %g", windows, spec$depth))
+                                            format(setup$window / 1000), setup$depth),
+         sprintf("one chromosome, %s windows, depth %g", windows, setup$depth))
 }
 
 # The case's table (and CNVkit's .cnr of it) in the work folder.
-case_files <- function(name, spec) {
-  g <- simulate_genome(spec$layout, window = spec$window, depth = spec$depth, seed = spec$seed)
+case_files <- function(name, setup) {
+  g <- simulate_genome(setup$layout, window = setup$window, depth = setup$depth, seed = setup$seed)
   table <- write_window_table(g, file.path(work, paste0(name, ".tsv")))
   cnr <- NA_character_
   if (!is.na(cnvkit)) {
@@ -220,9 +220,9 @@ wanted_runs <- function(runs) {
 }
 
 # Every repetition runs each of the case's runs once, in turn; the probe runs with them.
-run_case <- function(name, spec) {
-  files <- case_files(name, spec)
-  runs <- wanted_runs(spec$runs)
+run_case <- function(name, setup) {
+  files <- case_files(name, setup)
+  runs <- wanted_runs(setup$runs)
   rows <- list()
   probes <- list()
   for (rep in seq_len(opt$reps)) {
@@ -234,13 +234,13 @@ run_case <- function(name, spec) {
                                               threads = if (is.null(r$threads)) NA else r$threads,
                                               t(m))
     }
-    if (isTRUE(spec$estimate) && !is.na(opt$probe)) {
+    if (isTRUE(setup$estimate) && !is.na(opt$probe)) {
       stamped <- Filter(function(r) !is.null(r$states), rows)
       probes[[rep]] <- run_probe(files$table, probe_states(stamped[length(stamped)]))
     }
   }
   unlink(c(files$table, files$cnr))
-  list(label = case_label(name, spec), windows = files$windows, runs = rows,
+  list(label = case_label(name, setup), windows = files$windows, runs = rows,
        probe = if (length(probes)) do.call(rbind, probes) else NULL)
 }
 
@@ -305,8 +305,8 @@ cat(sprintf("copyhmm program %s; R package copyhmm %s (%s); DNAcopy %s; %s\n", o
               "CNVkit not installed: its runs are left out" else "CNVkit left out (--no-cnvkit)"))
 cat(sprintf("%d repetition(s), sizes x %g%s\n", opt$reps, opt$scale,
             if (opt$r) "" else "; the R package's runs left out (--no-r)"))
-specs <- case_specs()
-results <- lapply(opt$cases, function(name) run_case(name, specs[[name]]))
+settings_of <- case_settings()
+results <- lapply(opt$cases, function(name) run_case(name, settings_of[[name]]))
 cat("\n| case | run | seconds, median [min-max] | peak MiB |",
     "time / DNAcopy's, median [min-max] |\n|---|---|---|---|---|\n")
 for (result in results) print_case(result)
