@@ -16,8 +16,7 @@ double median_count(const std::vector<ChromosomeKind> &kinds, const std::vector<
     for (std::size_t i = 0; i < counts.size(); ++i)
         if (kinds[static_cast<std::size_t>(chrom[i])] == kind) v.push_back(counts[i]);
     if (v.empty() || v.size() < least) return std::nan("");
-    std::sort(v.begin(), v.end());
-    return sorted_median(v.data(), static_cast<int>(v.size()));
+    return selected_median(v);
 }
 
 SexReading read_library(const std::vector<ChromosomeKind> &kinds, const std::vector<int> &chrom,

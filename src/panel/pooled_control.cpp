@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "models/median.h"
 #include "table/rules.h"
 
 namespace copyhmm {
@@ -35,15 +36,6 @@ void check_panel(const std::vector<std::vector<std::int64_t>> &normals) {
                     "normal " + std::to_string(j + 1) + ": " + std::to_string(normals[j][i]) +
                         " is not a whole count from 0 to " + std::to_string(kCountMost));
     }
-}
-
-// The median of x (reordered), the mean of the two middle values for an even size.
-double median_of(std::vector<double> &x) {
-    const std::size_t h = x.size() / 2;
-    std::nth_element(x.begin(), x.begin() + h, x.end());
-    if (x.size() % 2 == 1) return x[h];
-    const double below = *std::max_element(x.begin(), x.begin() + h);
-    return (below + x[h]) / 2.0;
 }
 
 // x >= 0 to the nearest whole number, halves to the even one (no bias from the halves that
@@ -81,7 +73,7 @@ std::vector<double> depth_factors(const std::vector<std::vector<std::int64_t>> &
                                  " has no reads in any window: its depth is unknown");
     }
     std::vector<double> order = depth;
-    const double panel = median_of(order);
+    const double panel = selected_median(order);
     std::vector<double> factor(normals.size());
     for (std::size_t j = 0; j < normals.size(); ++j) factor[j] = panel / depth[j];
     return factor;
@@ -94,7 +86,7 @@ std::vector<std::int32_t> medians(const std::vector<std::vector<std::int64_t>> &
     for (std::size_t i = 0; i < out.size(); ++i) {
         for (std::size_t j = 0; j < normals.size(); ++j)
             scaled[j] = static_cast<double>(normals[j][i]) * factor[j];
-        const double pooled = round_half_even(median_of(scaled));
+        const double pooled = round_half_even(selected_median(scaled));
         if (pooled > static_cast<double>(kCountMost))
             throw PanelError(i, std::nullopt, above_most("the median scaled count", pooled));
         out[i] = static_cast<std::int32_t>(pooled);

@@ -13,15 +13,8 @@ namespace {
 // 1.4826 times the median absolute deviation makes it the standard deviation of normal values.
 constexpr double kMadToSd = 1.4826;
 
-// The median as sorted_median gives it, the middle values found by selection rather than a sort.
-double median_of(std::vector<double> v) {
-    const std::size_t n = v.size();
-    if (n == 0) return std::nan("");
-    const auto middle = v.begin() + static_cast<std::ptrdiff_t>(n / 2);
-    std::nth_element(v.begin(), middle, v.end());
-    if (n % 2 == 1) return *middle;
-    return (*std::max_element(v.begin(), middle) + *middle) / 2.0;
-}
+// The median of a copy of v.
+double median_of(std::vector<double> v) { return selected_median(v); }
 
 // Each window's log2 ratio less the median of its state's windows over the genome.
 std::vector<double> state_residuals(std::size_t n, const int *state, const double *log2_ratio) {
