@@ -326,9 +326,11 @@ struct Choice {
 // Whether the pure family's reading gives way to the impure one's although that does not lead
 // by the margin on the interior runs: the pure reading has (almost) no window at the normal
 // level, the impure one has, and over all runs the impure one is within the margin of it or
-// likelier. The levels of an impure ladder at low depth or purity lie about as a pure ladder's
-// of higher copy numbers; that pure reading, calling no window normal and every one gained,
-// is no likelier, and the commonest level is read as normal in the impure one.
+// likelier; or the pure reading calls under kFewNormal of the windows normal and the impure
+// one's commonest state is the normal one. The levels of an impure ladder at low depth or
+// purity lie about as a pure ladder's of higher copy numbers; that pure reading, calling
+// (almost) no window normal and every one gained, is no likelier, and the commonest level is
+// read as normal in the impure one.
 bool normal_gives_way(const std::optional<Reading> &pure, const Reading &impure, int normal,
                       double margin) {
     if (!pure || impure.loglik < pure->loglik - margin) return false;
