@@ -144,7 +144,7 @@ plot_samples <- function(s, view, annotations, main, ...) {
                  yaxs = "i", xaxt = "n", yaxt = "n", xlab = "", ylab = "", ...)
   graphics::rect(view$offset[s$chrom] + pmax(s$loc.start, view$xlim[1]), row - 0.45,
                  view$offset[s$chrom] + pmin(s$loc.end, view$xlim[2]), row + 0.45,
-                 col = copy_number_colour(as.integer(floor(2 * s$copy_ratio + 0.5))),
+                 col = copy_number_colour(ratio_copies(s$copy_ratio)),
                  border = NA)
   # Past 60 samples the labels would overlap: every k-th one is named.
   shown <- seq(1L, length(ids), by = max(1L, ceiling(length(ids) / 60)))

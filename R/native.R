@@ -85,6 +85,14 @@ native_model_high_states <- function(model) {
   res$K[seq_len(res$n)]
 }
 
+# The states between whole copy numbers the model may add for subclonal levels (all or none).
+native_model_subclonal_states <- function(model) {
+  res <- .C("copyhmm_model_subclonal_states", as.character(model), n = integer(1),
+            K = double(max_states), error = raw(error_bytes), PACKAGE = "copyhmm")
+  stop_if_refused(res$error)
+  res$K[seq_len(res$n)]
+}
+
 native_model_states <- function(model) {
   res <- .C("copyhmm_model_states", as.character(model), n = integer(1), K = double(max_states),
             error = raw(error_bytes), PACKAGE = "copyhmm")

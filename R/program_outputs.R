@@ -111,25 +111,38 @@ params_sexes <- function(lines) {
   c(sample = sex("sample"), control = sex("control"))
 }
 
-# The model's default states with the fewest of its high states, inserted after the highest
-# state and before a final deletion as the library adds them, that explain every window's state
-# and copy ratio; the default states when none does (state_copy_numbers then names the first
-# window they do not explain).
+# The model's default states with, as the library adds them before a final deletion, its
+# subclonal states or none and then the fewest of its high states, that explain every window's
+# state and copy ratio; the default states when none does (state_copy_numbers then names the
+# first window they do not explain).
 program_states <- function(windows, model) {
   K <- native_model_states(model)
   high <- native_model_high_states(model)
   high <- high[high > max(K)]
+  subclonal <- native_model_subclonal_states(model)
   called <- !is.na(windows$state)
   state <- windows$state[called]
   ratio <- windows$copy_ratio[called]
   explains <- function(K) all(state >= 0L & state < length(K)) && all(ratio == K[state + 1L])
   deletion <- K[length(K)] == 0
-  for (m in seq(0L, length(high))) {
-    added <- high[seq_len(m)]
-    candidate <- if (deletion) c(K[-length(K)], added, 0) else c(K, added)
-    if (explains(candidate)) return(candidate)
+  between <- if (length(subclonal)) list(numeric(0), subclonal) else list(numeric(0))
+  for (sub in between) {
+    for (m in seq(0L, length(high))) {
+      added <- c(sub, high[seq_len(m)])
+      candidate <- if (deletion) c(K[-length(K)], added, 0) else c(K, added)
+      if (explains(candidate)) return(candidate)
+    }
   }
   K
+}
+
+# Twice a copy ratio as a whole copy number, rounded as the library rounds a state's: to the
+# nearest, one halfway (a subclonal state) away from 2 copies but never to 0.
+ratio_copies <- function(ratio) {
+  copies <- 2 * ratio
+  below <- floor(copies)
+  as.integer(ifelse(copies - below == 0.5, ifelse(copies > 2 | below == 0, below + 1, below),
+                    floor(copies + 0.5)))
 }
 
 checked_states <- function(states) {
@@ -140,7 +153,8 @@ checked_states <- function(states) {
 }
 
 # Each state's copy number, as the autosomal windows in it have it (the program's rounding of twice the
-# copy ratio); for a state no window is in, twice its copy ratio rounded half up. Stops at the
+# copy ratio); for a state no window is in, twice its copy ratio rounded as the library does: to
+# the nearest whole number, one halfway away from 2 copies but not to 0. Stops at the
 # first window whose state or copy ratio the states do not explain.
 state_copy_numbers <- function(windows, K, file, given) {
   called <- which(!is.na(windows$state))
@@ -155,7 +169,7 @@ state_copy_numbers <- function(windows, K, file, given) {
          paste(K, collapse = ","),
          if (given) "" else "; give 'states' as the run's --states")
   }
-  copy_numbers <- as.integer(floor(2 * K + 0.5))
+  copy_numbers <- ratio_copies(K)
   # The states' copy numbers are the autosomes'; chrX and chrY count against their own normal.
   seen <- !duplicated(state) & !windows$chrom[called] %in% c("chrX", "X", "chrY", "Y")
   copy_numbers[state[seen] + 1L] <- windows$copy_number[called[seen]]

@@ -549,6 +549,10 @@ COPYHMM_API void copyhmm_collect_levels(int *n, int *chrom, double *start, doubl
  * the defaults, they tell a segmentation's states from its windows' states and copy ratios. */
 COPYHMM_API void copyhmm_model_high_states(char **model, int *n_states, double *K,
                                            unsigned char *error);
+/* The states between whole copy numbers that a model may add for a genome with subclonal
+ * levels (all of them or none), before the high states: the same use. */
+COPYHMM_API void copyhmm_model_subclonal_states(char **model, int *n_states, double *K,
+                                                unsigned char *error);
 
 #ifdef __cplusplus
 }

@@ -192,7 +192,13 @@ default_multipliers(n_states = 4L)
     the step: noise and a small bias in the level stay below it) and more than 4 of its standard
     errors from it (\eqn{n 2^{seg.mean} \ln 2 \, sd / (p \sqrt{m})} over its \eqn{m} windows),
     with \code{cellular_fraction} the share of the step from the whole number on the normal
-    side to the next. The states, the purity and the copy numbers are not changed.}
+    side to the next. The states, the purity and the copy numbers are not changed by it. When
+    the genome-wide mixture shows such levels (states at 1.5 and 2.5 copies raise the
+    likelihood of its interior runs by more than 3 times ln of their number, the dispersion
+    refitted on both sides so that waves of the noise do not count), the fits get those two
+    states (after the defaults' ladder, before the high states and the deletion; never with
+    \code{c0} or \code{purity} given), reported as 1 and 3 copies, a loss or a gain in part of
+    the cells, with their segments \code{subclonal}.}
 }
 }
 \value{

@@ -219,6 +219,8 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_pool_normals", (DL_FUNC)&copyhmm_pool_normals, 6, pool_normals_types},
     {"copyhmm_collect_levels", (DL_FUNC)&copyhmm_collect_levels, 37, collect_levels_types},
     {"copyhmm_model_high_states", (DL_FUNC)&copyhmm_model_high_states, 4, model_states_types},
+    {"copyhmm_model_subclonal_states", (DL_FUNC)&copyhmm_model_subclonal_states, 4,
+     model_states_types},
     {NULL, NULL, 0, NULL}};
 
 void R_init_copyhmm(DllInfo *dll) {

@@ -479,16 +479,32 @@ void copyhmm_model_states(char **model, int *n_states, double *K, unsigned char 
     });
 }
 
-void copyhmm_model_high_states(char **model, int *n_states, double *K, unsigned char *error) {
+namespace {
+
+using StateList = const std::vector<double> &(*)();
+
+// The states a model may add, by which of its lists (none without one) into n_states and K.
+void added_states(char **model, StateList ModelContract::*list, int *n_states, double *K,
+                  unsigned char *error) {
     guarded(error, nullptr, [&] {
         const ModelContract &m = model_contract(model_of(model[0]));
         const std::vector<double> none;
-        const std::vector<double> &high = m.high_states != nullptr ? m.high_states() : none;
-        if (static_cast<int>(high.size()) > COPYHMM_MAX_STATES)
-            throw std::runtime_error("too many high states");
-        n_states[0] = static_cast<int>(high.size());
-        for (std::size_t k = 0; k < high.size(); ++k) K[k] = high[k];
+        const std::vector<double> &added = m.*list != nullptr ? (m.*list)() : none;
+        if (static_cast<int>(added.size()) > COPYHMM_MAX_STATES)
+            throw std::runtime_error("too many added states");
+        n_states[0] = static_cast<int>(added.size());
+        for (std::size_t k = 0; k < added.size(); ++k) K[k] = added[k];
     });
+}
+
+}  // namespace
+
+void copyhmm_model_high_states(char **model, int *n_states, double *K, unsigned char *error) {
+    added_states(model, &ModelContract::high_states, n_states, K, error);
+}
+
+void copyhmm_model_subclonal_states(char **model, int *n_states, double *K, unsigned char *error) {
+    added_states(model, &ModelContract::subclonal_states, n_states, K, error);
 }
 
 void copyhmm_plan(int *n, int *chrom, double *start, double *end, int *sample, int *control,

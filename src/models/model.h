@@ -109,6 +109,7 @@ struct LevelSolution {
 struct GenomeLevels {
     double c0 = 0, purity = 1, dispersion = 0, deletion_level = 0;
     bool purity_estimated = false;
+    bool subclonal = false;  // the fits need states between whole copy numbers
     GcCurve gc_curve;  // fitted when the covariates hold gc and the model corrects it
     std::vector<LevelSolution> solutions;  // ranked, the chosen first; empty for none
     std::vector<std::string> warnings;     // doubts about the reading, for the user
@@ -172,6 +173,9 @@ struct ModelContract {
     // Null for a model without posteriors.
     void (*state_posteriors)(const FitSettings &settings, const ChromosomeJob &job,
                              ChromosomeFit &fit, int threads) = nullptr;
+    // The multipliers of the states between whole copy numbers that states_for_data may add
+    // (all of them or none), before the high states; null for a model whose states are fixed.
+    const std::vector<double> &(*subclonal_states)() = nullptr;
 };
 
 }  // namespace copyhmm

@@ -2,6 +2,7 @@
 
 #include "models/ratio/amplified_states.h"
 #include "models/ratio/contract.h"
+#include "models/ratio/subclonal_states.h"
 #include "models/ratio/weak_segments.h"
 #include "models/gamma_poisson/contract.h"
 #include "models/gamma_poisson/defaults.h"
@@ -20,11 +21,12 @@ GenomeLevels specified_levels(const std::vector<int> &sample, const std::vector<
 
 // id, name, default states, checks of states and settings, genome levels, fit of a job,
 // start of the depth prior, purity, states for the data, revision of the states, high states,
-// posteriors of revised states.
+// posteriors of revised states, subclonal states.
 constexpr ModelContract kModels[] = {
     {Model::ratio, "ratio", ratio_model_multipliers, check_ratio_states, check_ratio_settings,
      estimate_ratio_genome_levels, fit_ratio_job, nullptr, true, ratio_states_for_data,
-     merge_weak_segments, ratio_amplified_multipliers, ratio_job_posteriors},
+     merge_weak_segments, ratio_amplified_multipliers, ratio_job_posteriors,
+     ratio_subclonal_multipliers},
     {Model::specified, "specified", specified_default_states, check_specified_states,
      check_specified_settings, specified_levels, fit_specified_job, start_emission,
      false, nullptr, nullptr, nullptr},

@@ -12,14 +12,19 @@ namespace copyhmm {
 
 double copy_ratio(const FitSettings &fit, int state) { return fit.K[state]; }
 
-int copy_number(const FitSettings &fit, int state) {
-    return static_cast<int>(std::lround(2.0 * fit.K[state]));
+int whole_copies(double copies, int normal) {
+    const double below = std::floor(copies);
+    if (copies - below != 0.5) return static_cast<int>(std::lround(copies));
+    if (copies > normal || below == 0.0) return static_cast<int>(below) + 1;
+    return static_cast<int>(below);
 }
+
+int copy_number(const FitSettings &fit, int state) { return whole_copies(2.0 * fit.K[state], 2); }
 
 int copy_number(const GenomePlan &plan, std::size_t chrom, int state) {
     if (plan.sex.chromosomes.empty()) return copy_number(plan.fit, state);
-    return static_cast<int>(
-        std::lround(plan.sex.chromosomes[chrom].copies_per_ratio * plan.fit.K[state]));
+    const ChromosomeExpectation &e = plan.sex.chromosomes[chrom];
+    return whole_copies(e.copies_per_ratio * plan.fit.K[state], e.normal_copies);
 }
 
 int normal_copies(const GenomePlan &plan, std::size_t chrom) {

@@ -164,8 +164,11 @@ Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
                               std::vector<ChromosomeFit> fits);
 
 // The tumour copy ratio (1 normal) and the integer copy number of a state: two copies normal;
-// on chromosome chrom, as many as the sample's normal there (a male's chrX 1).
+// on chromosome chrom, as many as the sample's normal there (a male's chrX 1). A state halfway
+// between two whole numbers (a subclonal state, or half a male's chrX) takes the one away from
+// the normal copies, but never 0: the level of part of the cells' loss is no homozygous deletion.
 double copy_ratio(const FitSettings &fit, int state);
+int whole_copies(double copies, int normal);
 int copy_number(const FitSettings &fit, int state);
 int copy_number(const GenomePlan &plan, std::size_t chrom, int state);
 // The sample's normal copy number on chromosome chrom: 2, or a sex chromosome's.

@@ -94,3 +94,50 @@ test_that("segments files with and without the levels' columns are read, others 
   file.create(empty)
   expect_error(read_cohort_segments(empty), "does not have the columns")
 })
+
+test_that("a genome with subclonal levels gets states between whole copy numbers; a clonal one not", {
+  # Per chromosome: two copies, 150 windows of a change, two copies, 150 of another, two copies.
+  layout <- data.frame(chrom = rep(c("chr1", "chr2"), each = 5),
+                       windows = rep(c(300L, 150L, 300L, 150L, 300L), 2),
+                       state = c(1L, 2L, 1L, 4L, 1L, 1L, 0L, 1L, 3L, 1L))
+  defaults <- c(0.5, 1, 1.5, 2, 2.5, 3, 4, 5, 0)
+  cases <- list(
+    # States 3 and 4 at 1.5 and 2.5 copies: a loss and a gain in half the tumour's cells.
+    subclonal = list(K = c(0.5, 1, 1.5, 0.75, 1.25), states = c(0.5, 1, 1.5, 2, 2.5, 3, 4, 5,
+                                                                 0.75, 1.25, 0),
+                     copies = c(2L, 3L, 2L, 3L, 2L, 2L, 1L, 2L, 1L, 2L),
+                     subclonal = c(FALSE, FALSE, FALSE, TRUE, FALSE, FALSE, FALSE, FALSE, TRUE, FALSE)),
+    # The same changes in every tumour cell.
+    clonal = list(K = c(0.5, 1, 1.5, 0.5, 1.5), states = defaults))
+  for (name in names(cases)) {
+    case <- cases[[name]]
+    g <- simulate_genome(layout, K = case$K, depth = 100, purity = 0.7, seed = 1L)
+    fit <- segment_counts(g[c("chrom", "start", "end", "sample", "control")], progress = FALSE,
+                          log_file = tempfile(fileext = ".log"))
+    expect_identical(fit$K, case$states, info = name)
+    s <- fit$segments
+    if (name == "clonal") {
+      expect_false(any(s$subclonal), info = name)
+      next
+    }
+    expect_identical(s$copy_number, case$copies, info = name)
+    expect_identical(s$subclonal, case$subclonal, info = name)
+    expect_lt(max(abs(s$cellular_fraction[s$subclonal] - 0.5)), 0.1)
+    expect_identical(fit$copy_numbers[fit$K %in% c(0.75, 1.25)], c(1L, 3L))
+
+    cli <- Sys.getenv("COPYHMM_CLI")
+    skip_if(!nzchar(cli) || !file.exists(cli), "the copyhmm program is not built (COPYHMM_CLI)")
+    dir <- tempfile("copyhmm-substates-")
+    dir.create(dir)
+    table <- file.path(dir, "counts.tsv")
+    utils::write.table(g[c("chrom", "start", "end", "sample", "control")], table, sep = "\t",
+                       quote = FALSE, row.names = FALSE)
+    expect_identical(system2(cli, shQuote(c("segment", table, "-o", file.path(dir, "p"),
+                                            "--quiet"))), 0L)
+    back <- read_segmentation(file.path(dir, "p"))
+    expect_identical(back$K, fit$K)
+    expect_identical(back$copy_numbers, fit$copy_numbers)
+    expect_identical(back$windows$copy_number, fit$windows$copy_number)
+    unlink(dir, recursive = TRUE)
+  }
+})

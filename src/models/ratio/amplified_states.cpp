@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "models/ratio/subclonal_states.h"
+
 namespace copyhmm {
 
 namespace {
@@ -38,11 +40,13 @@ const std::vector<double> &ratio_amplified_multipliers() {
     return K;
 }
 
-std::vector<double> ratio_states_for_data(const std::vector<double> &K, const GenomeLevels &levels,
+std::vector<double> ratio_states_for_data(const std::vector<double> &given_K,
+                                          const GenomeLevels &levels,
                                           const std::vector<int> &chrom,
                                           const std::vector<int> &sample,
                                           const std::vector<int> &control) {
-    if (!(levels.c0 > 0.0) || K.empty()) return K;
+    if (!(levels.c0 > 0.0) || given_K.empty()) return given_K;
+    const std::vector<double> K = levels.subclonal ? with_subclonal_states(given_K) : given_K;
     const double top = *std::max_element(K.begin(), K.end());
     const double run = highest_run_ratio(chrom, sample, control, levels.c0);
     // A high state is added when the highest run lies beyond the geometric middle of its level

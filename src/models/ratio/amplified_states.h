@@ -21,8 +21,9 @@ const std::vector<double> &ratio_amplified_multipliers();
 // The fewest neighbouring windows above the top state that count as a run.
 constexpr int RATIO_AMPLIFIED_RUN = 2;
 
-// K with the high states the genome's runs need, inserted after the highest state and before the
-// deletion (K's last state when its multiplier is 0). chrom, sample and control are the
+// K with the subclonal states when the genome's levels need them (subclonal_states.h), then the
+// high states the genome's runs need, each inserted before the deletion (K's last state when its
+// multiplier is 0). chrom, sample and control are the
 // informative windows in genome order; levels the genome's c0 and purity.
 std::vector<double> ratio_states_for_data(const std::vector<double> &K, const GenomeLevels &levels,
                                           const std::vector<int> &chrom,

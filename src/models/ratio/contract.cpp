@@ -66,6 +66,7 @@ GenomeLevels estimate_ratio_genome_levels(const std::vector<int> &sample,
     levels.dispersion = r.dispersion;
     levels.deletion_level = r.deletion_level;
     levels.purity_estimated = r.purity_estimated;
+    levels.subclonal = r.subclonal;
     levels.solutions = r.solutions;
     levels.warnings = r.warnings;
     return levels;

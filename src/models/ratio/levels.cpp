@@ -14,6 +14,7 @@
 #include "models/ratio/ratio_model.h"
 #include "models/ratio/runs.h"
 #include "models/ratio/solutions.h"
+#include "models/ratio/subclonal_states.h"
 
 namespace copyhmm {
 
@@ -525,6 +526,7 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     out.purity = purity ? *purity : choice.chosen.purity;
     out.dispersion = window_dispersion(s, c, K, choice.chosen);
     out.deletion_level = choice.chosen.residual;
+    out.subclonal = !c0 && !purity && needs_subclonal_states(data.kept, K, choice.chosen);
     out.log_likelihood = choice.chosen.loglik;
     if (choice.other) {
         out.other_log_likelihood = choice.other->loglik;

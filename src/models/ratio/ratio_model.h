@@ -39,6 +39,8 @@ struct RatioLevels {
     double log_likelihood = 0, other_log_likelihood = 0, other_c0 = 0, other_purity = 0;
     // The tumour's level in a homozygous deletion (mismapped reads), relative to normal.
     double deletion_level = RATIO_DELETION_FLOOR;
+    // Whether the genome's levels need states between whole copy numbers (subclonal_states.h).
+    bool subclonal = false;
     // The readings considered, ranked, the chosen first (models/ratio/solutions.h), and the
     // doubts about the choice worth a warning.
     std::vector<LevelSolution> solutions = {};
