@@ -31,7 +31,7 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
 
   jobs <- chromosome_jobs(windows, plan)
   if (progress) report_plan(windows, plan)
-  run <- run_jobs(jobs, cores, BPPARAM, progress)
+  run <- run_jobs(jobs, cores, BPPARAM, progress, log_file)
   fits <- run$fits
   collect_logs(run$traces, log_file)
   for (f in fits) {
@@ -181,7 +181,11 @@ in_worker <- function(name) {
 # in the jobs' order whatever ran them, with their traces in that order (list "traces"). Serial
 # and forked runs report each fit as it finishes; a BiocParallel backend or a socket cluster
 # reports them once all are done.
-run_jobs <- function(jobs, cores, BPPARAM, progress) {
+run_jobs <- function(jobs, cores, BPPARAM, progress, log_file) {
+  # Without progress to report as the fits finish, the library fits every job in one call on
+  # its own threads.
+  if (is.null(BPPARAM) && !progress) return(list(fits = fit_in_library(jobs, cores, log_file),
+                                                 traces = list()))
   report_fits <- fit_reporter(jobs, progress)
   if (is.null(BPPARAM) && cores <= 1L) {
     # One batch in the jobs' order: its trace is theirs whole.
@@ -230,6 +234,33 @@ run_jobs <- function(jobs, cores, BPPARAM, progress) {
   names(fits) <- names(jobs)
   if (!live) report_fits(fits, live = FALSE)
   list(fits = fits, traces = traces)
+}
+
+# Every job's fit (as fit_job gives it) from one call of the library on up to `cores` threads,
+# the traces appended to log_file in genomic order.
+fit_in_library <- function(jobs, cores, log_file) {
+  size <- lengths(lapply(jobs, `[[`, "sample"))
+  fitting <- jobs[size > 0L]
+  column <- function(name) unlist(lapply(fitting, `[[`, name), use.names = FALSE)
+  settings <- if (length(fitting)) fitting[[1]]$settings else jobs[[1]]$settings
+  run <- native_fit_genome(settings, size[size > 0L],
+                           vapply(fitting, function(job) job$settings$c0, double(1)),
+                           names(fitting), column("sample"), column("control"), column("pos"),
+                           column("gc"), column("mappability"), cores, log_file)
+  of_job <- rep.int(seq_along(fitting), size[size > 0L])
+  states <- split(run$state, of_job)
+  posteriors <- split(run$posterior, of_job)
+  j <- 0L
+  lapply(jobs, function(job) {
+    if (length(job$sample) == 0L) return(fit_job(job, NULL))
+    j <<- j + 1L
+    fitted <- run$fitted[, j]
+    list(chrom = job$chrom, n_windows = job$n_windows, state = states[[j]],
+         posterior = posteriors[[j]], fit_p_mat = run$fit_p_mat[, j], n_iter = run$n_iter[j],
+         at_cap = run$at_cap[j], alpha = fitted[1], beta = fitted[2], r = fitted[3],
+         dispersion = fitted[4], alpha_beta_diff = fitted[5], warnings = run$notes[j],
+         seconds = run$seconds[j])
+  })
 }
 
 # The jobs' indices in at most n batches of about equal work, largest first: each job, the

@@ -132,6 +132,11 @@ static R_NativePrimitiveArgType fit_job_posterior_types[26] = {
     STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  INTSXP,
     INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, STRSXP,
     INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, RAWSXP};
+static R_NativePrimitiveArgType fit_genome_types[33] = {
+    STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, INTSXP,
+    REALSXP, INTSXP,  INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP, REALSXP,
+    REALSXP, STRSXP,  STRSXP,  INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP,
+    REALSXP, REALSXP, INTSXP,  STRSXP,  INTSXP,  RAWSXP};
 static R_NativePrimitiveArgType job_posteriors_types[23] = {
     STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     INTSXP,  INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,  REALSXP,
@@ -206,6 +211,7 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_fit_job_posterior", (DL_FUNC)&copyhmm_fit_job_posterior, 26,
      fit_job_posterior_types},
     {"copyhmm_job_posteriors", (DL_FUNC)&copyhmm_job_posteriors, 23, job_posteriors_types},
+    {"copyhmm_fit_genome", (DL_FUNC)&copyhmm_fit_genome, 33, fit_genome_types},
     {"copyhmm_write_posterior", (DL_FUNC)&copyhmm_write_posterior, 33, write_posterior_types},
     {"copyhmm_solution_sizes", (DL_FUNC)&copyhmm_solution_sizes, 3, solution_sizes_types},
     {"copyhmm_check_id", (DL_FUNC)&copyhmm_check_id, 3, check_id_types},
