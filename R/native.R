@@ -324,7 +324,7 @@ native_fit_genome <- function(settings, job_windows, job_c0, chroms, sample, con
             as.integer(c(!is.null(gc), !is.null(mappability))), as.double(gc),
             as.double(mappability), length(curve$gc), as.double(curve$gc),
             as.double(curve$shift), as.character(trace_path), tempfile("copyhmm-fits-"),
-            as.integer(threads), state = integer(length(sample)), n_iter = integer(J),
+            as.integer(min(threads, .Machine$integer.max)), state = integer(length(sample)), n_iter = integer(J),
             at_cap = integer(J), fitted = double(5L * J), posterior = double(length(sample)),
             fit_p_mat = double(S * S * J), seconds = double(J), note_bytes = integer(J),
             notes_path, failed_job = integer(1), error = raw(error_bytes), NAOK = TRUE,
