@@ -327,8 +327,13 @@ native_fit_genome <- function(settings, job_windows, job_c0, chroms, sample, con
             as.integer(min(threads, .Machine$integer.max)), state = integer(length(sample)), n_iter = integer(J),
             at_cap = integer(J), fitted = double(5L * J), posterior = double(length(sample)),
             fit_p_mat = double(S * S * J), seconds = double(J), note_bytes = integer(J),
-            notes_path, failed_job = integer(1), error = raw(error_bytes), NAOK = TRUE,
-            PACKAGE = "copyhmm")
+            notes_path, failed_job = integer(1), interrupted = integer(1),
+            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+  # The user's interrupt, which stopped the fits, raised as R's own.
+  if (res$interrupted == 1L) {
+    .C("copyhmm_raise_interrupt", PACKAGE = "copyhmm")
+    stop("copyhmm: the fits were interrupted", call. = FALSE)
+  }
   if (res$failed_job > 0L) {
     stop(sprintf("copyhmm: the fit of chromosome %s failed: %s", chroms[res$failed_job],
                  buffer_text(res$error)), call. = FALSE)

@@ -5,6 +5,8 @@
 // fit has succeeded, so the log is the same whatever the threads.
 #include <sys/stat.h>
 
+#include <thread>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -67,6 +69,8 @@ std::vector<std::size_t> start_order(const std::vector<int> &windows, int worker
     return order;
 }
 
+int (*interrupt_pending)(void) = nullptr;
+
 }  // namespace
 
 }  // namespace copyhmm
@@ -74,6 +78,8 @@ std::vector<std::size_t> start_order(const std::vector<int> &windows, int worker
 using namespace copyhmm;
 
 extern "C" {
+
+void copyhmm_set_interrupt_check(int (*pending)(void)) { interrupt_pending = pending; }
 
 void copyhmm_fit_genome(char **model, int *n_states, double *K, double *levels,
                         double *start_values, double *p_mat, double *weights, int *n_jobs,
@@ -83,8 +89,9 @@ void copyhmm_fit_genome(char **model, int *n_states, double *K, double *levels,
                         char **part_prefix, int *threads, int *state, int *n_iter, int *at_cap,
                         double *fitted, double *posterior, double *fit_p_mat, double *seconds,
                         int *note_bytes, char **notes_path, int *failed_job,
-                        unsigned char *error) {
+                        int *interrupted, unsigned char *error) {
     failed_job[0] = 0;
+    interrupted[0] = 0;
     guarded(error, nullptr, [&] {
         if (threads[0] < 1) throw std::runtime_error("'threads' must be at least 1");
         FitSettings base =
@@ -160,10 +167,25 @@ void copyhmm_fit_genome(char **model, int *n_states, double *K, double *levels,
             std::copy(values, values + 5, fitted + 5 * j);
             seconds[j] = took.count();
         };
-        // Each worker takes the next job in start order until none is left or a fit failed.
+        // Each worker takes the next job in start order until none is left, a fit failed or,
+        // polled on the caller's thread (the only one that may ask the host), the user
+        // interrupted.
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<bool> asked{false};
+        const auto go_on = [&] {
+            if (interrupt_pending && std::this_thread::get_id() == caller && interrupt_pending()) {
+                asked = true;
+                stop = true;
+            }
+            return !stop;
+        };
         parallel_for(std::max(workers, 1), std::max(workers, 1), [&](int w) {
-            for (std::size_t k; !stop && (k = next++) < J;) fit_one(order[k], w);
+            for (std::size_t k; go_on() && (k = next++) < J;) fit_one(order[k], w);
         });
+        if (asked) {
+            interrupted[0] = 1;
+            return;
+        }
 
         // The refusals the fits wrote to the console, in genomic order; then the first failure.
         for (std::size_t j = 0; j < J; ++j)

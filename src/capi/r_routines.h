@@ -47,7 +47,10 @@ void copyhmm_table_read_into(char **path, int *room, int *name_room, int *n_wind
  *                        the jobs, one after another, are written to notes_path[0] (no file when
  *                        there are none)
  *   failed_job           the first job (from 1) whose fit failed, 0 when none did; its message
- *                        is in error */
+ *                        is in error
+ *   interrupted          1 when the host's interrupt check (copyhmm_set_interrupt_check) stopped
+ *                        the fits, which it polls on the calling thread before each fit it
+ *                        starts there; nothing is then appended to the trace log */
 void copyhmm_fit_genome(char **model, int *n_states, double *K, double *levels,
                         double *start_values, double *p_mat, double *weights, int *n_jobs,
                         int *job_windows, double *job_c0, int *sample, int *control, double *pos,
@@ -56,7 +59,10 @@ void copyhmm_fit_genome(char **model, int *n_states, double *K, double *levels,
                         char **part_prefix, int *threads, int *state, int *n_iter, int *at_cap,
                         double *fitted, double *posterior, double *fit_p_mat, double *seconds,
                         int *note_bytes, char **notes_path, int *failed_job,
-                        unsigned char *error);
+                        int *interrupted, unsigned char *error);
+
+/* The host's check for a user's interrupt, nonzero when one is pending; null for none. */
+void copyhmm_set_interrupt_check(int (*pending)(void));
 
 #ifdef __cplusplus
 }
