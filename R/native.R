@@ -131,7 +131,8 @@ table_read_into <- function(path, room, name_room) {
 
 # The same rules on columns; chrom is character, the others numeric with NA for missing, and
 # covariates a named list of the optional columns given. The chromosomes cross as codes into
-# their distinct names: .C converts every string it passes, in and back out.
+# their distinct names: .C converts every string it passes, in and back out. Returns the coded
+# columns and the chromosomes' names in their order.
 native_table_check <- function(chrom, start, end, sample, control, covariates = list()) {
   n <- length(chrom)
   distinct <- unique(chrom)
@@ -143,7 +144,7 @@ native_table_check <- function(chrom, start, end, sample, control, covariates = 
             end = double(n), sample = integer(n), control = integer(n), n_chrom = integer(1),
             error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
-  res[c("chrom", "start", "end", "sample", "control")]
+  c(res[c("chrom", "start", "end", "sample", "control")], list(chrom_names = distinct))
 }
 
 # The argument of segment_counts() behind each of the library's setting names.

@@ -103,7 +103,7 @@ job_settings <- function(plan, c) {
 # chromosome without informative windows keeps an empty job, reported but not fitted.
 chromosome_jobs <- function(windows, plan) {
   code <- attr(windows, "chrom_code")
-  chroms <- unique(windows$chrom)
+  chroms <- attr(windows, "chrom_names")
   used <- plan$informative
   # Every column split by chromosome in one pass rather than subset once per chromosome; the
   # codes 1, 2, ... are a factor's codes already.
@@ -257,7 +257,7 @@ run_jobs <- function(jobs, cores, BPPARAM, progress) {
 # fit_genome's fits from one call of the library on up to `cores` threads.
 fit_in_library <- function(windows, plan, cores, log_file) {
   code <- attr(windows, "chrom_code")
-  chroms <- unique(windows$chrom)
+  chroms <- attr(windows, "chrom_names")
   used <- plan$informative
   size <- tabulate(code[used], length(chroms))
   fitting <- size > 0L
