@@ -139,7 +139,8 @@ table_read_into <- function(path, room, name_room) {
 
 # The same rules on columns; chrom is character, the others numeric with NA for missing, and
 # covariates a named list of the optional columns given. The chromosomes cross as codes into
-# their distinct names: .C converts every string it passes, in and back out.
+# their distinct names: .C converts every string it passes, in and back out. Returns the coded
+# columns and the chromosomes' names in their order.
 native_table_check <- function(chrom, start, end, sample, control, covariates = list()) {
   n <- length(chrom)
   distinct <- unique(chrom)
@@ -151,7 +152,7 @@ native_table_check <- function(chrom, start, end, sample, control, covariates = 
             end = double(n), sample = integer(n), control = integer(n), n_chrom = integer(1),
             error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
   stop_if_refused(res$error)
-  res[c("chrom", "start", "end", "sample", "control")]
+  c(res[c("chrom", "start", "end", "sample", "control")], list(chrom_names = distinct))
 }
 
 # The argument of segment_counts() behind each of the library's setting names.
@@ -310,6 +311,60 @@ native_fit_job <- function(plan, sample, control, pos, trace_path, threads = 1L,
   list(state = res$state, posterior = nan_as_na(res$posterior), fit_p_mat = res$fit_p_mat,
        n_iter = res$n_iter, at_cap = res$at_cap == 1L, alpha = fitted[1],
        beta = fitted[2], r = fitted[3], dispersion = fitted[4], alpha_beta_diff = fitted[5])
+}
+
+# Every fitted job of a plan (each with windows) in one call of the library, on up to `threads`
+# threads, the traces appended to trace_path in the jobs' order once every fit has succeeded.
+# settings: the plan's settings (as a job holds them, but for c0); job_c0 each job's c0; the
+# columns: the jobs' windows one after another. Per window its state and posterior; per job its
+# fitted values as native_fit_job gives them, its console notes and the seconds its fit took. A
+# failed fit stops with an error naming its job's chromosome (chroms, one per job).
+native_fit_genome <- function(settings, job_windows, job_c0, chroms, sample, control, pos, gc,
+                              mappability, threads, trace_path) {
+  J <- length(job_windows)
+  S <- length(settings$K)
+  curve <- settings$gc_curve
+  notes_path <- tempfile("copyhmm-notes-")
+  on.exit(unlink(notes_path))
+  res <- .C("copyhmm_fit_genome", as.character(settings$model), S, as.double(settings$K),
+            as.double(plan_levels(settings)), as.double(plan_start_values(settings)),
+            as.double(settings$p_mat), as.double(settings$weights), J, as.integer(job_windows),
+            as.double(job_c0), as.integer(sample), as.integer(control), as.double(pos),
+            as.integer(c(!is.null(gc), !is.null(mappability))), as.double(gc),
+            as.double(mappability), length(curve$gc), as.double(curve$gc),
+            as.double(curve$shift), as.character(trace_path), tempfile("copyhmm-fits-"),
+            as.integer(min(threads, .Machine$integer.max)), state = integer(length(sample)), n_iter = integer(J),
+            at_cap = integer(J), fitted = double(5L * J), posterior = double(length(sample)),
+            fit_p_mat = double(S * S * J), seconds = double(J), note_bytes = integer(J),
+            notes_path, failed_job = integer(1), interrupted = integer(1),
+            error = raw(error_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+  # The user's interrupt, which stopped the fits, raised as R's own.
+  if (res$interrupted == 1L) {
+    .C("copyhmm_raise_interrupt", PACKAGE = "copyhmm")
+    stop("copyhmm: the fits were interrupted", call. = FALSE)
+  }
+  if (res$failed_job > 0L) {
+    stop(sprintf("copyhmm: the fit of chromosome %s failed: %s", chroms[res$failed_job],
+                 buffer_text(res$error)), call. = FALSE)
+  }
+  stop_if_refused(res$error)
+  list(state = res$state, posterior = nan_as_na(res$posterior),
+       fit_p_mat = matrix(res$fit_p_mat, nrow = S * S), n_iter = res$n_iter,
+       at_cap = res$at_cap == 1L, fitted = matrix(nan_as_na(res$fitted), nrow = 5L),
+       seconds = res$seconds, notes = fit_notes(notes_path, res$note_bytes))
+}
+
+# Each fit's console notes as one line (its lines joined, the ends trimmed); "" for none.
+fit_notes <- function(path, bytes) {
+  notes <- character(length(bytes))
+  if (sum(bytes) == 0) return(notes)
+  text <- readBin(path, "raw", sum(bytes))
+  ends <- cumsum(bytes)
+  for (j in which(bytes > 0L)) {
+    notes[j] <- trimws(gsub("\n", "", rawToChar(text[(ends[j] - bytes[j] + 1L):ends[j]]),
+                            fixed = TRUE))
+  }
+  notes
 }
 
 # The posteriors of a job's states (-1 for a masked window) as the revision left them, under

@@ -23,7 +23,7 @@ build_result <- function(windows, plan, fits, state, posterior, log_file, id) {
   structure(list(
     windows = w,
     segments = segment_table(w, collected$segments, id),
-    fits = fit_table(fits),
+    fits = fits$table,
     model = plan$model,
     c0 = plan$c0,
     c0_estimated = plan$c0_estimated,
@@ -45,7 +45,7 @@ build_result <- function(windows, plan, fits, state, posterior, log_file, id) {
     masked = sum(dropped & plan$informative),
     log_file = log_file,
     id = id,
-    seconds = vapply(fits, `[[`, double(1), "seconds")),
+    seconds = fits$seconds),
     class = "copyhmm_segmentation")
 }
 
@@ -74,6 +74,7 @@ segment_table <- function(w, seg, id) {
              stringsAsFactors = FALSE)
 }
 
+# The fits' values, a row per chromosome, from fit_job's list of each.
 fit_table <- function(fits) {
   column <- function(name, type) vapply(fits, `[[`, type, name)
   data.frame(chrom = column("chrom", character(1)), windows = column("n_windows", integer(1)),

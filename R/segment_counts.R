@@ -29,22 +29,18 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
   plan <- native_plan(coded_windows(windows), settings)
   for (w in plan$warnings) warning(sprintf("copyhmm: %s", w), call. = FALSE)
 
-  jobs <- chromosome_jobs(windows, plan)
   if (progress) report_plan(windows, plan)
-  run <- run_jobs(jobs, cores, BPPARAM, progress)
-  fits <- run$fits
-  collect_logs(run$traces, log_file)
-  for (f in fits) {
-    if (nzchar(f$warnings)) warning(sprintf("copyhmm, %s: %s", f$chrom, f$warnings), call. = FALSE)
+  fits <- fit_genome(windows, plan, cores, BPPARAM, progress, log_file)
+  for (j in which(nzchar(fits$warnings))) {
+    warning(sprintf("copyhmm, %s: %s", fits$table$chrom[j], fits$warnings[j]), call. = FALSE)
   }
   state <- rep(-1L, nrow(windows))
-  state[plan$informative] <- unlist(lapply(fits, `[[`, "state"), use.names = FALSE)
+  state[plan$informative] <- fits$state
   posterior <- rep(NA_real_, nrow(windows))
-  posterior[plan$informative] <- unlist(lapply(fits, `[[`, "posterior"), use.names = FALSE)
+  posterior[plan$informative] <- fits$posterior
   if (merge_weak) {
     revised <- native_revise_states(coded_windows(windows), state, plan)
-    posterior <- revised_posteriors(jobs, fits, state, revised$state, posterior, plan$informative,
-                                    cores)
+    posterior <- revised_posteriors(windows, plan, fits, state, revised$state, posterior, cores)
     state <- revised$state
     if (progress && revised$undone > 0L) {
       message(sprintf("copyhmm: merged %s that the genome's noise does not tell apart",
@@ -59,27 +55,55 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
 # The windows' posteriors after the revision of their states: those of each chromosome whose
 # states it changed formed anew under that chromosome's fit (one more forward and backward
 # pass, in this process on up to `cores` threads); the others' as their fits gave them.
-revised_posteriors <- function(jobs, fits, before, after, posterior, informative, cores) {
-  of_job <- rep(seq_along(fits), lengths(lapply(fits, `[[`, "state")))
-  at <- which(informative)
+revised_posteriors <- function(windows, plan, fits, before, after, posterior, cores) {
+  at <- which(plan$informative)
+  code <- attr(windows, "chrom_code")[at]
   threads <- native_threads_per_fit(if (is.numeric(cores)) cores else 1L, 1L)
-  for (j in unique(of_job[before[at] != after[at]])) {
-    job <- jobs[[j]]
-    windows <- at[of_job == j]
-    posterior[windows] <- native_job_posteriors(job$settings, job$sample, job$control, job$pos,
-                                                fits[[j]], after[windows], threads, job$gc,
-                                                job$mappability)
+  for (chrom in unique(code[before[at] != after[at]])) {
+    w <- at[code == chrom]
+    fit <- c(as.list(fits$table[chrom, c("alpha", "beta", "r", "dispersion", "alpha_beta_diff")]),
+             list(fit_p_mat = fits$p_mat[, chrom]))
+    posterior[w] <- native_job_posteriors(job_settings(plan, chrom), windows$sample[w],
+                                          windows$control[w], plan$pos[w], fit, after[w],
+                                          threads, windows$gc[w], windows$mappability[w])
   }
   posterior
+}
+
+# The fits of a genome's chromosomes, in genomic order, as columns: "table" (fit_table's),
+# the fitted windows' states and posteriors one chromosome after another, each chromosome's
+# final rates (a column of "p_mat", NA for one not fitted), console notes ("warnings") and
+# seconds. Their traces are appended to log_file in genomic order.
+fit_genome <- function(windows, plan, cores, BPPARAM, progress, log_file) {
+  # Without progress to report as the fits finish, the library fits every job in one call on
+  # its own threads.
+  if (is.null(BPPARAM) && !progress) return(fit_in_library(windows, plan, cores, log_file))
+  jobs <- chromosome_jobs(windows, plan)
+  run <- run_jobs(jobs, cores, BPPARAM, progress)
+  collect_logs(run$traces, log_file)
+  fits <- run$fits
+  S <- length(plan$K)
+  list(table = fit_table(fits), state = unlist(lapply(fits, `[[`, "state"), use.names = FALSE),
+       posterior = unlist(lapply(fits, `[[`, "posterior"), use.names = FALSE),
+       p_mat = vapply(fits, function(f) if (length(f$state)) f$fit_p_mat else rep(NA_real_, S * S),
+                      double(S * S), USE.NAMES = FALSE),
+       warnings = vapply(fits, `[[`, character(1), "warnings", USE.NAMES = FALSE),
+       seconds = vapply(fits, `[[`, double(1), "seconds"))
+}
+
+# The plan's settings of chromosome c's fit: on a sex chromosome, the c0 the plan gives it.
+job_settings <- function(plan, c) {
+  settings <- plan[c("model", "K", "c0", "purity", "dispersion", "deletion_level", "alpha", "beta",
+                     "r", "p_mat", "weights", "gc_curve")]
+  if (plan$sex$present) settings$c0 <- plan$sex$chromosomes$c0[c]
+  settings
 }
 
 # One job per chromosome, in genomic order: its informative windows and the plan's settings. A
 # chromosome without informative windows keeps an empty job, reported but not fitted.
 chromosome_jobs <- function(windows, plan) {
   code <- attr(windows, "chrom_code")
-  settings <- plan[c("model", "K", "c0", "purity", "dispersion", "deletion_level", "alpha", "beta",
-                     "r", "p_mat", "weights", "gc_curve")]
-  chroms <- unique(windows$chrom)
+  chroms <- attr(windows, "chrom_names")
   used <- plan$informative
   # Every column split by chromosome in one pass rather than subset once per chromosome; the
   # codes 1, 2, ... are a factor's codes already.
@@ -87,11 +111,9 @@ chromosome_jobs <- function(windows, plan) {
   by_chrom <- function(v) if (is.null(v)) list(NULL) else unname(split(v[used], of_chrom))
   n_windows <- tabulate(code, length(chroms))
   jobs <- .mapply(function(c, chrom, n_windows, sample, control, pos, gc, mappability) {
-    # On a sex chromosome the fit takes the c0 the plan gives it.
-    if (plan$sex$present) settings$c0 <- plan$sex$chromosomes$c0[c]
     # gc and mappability, the columns the fit's GC correction reads: NULL where the table has none.
     list(chrom = chrom, n_windows = n_windows, sample = sample, control = control, pos = pos,
-         gc = gc, mappability = mappability, settings = settings)
+         gc = gc, mappability = mappability, settings = job_settings(plan, c))
   }, list(seq_along(chroms), chroms, n_windows, by_chrom(windows$sample), by_chrom(windows$control),
           by_chrom(plan$pos), by_chrom(windows$gc), by_chrom(windows$mappability)), NULL)
   stats::setNames(jobs, chroms)
@@ -230,6 +252,37 @@ run_jobs <- function(jobs, cores, BPPARAM, progress) {
   names(fits) <- names(jobs)
   if (!live) report_fits(fits, live = FALSE)
   list(fits = fits, traces = traces)
+}
+
+# fit_genome's fits from one call of the library on up to `cores` threads.
+fit_in_library <- function(windows, plan, cores, log_file) {
+  code <- attr(windows, "chrom_code")
+  chroms <- attr(windows, "chrom_names")
+  used <- plan$informative
+  size <- tabulate(code[used], length(chroms))
+  fitting <- size > 0L
+  settings <- job_settings(plan, 1L)
+  c0 <- if (plan$sex$present) plan$sex$chromosomes$c0 else rep(plan$c0, length(chroms))
+  run <- native_fit_genome(settings, size[fitting], c0[fitting], chroms[fitting],
+                           windows$sample[used], windows$control[used], plan$pos[used],
+                           windows$gc[used], windows$mappability[used], cores, log_file)
+  # The chromosomes without a fit have NA values, as fit_job gives them.
+  per_chrom <- function(v, none) replace(rep(none, length(chroms)), fitting, v)
+  S <- length(plan$K)
+  p_mat <- matrix(NA_real_, S * S, length(chroms))
+  p_mat[, fitting] <- run$fit_p_mat
+  table <- data.frame(chrom = chroms, windows = tabulate(code, length(chroms)), fitted = size,
+                      alpha = per_chrom(run$fitted[1, ], NA_real_),
+                      beta = per_chrom(run$fitted[2, ], NA_real_),
+                      r = per_chrom(run$fitted[3, ], NA_real_),
+                      dispersion = per_chrom(run$fitted[4, ], NA_real_),
+                      n_iter = per_chrom(run$n_iter, NA_integer_),
+                      alpha_beta_diff = per_chrom(run$fitted[5, ], NA_real_),
+                      at_cap = per_chrom(run$at_cap, NA), row.names = NULL,
+                      stringsAsFactors = FALSE)
+  list(table = table, state = run$state, posterior = run$posterior, p_mat = p_mat,
+       warnings = per_chrom(run$notes, ""),
+       seconds = stats::setNames(per_chrom(run$seconds, 0), chroms))
 }
 
 # The jobs' indices in at most n batches of about equal work, largest first: each job, the

@@ -10,7 +10,7 @@ fail <- function(...) stop(sprintf(...), call. = FALSE)
 
 # The checked windows: a data frame of chrom (character), start, end (double), sample, control
 # (integer) and the optional columns given (double), with the chromosome codes 1, 2, ... in
-# attribute "chrom_code".
+# attribute "chrom_code" and the chromosomes' names, in their order, in "chrom_names".
 as_windows <- function(x, chrom, start, end, sample, control) {
   vectors <- list(chrom = chrom, start = start, end = end, sample = sample, control = control)
   given <- !vapply(vectors, is.null, logical(1))
@@ -85,17 +85,19 @@ windows_of_columns <- function(v) {
   windows_frame(chrom, t, covariates)
 }
 
+# t: the library's coded columns and the chromosomes' names in their order (each one run of
+# windows: the table rules refuse a chromosome that appears again).
 windows_frame <- function(chrom, t, covariates = list()) {
   w <- data.frame(chrom = chrom, start = t$start, end = t$end, sample = t$sample,
                   control = t$control, stringsAsFactors = FALSE)
   for (name in names(covariates)) w[[name]] <- nan_as_na(as.double(covariates[[name]]))
-  structure(w, chrom_code = t$chrom)
+  structure(w, chrom_code = t$chrom, chrom_names = t$chrom_names)
 }
 
 # The coded columns the pipeline's routines take, with the optional columns the table has.
 coded_windows <- function(windows) {
   c(list(chrom = attr(windows, "chrom_code"), start = windows$start, end = windows$end,
          sample = windows$sample, control = windows$control,
-         names = unique(windows$chrom)),
+         names = attr(windows, "chrom_names")),
     as.list(windows)[intersect(covariate_columns, names(windows))])
 }

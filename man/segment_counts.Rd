@@ -73,9 +73,11 @@ segment_counts(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
     genomic order.}
   \item{id}{the sample's name, the \code{ID} column of the segments; the writers refuse an empty
     one or one holding a tab or line end.}
-  \item{cores}{number of chromosomes fitted at once with the \pkg{parallel} package; when
-    there are fewer chromosomes than cores, each fit uses the cores left over as threads (the
-    results are the same whatever their number).}
+  \item{cores}{number of chromosomes fitted at once: on the library's own threads in this R
+    process, or with \code{progress = TRUE} in forked processes of the \pkg{parallel} package
+    (so that each chromosome is reported as it finishes); when there are fewer chromosomes than
+    cores, each fit uses the cores left over as threads (the results are the same whatever
+    their number).}
   \item{BPPARAM}{a \pkg{BiocParallel} backend (for instance \code{MulticoreParam()},
     \code{SnowParam()} or a batch scheduler's); takes precedence over \code{cores}.}
   \item{progress}{report the run with \code{message()}: when the windows are read and the

@@ -16,13 +16,18 @@
 #include "copyhmm.h"
 #include "copyhmm_segment.h"
 #include "core/console.h"
+#include "core/console_capture.h"
 #include "core/out_of_memory.h"
 
 namespace copyhmm {
 
-void console_print(const char *text) { Rprintf("%s", text); }
+void console_print(const char *text) {
+    if (!console_captured(text, false)) Rprintf("%s", text);
+}
 
-void console_error(const char *text) { REprintf("%s", text); }
+void console_error(const char *text) {
+    if (!console_captured(text, true)) REprintf("%s", text);
+}
 
 void out_of_memory(const char *message) { throw AllocationFailure(message); }
 

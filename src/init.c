@@ -2,6 +2,7 @@
 #include <R.h>
 #include <R_ext/Rdynload.h>
 #include <Rinternals.h>
+#include <R_ext/GraphicsEngine.h> /* R_interrupts_pending */
 
 #include "copyhmm.h"
 #include "copyhmm_segment.h"
@@ -31,6 +32,13 @@ static void copyhmm_lgamma_c(double *x, int *n, double *out) {
 }
 
 static void copyhmm_version_c(char **version) { version[0] = (char *)COPYHMM_VERSION; }
+
+/* Whether the user has asked for an interrupt, read and left pending: R raises it itself once
+ * the routine that asked has returned (copyhmm_raise_interrupt). */
+static int interrupt_pending(void) { return R_interrupts_pending != 0; }
+
+/* Raises a pending interrupt as R's own, with the caller's handlers in place. */
+static void copyhmm_raise_interrupt_c(void) { R_CheckUserInterrupt(); }
 
 static R_NativePrimitiveArgType lgamma_types[3] = {REALSXP, INTSXP, REALSXP};
 static R_NativePrimitiveArgType version_types[1] = {STRSXP};
@@ -132,6 +140,11 @@ static R_NativePrimitiveArgType fit_job_posterior_types[26] = {
     STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  INTSXP,
     INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, STRSXP,
     INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, RAWSXP};
+static R_NativePrimitiveArgType fit_genome_types[34] = {
+    STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, INTSXP,
+    REALSXP, INTSXP,  INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP, REALSXP,
+    REALSXP, STRSXP,  STRSXP,  INTSXP,  INTSXP,  INTSXP,  INTSXP,  REALSXP, REALSXP,
+    REALSXP, REALSXP, INTSXP,  STRSXP,  INTSXP,  INTSXP,  RAWSXP};
 static R_NativePrimitiveArgType job_posteriors_types[23] = {
     STRSXP,  INTSXP,  REALSXP, REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,
     INTSXP,  INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, INTSXP,  REALSXP,
@@ -164,6 +177,7 @@ static const R_CMethodDef c_methods[] = {
     {"CNV_HMM_func_1", (DL_FUNC)&copyhmm_r_cnv_hmm, 22, NULL},
     {"copyhmm_lgamma", (DL_FUNC)&copyhmm_lgamma_c, 3, lgamma_types},
     {"copyhmm_version", (DL_FUNC)&copyhmm_version_c, 1, version_types},
+    {"copyhmm_raise_interrupt", (DL_FUNC)&copyhmm_raise_interrupt_c, 0, NULL},
     {"copyhmm_default_multipliers", (DL_FUNC)&copyhmm_default_multipliers, 2, multipliers_types},
     {"copyhmm_estimate_c0", (DL_FUNC)&copyhmm_r_estimate_c0, 4, c0_types},
     {"copyhmm_estimate_c0_states", (DL_FUNC)&copyhmm_r_estimate_c0_states, 6, c0_states_types},
@@ -206,6 +220,7 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_fit_job_posterior", (DL_FUNC)&copyhmm_fit_job_posterior, 26,
      fit_job_posterior_types},
     {"copyhmm_job_posteriors", (DL_FUNC)&copyhmm_job_posteriors, 23, job_posteriors_types},
+    {"copyhmm_fit_genome", (DL_FUNC)&copyhmm_fit_genome, 34, fit_genome_types},
     {"copyhmm_write_posterior", (DL_FUNC)&copyhmm_write_posterior, 33, write_posterior_types},
     {"copyhmm_solution_sizes", (DL_FUNC)&copyhmm_solution_sizes, 3, solution_sizes_types},
     {"copyhmm_check_id", (DL_FUNC)&copyhmm_check_id, 3, check_id_types},
@@ -226,4 +241,5 @@ static const R_CMethodDef c_methods[] = {
 void R_init_copyhmm(DllInfo *dll) {
     R_registerRoutines(dll, c_methods, NULL, NULL, NULL);
     R_useDynamicSymbols(dll, FALSE);
+    copyhmm_set_interrupt_check(&interrupt_pending);
 }

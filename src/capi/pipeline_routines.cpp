@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capi/guarded.h"
+#include "capi/job_arguments.h"
 #include "capi/r_routines.h"
 #include "copyhmm_segment.h"
 #include "core/out_of_memory.h"
@@ -34,12 +35,6 @@ std::optional<double> given(double v) {
     return std::isnan(v) ? std::nullopt : std::optional<double>(v);
 }
 
-Model model_of(const char *name) {
-    const std::optional<Model> m = model_named(name);
-    if (!m)
-        throw SettingsError("model", "must be " + model_names("\"") + ", not \"" + name + "\"");
-    return *m;
-}
 
 // A table whose chromosomes are coded 1, 2, ... in runs; names are not needed by the steps.
 WindowTable coded_table(int n, const int *chrom, const double *start, const double *end,
@@ -117,14 +112,6 @@ void add_covariates(WindowTable &t, const int *present, CovariateColumns in) {
         if (covariates[k]) t.covariate(k).assign(covariates[k], covariates[k] + t.size());
 }
 
-// A GC curve of n_knots[0] knots as the caller holds it; none for 0 knots.
-GcCurve gc_curve_of(const int *n_knots, const double *knot_gc, const double *knot_shift) {
-    if (n_knots[0] < 0) throw std::runtime_error("a GC curve cannot have fewer than 0 knots");
-    GcCurve curve;
-    curve.gc.assign(knot_gc, knot_gc + n_knots[0]);
-    curve.shift.assign(knot_shift, knot_shift + n_knots[0]);
-    return curve;
-}
 
 // The curve into the caller's vectors of `room` elements.
 void store_gc_curve(const GcCurve &curve, std::size_t room, int *n_knots, double *knot_gc,
@@ -169,23 +156,6 @@ void store_warnings(const std::vector<std::string> &warnings, unsigned char *out
     out[n] = 0;
 }
 
-// The fit settings of a plan as the caller holds them.
-FitSettings fit_settings(const char *model, int S, const double *K, const double *levels,
-                         const double *start, const double *p_mat, const double *weights) {
-    FitSettings s;
-    s.model = model_of(model);
-    s.K.assign(K, K + S);
-    s.c0 = levels[0];
-    s.purity = levels[1];
-    s.dispersion = levels[2];
-    s.deletion_level = levels[3];
-    s.alpha = start[0];
-    s.beta = start[1];
-    s.r = start[2];
-    s.p_mat.assign(p_mat, p_mat + static_cast<std::size_t>(S) * S);
-    s.weights.assign(weights, weights + S);
-    return s;
-}
 
 // The same values back into the caller's vectors, in the layout fit_settings reads.
 void store_fit_settings(const FitSettings &s, double *levels, double *start, double *p_mat,
@@ -262,18 +232,6 @@ std::optional<Sex> given_sex(int code) {
     return std::nullopt;
 }
 
-// One chromosome's windows as the fit routines take them: counts, coordinates and, where
-// present[0] and present[1] say so, gc and mappability.
-ChromosomeJob routine_job(int n, const int *sample, const int *control, const double *pos,
-                          const int *present, const double *gc, const double *mappability) {
-    ChromosomeJob job;
-    job.sample.assign(sample, sample + n);
-    job.control.assign(control, control + n);
-    job.pos.assign(pos, pos + n);
-    if (present[0]) job.gc.assign(gc, gc + n);
-    if (present[1]) job.mappability.assign(mappability, mappability + n);
-    return job;
-}
 
 // The plan of a table whose windows carry their states (-1 for a dropped window) and, when
 // given, their posteriors, and its jobs' fits: one job per chromosome of its fitted windows, as

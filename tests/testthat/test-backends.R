@@ -76,3 +76,29 @@ test_that("jobs are batched each once, largest first, into at most the batches a
   # Costs 103 600 100 107 107 300 101 (windows + 100), placed largest first on the lightest.
   expect_identical(copyhmm:::job_batches(jobs, 3L), list(2L, c(6L, 7L), c(1L, 3L, 4L, 5L)))
 })
+
+test_that("a user's interrupt stops the library's fits between chromosomes, the trace log untouched", {
+  skip_on_os("windows")
+  # 20,000 contigs take the fits seconds on one core; the interrupt comes once they have begun
+  # (their trace parts exist) and is caught long before they could all have ended.
+  child <- run_child_r(c(
+    "g <- simulate_genome(stats::setNames(rep(5, 20000), sprintf('c%05d', 1:20000)), seed = 1)",
+    "log <- tempfile(fileext = '.log')",
+    "me <- Sys.getpid()",
+    "sent <- tempfile()",
+    "parallel::mcparallel({",
+    "  while (!length(Sys.glob(file.path(tempdir(), 'copyhmm-fits-*')))) Sys.sleep(0.01)",
+    "  saveRDS(Sys.time(), sent)",
+    "  tools::pskill(me, tools::SIGINT)",
+    "})",
+    "value <- tryCatch({segment_counts(g, progress = FALSE, log_file = log); 'finished'},",
+    "                  interrupt = function(e) 'interrupted')",
+    "caught <- Sys.time()",
+    "result <- list(value = value, after = as.numeric(caught - readRDS(sent), units = 'secs'),",
+    "               log = file.exists(log),",
+    "               parts = length(Sys.glob(file.path(tempdir(), 'copyhmm-fits-*'))))"))
+  expect_identical(child$status, 0L, info = paste(child$stderr, collapse = "\n"))
+  expect_identical(child$result[c("value", "log", "parts")],
+                   list(value = "interrupted", log = FALSE, parts = 0L))
+  expect_lt(child$result$after, 1)
+})

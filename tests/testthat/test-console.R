@@ -23,3 +23,23 @@ test_that("a trace log that cannot be opened is reported through R's messages", 
   expect_identical(out, "done. ")
   expect_gte(res$n_iter, 1L)
 })
+
+test_that("the notes the library's threads held back become one line per fit, as a sink reads them", {
+  notes <- c("first line\nsecond\n", "", "  spaced note, no line end ", "a\n\nb\n")
+  path <- tempfile()
+  writeBin(charToRaw(paste(notes, collapse = "")), path)
+  # What sink() into a text connection gave for each fit's output, joined and trimmed.
+  by_sink <- vapply(notes, function(text) {
+    if (!nzchar(text)) return("")
+    con <- textConnection(NULL, "w", local = TRUE)
+    sink(con)
+    cat(text)
+    sink()
+    if (isIncomplete(con)) cat("\n", file = con)
+    lines <- textConnectionValue(con)
+    close(con)
+    trimws(paste(lines, collapse = ""))
+  }, "", USE.NAMES = FALSE)
+  expect_identical(copyhmm:::fit_notes(path, nchar(notes, type = "bytes")), by_sink)
+  expect_identical(copyhmm:::fit_notes(tempfile(), c(0L, 0L)), c("", ""))
+})
