@@ -132,12 +132,14 @@ struct ModelContract {
     void (*check_settings)(const Settings &settings);
     // Over the informative windows of the genome, in genome order, with their covariates; a
     // given c0 or purity is used as it is. c0 is NaN when it cannot be estimated. A model that
-    // corrects GC fits its curve here and reads c0 and purity from the corrected windows.
+    // corrects GC fits its curve here and reads c0 and purity from the corrected windows. On up
+    // to threads threads; the same levels whatever it is.
     GenomeLevels (*estimate_levels)(const std::vector<int> &sample,
                                     const std::vector<int> &control,
                                     const WindowCovariates &covariates,
                                     const std::vector<double> &K, std::optional<double> c0,
-                                    std::optional<double> purity, std::optional<double> ploidy);
+                                    std::optional<double> purity, std::optional<double> ploidy,
+                                    int threads);
     // One job's fit, its trace appended to trace_path ("/dev/null" for none), on up to threads
     // threads; throws std::runtime_error when it refuses the job.
     ChromosomeFit (*fit_job)(const FitSettings &fit, const ChromosomeJob &job,

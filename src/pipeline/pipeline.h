@@ -65,8 +65,9 @@ double fitted_log2_ratio(const GenomePlan &plan, const ChromosomeJob &job, std::
 std::vector<double> covariate_at(const std::vector<double> &column,
                                  const std::vector<std::size_t> &windows);
 
-// Throws SettingsError for unusable settings and PlanError when nothing can be fitted.
-GenomePlan plan_genome(const WindowTable &table, const Settings &settings);
+// Throws SettingsError for unusable settings and PlanError when nothing can be fitted. On up to
+// threads threads; the same plan whatever it is.
+GenomePlan plan_genome(const WindowTable &table, const Settings &settings, int threads = 1);
 
 // The most threads one fit takes.
 constexpr int kMaxFitThreads = 256;

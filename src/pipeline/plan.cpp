@@ -198,7 +198,7 @@ std::vector<double> covariate_at(const std::vector<double> &column,
     return values;
 }
 
-GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
+GenomePlan plan_genome(const WindowTable &table, const Settings &settings, int threads) {
     const ModelContract &model = model_contract(settings.model);
     GenomePlan plan;
     FitSettings &fit = plan.fit;
@@ -226,7 +226,7 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
         level_windows(in, plan, informative_covariates(table, plan));
     const GenomeLevels levels =
         model.estimate_levels(level_input.sample, level_input.control, level_input.covariates,
-                              fit.K, settings.c0, settings.purity, settings.ploidy);
+                              fit.K, settings.c0, settings.purity, settings.ploidy, threads);
     if (!positive_number(levels.c0)) throw PlanError("c0 cannot be estimated from the windows");
     fit.c0 = levels.c0;
     fit.purity = levels.purity;

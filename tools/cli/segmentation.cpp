@@ -39,9 +39,10 @@ std::string option_of(const std::string &setting) {
     return setting == "states" ? "--states" : "--" + setting;
 }
 
-copyhmm::GenomePlan plan(const copyhmm::WindowTable &table, const copyhmm::Settings &settings) {
+copyhmm::GenomePlan plan(const copyhmm::WindowTable &table, const copyhmm::Settings &settings,
+                         int threads) {
     try {
-        return copyhmm::plan_genome(table, settings);
+        return copyhmm::plan_genome(table, settings, threads);
     } catch (const copyhmm::SettingsError &e) {
         throw UsageError("invalid '" + option_of(e.setting()) + "' value: " + e.what());
     } catch (const copyhmm::PlanError &e) {
@@ -141,7 +142,7 @@ copyhmm::Segmentation segment_genome(const copyhmm::WindowTable &table,
                                      const std::vector<std::string> &trace_paths,
                                      Progress &progress) {
     note_start(table, settings, progress);
-    copyhmm::GenomePlan p = plan(table, settings);
+    copyhmm::GenomePlan p = plan(table, settings, std::min(threads, copyhmm::kMaxFitThreads));
     note_plan(table, p, progress);
     for (const std::string &w : p.warnings) progress.warn(w);
     std::vector<copyhmm::ChromosomeFit> fits = fit_all(table, p, threads, trace_paths, progress);

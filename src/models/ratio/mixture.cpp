@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/parallel_for.h"
 #include "fit/golden_section.h"
 #include "models/ratio/mixture.h"
 
@@ -160,6 +161,20 @@ Reading fit_mixture(MixtureData &d, Reading r, Held held, int rounds) {
     }
     r.loglik = expectation(d, r);
     return r;
+}
+
+// The searches of a fit cannot reach the cap of golden_section_min, where it would print from a
+// worker thread: their brackets are finite (or NaN, which ends a search at once).
+std::vector<Reading> fit_mixtures(const MixtureData &d, const std::vector<MixtureStart> &starts,
+                                  int rounds) {
+    std::vector<Reading> fits(starts.size());
+    parallel_for(static_cast<int>(starts.size()), d.threads, [&](int i) {
+        MixtureData own(d.pairs, d.K);
+        fits[static_cast<std::size_t>(i)] =
+            fit_mixture(own, starts[static_cast<std::size_t>(i)].r,
+                        starts[static_cast<std::size_t>(i)].held, rounds);
+    });
+    return fits;
 }
 
 namespace {

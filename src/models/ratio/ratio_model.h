@@ -51,11 +51,12 @@ std::vector<double> ratio_model_multipliers();
 // Over the informative windows (sample + control > 0) of the whole genome, in genome order; K the
 // states (ratio_model_multipliers()), of which those up to RATIO_LADDER_TOP carry the ladder.
 // c0 and purity are used as given when set; with ploidy, the reading of ploidy nearest it is
-// taken instead of the rule's choice.
+// taken instead of the rule's choice. Its independent fits run on up to threads threads; the
+// levels are the same whatever it is.
 RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
                                   const std::int32_t *control, const std::vector<double> &K,
                                   std::optional<double> c0, std::optional<double> purity,
-                                  std::optional<double> ploidy = std::nullopt);
+                                  std::optional<double> ploidy = std::nullopt, int threads = 1);
 
 struct RatioChromosomeFit {
     std::vector<int> state;  // per window, the index into K
