@@ -19,11 +19,11 @@ struct Reading {
 };
 
 // The data of a fit (the distinct pairs of some runs) and its scratch; threads: how many
-// threads a batch of independent fits over these pairs may take (fit_mixtures).
+// threads its E-steps, or a batch of independent fits over these pairs (fit_mixtures), may take.
 struct MixtureData {
     const RatioPairs &pairs;
     const std::vector<double> &K;
-    std::vector<double> log_f, regular, resp;
+    std::vector<double> log_f, regular, resp, term;
     int threads = 1;
     MixtureData(const RatioPairs &p, const std::vector<double> &K_, int threads_ = 1)
         : pairs(p), K(K_), threads(threads_) {}
@@ -34,7 +34,8 @@ struct Held {
     bool c0, purity;
 };
 
-// The E-step: every pair's responsibilities under r into d; returns the log-likelihood.
+// The E-step: every pair's responsibilities under r into d; returns the log-likelihood. The
+// same whatever d.threads is.
 double expectation(MixtureData &d, const Reading &r);
 
 // At most `rounds` rounds of expectation-maximisation from r, until c0 and purity settle. The

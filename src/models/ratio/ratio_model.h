@@ -126,9 +126,11 @@ std::vector<double> ratio_levels_of(const std::vector<double> &K, double purity,
 
 // ln of each state's emission of every pair, out[i * S + k], with mean shares c0 level e^b /
 // (1 + c0 level e^b), b the shift of the pair's bin, and dispersion v; outlier part included. regular, when given, receives the share of
-// each emission that its beta-binomial part makes.
+// each emission that its beta-binomial part makes. On up to threads threads; the same table
+// whatever it is.
 void ratio_log_emission(const RatioPairs &pairs, const std::vector<double> &level, double c0,
-                        double v, std::vector<double> &out, std::vector<double> *regular = nullptr);
+                        double v, std::vector<double> &out, std::vector<double> *regular = nullptr,
+                        int threads = 1);
 
 }  // namespace copyhmm
 
