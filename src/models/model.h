@@ -163,9 +163,10 @@ struct ModelContract {
     // Its revision of the decoded states over the whole genome once every job is fitted: n
     // fitted windows in genome order (chrom codes contiguous) with their log2 ratios as the
     // outputs give them, state revised in place; returns how many changes of state it undid.
-    // Null for a model that keeps its decoded states.
+    // On up to threads threads, the same states whatever it is. Null for a model that keeps its
+    // decoded states.
     std::size_t (*revise_states)(std::size_t n, const int *chrom, const double *log2_ratio,
-                                 int *state);
+                                 int *state, int threads);
     // The multipliers that states_for_data may add, in the order it adds them; null for a
     // model whose states are fixed.
     const std::vector<double> &(*high_states)() = nullptr;

@@ -116,8 +116,10 @@ std::vector<ChromosomeFit> fit_jobs(const GenomePlan &plan, int threads,
 // that the genome's noise does not tell from a neighbour, models/ratio/weak_segments.h), unless
 // plan.merge_weak_segments is false. fits[j] belongs to plan.jobs[j]; masked windows (state -1)
 // stay so; a window whose state is changed loses its posterior (NaN). Returns how many changes
-// of state were undone (0 for a model without a revision).
-std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fits);
+// of state were undone (0 for a model without a revision). On up to threads threads; the same
+// states whatever it is.
+std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fits,
+                          int threads = 1);
 
 // After revise_states: each fit's posteriors of its states as revised, where the revision
 // changed any (a window with a state and no posterior), by the model's state_posteriors (one

@@ -9,7 +9,8 @@
 
 namespace copyhmm {
 
-std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fits) {
+std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fits,
+                          int threads) {
     const ModelContract &model = model_contract(plan.fit.model);
     if (!plan.merge_weak_segments || !model.revise_states) return 0;
     // The fitted windows in genome order, as the outputs read their log2 ratios.
@@ -25,7 +26,7 @@ std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fi
         }
     }
     const std::size_t undone =
-        model.revise_states(state.size(), chrom.data(), log2_ratio.data(), state.data());
+        model.revise_states(state.size(), chrom.data(), log2_ratio.data(), state.data(), threads);
     // A window whose state the revision changed has no posterior until restore_posteriors: the
     // fit gives each window the posterior of its own decoded state only.
     std::size_t next = 0;

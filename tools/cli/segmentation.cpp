@@ -142,12 +142,13 @@ copyhmm::Segmentation segment_genome(const copyhmm::WindowTable &table,
                                      const std::vector<std::string> &trace_paths,
                                      Progress &progress) {
     note_start(table, settings, progress);
-    copyhmm::GenomePlan p = plan(table, settings, std::min(threads, copyhmm::kMaxFitThreads));
+    copyhmm::GenomePlan p = plan(table, settings, threads);
     note_plan(table, p, progress);
     for (const std::string &w : p.warnings) progress.warn(w);
     std::vector<copyhmm::ChromosomeFit> fits = fit_all(table, p, threads, trace_paths, progress);
-    const std::size_t undone = copyhmm::revise_states(p, fits);
-    copyhmm::restore_posteriors(p, fits, std::min(threads, copyhmm::kMaxFitThreads));
+    const int fit_threads = std::min(threads, copyhmm::kMaxFitThreads);
+    const std::size_t undone = copyhmm::revise_states(p, fits, fit_threads);
+    copyhmm::restore_posteriors(p, fits, fit_threads);
     if (undone > 0)
         progress.note("merged " + std::to_string(undone) +
                       (undone == 1 ? " change of state" : " changes of state") +
