@@ -88,8 +88,9 @@ std::optional<std::size_t> admissible_choice(const std::vector<Reading> &family,
     return choice;
 }
 
-double peak_c0(std::size_t n, const std::int32_t *sample, const std::int32_t *control) {
-    const double c0 = estimate_c0_peak(n, sample, control);
+double peak_c0(std::size_t n, const std::int32_t *sample, const std::int32_t *control,
+               int threads) {
+    const double c0 = estimate_c0_peak(n, sample, control, threads);
     if (std::isfinite(c0) && c0 > 0.0) return c0;
     double s = 0.0, c = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -516,7 +517,7 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
         return out;
     }
     const Given given{c0, purity};
-    const double peak = c0 ? *c0 : peak_c0(s.size(), s.data(), c.data());
+    const double peak = c0 ? *c0 : peak_c0(s.size(), s.data(), c.data(), threads);
     const LevelData data = level_data(s, c, peak);
     MixtureData screen(data.stride > 1 ? data.screen_pairs : data.block_pairs, K, threads),
         full(data.block_pairs, K, threads);
