@@ -138,7 +138,7 @@ struct ChromosomeChain {
                     int threads, const double *shift)
         : pairs(shifted_pairs(n, sample, control, shift)),
           level(ratio_levels_of(K, levels.purity, levels.deletion_level)),
-          gaps(n, pos),
+          gaps(n, pos, threads),
           chain(pairs.of_window, gaps, static_cast<int>(K.size()), threads),
           tables(pairs, level, levels.c0, threads) {
         chain.set_lead(kNormalState, 1.0 / COPYHMM_UNIT_GAPS);
