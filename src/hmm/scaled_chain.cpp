@@ -419,50 +419,27 @@ void ScaledChain::take_logs() {
     });
 }
 
-// The stays and changes of every gap summed per distinct gap, in ascending gap order. On
-// several threads each state's stays, and the changes, are summed apart: every sum still runs
-// over the gaps in order.
+// The stays and changes of every gap summed per distinct gap, in ascending gap order.
 void ScaledChain::gap_expectations(ChainExpectations &out) const {
     const int S = S_;
     out.stays.assign(static_cast<std::size_t>(gaps_.n_distinct()) * S, 0.0);
     out.changes.assign(gaps_.n_distinct(), 0.0);
-    if (n_ < kMinBlock || threads_ < 2) {
-        for (int t = 0; t + 1 < n_; ++t) {
-            const int g = gaps_.of(t);
-            for (int j = 0; j < S; ++j) out.stays[static_cast<std::size_t>(g) * S + j] += stay_[static_cast<std::size_t>(t) * S + j];
-            out.changes[g] += change_[t];
-        }
-        return;
+    for (int t = 0; t + 1 < n_; ++t) {
+        const int g = gaps_.of(t);
+        for (int j = 0; j < S; ++j) out.stays[static_cast<std::size_t>(g) * S + j] += stay_[static_cast<std::size_t>(t) * S + j];
+        out.changes[g] += change_[t];
     }
-    // Column j < S: the stays in state j; column S: the changes.
-    parallel_for(S + 1, threads_, [&](int column) {
-        for (int t = 0; t + 1 < n_; ++t) {
-            const int g = gaps_.of(t);
-            if (column < S)
-                out.stays[static_cast<std::size_t>(g) * S + column] += stay_[static_cast<std::size_t>(t) * S + column];
-            else
-                out.changes[g] += change_[t];
-        }
-    });
 }
 
-// Each window's state posteriors (in f_) added into its emission row, in ascending window order;
-// on several threads each state's apart.
+// Each window's state posteriors (in f_) added into its emission row, in ascending window order.
 void ScaledChain::row_posteriors(ChainExpectations &out) const {
     const int S = S_;
     out.row_posterior.assign(rows_ * S, 0.0);
-    if (n_ < kMinBlock || threads_ < 2) {
-        for (int t = 0; t < n_; ++t) {
-            const double *post = &f_[static_cast<std::size_t>(t) * S];
-            double *row = &out.row_posterior[static_cast<std::size_t>(row_of_[t]) * S];
-            for (int k = 0; k < S; ++k) row[k] += post[k];
-        }
-        return;
+    for (int t = 0; t < n_; ++t) {
+        const double *post = &f_[static_cast<std::size_t>(t) * S];
+        double *row = &out.row_posterior[static_cast<std::size_t>(row_of_[t]) * S];
+        for (int k = 0; k < S; ++k) row[k] += post[k];
     }
-    parallel_for(S, threads_, [&](int k) {
-        for (int t = 0; t < n_; ++t)
-            out.row_posterior[static_cast<std::size_t>(row_of_[t]) * S + k] += f_[static_cast<std::size_t>(t) * S + k];
-    });
 }
 
 // Whether block's windows have their forward and backward values: its gaps read the forward
