@@ -162,9 +162,10 @@ struct Segmentation {
     std::vector<Segment> segments;
 };
 
-// fits[j] belongs to plan.jobs[j].
+// fits[j] belongs to plan.jobs[j]. On up to threads threads; the same segmentation whatever it
+// is.
 Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
-                              std::vector<ChromosomeFit> fits);
+                              std::vector<ChromosomeFit> fits, int threads = 1);
 
 // The tumour copy ratio (1 normal) and the integer copy number of a state: two copies normal;
 // on chromosome chrom, as many as the sample's normal there (a male's chrX 1).

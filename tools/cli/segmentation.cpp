@@ -153,7 +153,7 @@ copyhmm::Segmentation segment_genome(const copyhmm::WindowTable &table,
         progress.note("merged " + std::to_string(undone) +
                       (undone == 1 ? " change of state" : " changes of state") +
                       " that the genome's noise does not tell apart");
-    return copyhmm::collect_segments(table, std::move(p), std::move(fits));
+    return copyhmm::collect_segments(table, std::move(p), std::move(fits), fit_threads);
 }
 
 }  // namespace cli
