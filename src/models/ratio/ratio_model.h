@@ -115,10 +115,11 @@ struct RatioPairs {
     std::vector<int> s_index, c_index, n_index;   // pair -> value
     std::vector<double> log_choose;                // ln C(N, s) per pair
 };
-// window_bin: each window's bin among bin_shift; null for one bin of shift 0.
+// window_bin: each window's bin among bin_shift; null for one bin of shift 0. On up to threads
+// threads; the same pairs whatever it is.
 RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int32_t *control,
                        const int *window_bin = nullptr,
-                       const std::vector<double> &bin_shift = {});
+                       const std::vector<double> &bin_shift = {}, int threads = 1);
 
 // The level of each state under purity: purity K + 1 - purity, the deletion's K taken as the
 // residual level of mismapped reads.
