@@ -138,16 +138,16 @@ Runs without_empty_runs(const Runs &r, double peak) {
 }
 
 LevelData level_data(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c,
-                     double peak) {
-    const double window_v = neighbour_dispersion(s, c);
+                     double peak, int threads) {
+    const double window_v = neighbour_dispersion(s, c, threads);
     const std::size_t size = run_size(s, c, window_v);
     LevelData d;
     d.kept = without_empty_runs(runs(s, c, size, window_v), peak);
     d.run_windows = size;
     d.n_blocks = std::max<std::size_t>(1, d.kept.s.size());
     d.stride = (d.n_blocks + kScreenRuns - 1) / kScreenRuns;
-    d.block_pairs = pairs_of(d.kept, 1);
-    if (d.stride > 1) d.screen_pairs = pairs_of(d.kept, d.stride);
+    d.block_pairs = pairs_of(d.kept, 1, threads);
+    if (d.stride > 1) d.screen_pairs = pairs_of(d.kept, d.stride, threads);
     return d;
 }
 
@@ -518,7 +518,7 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     }
     const Given given{c0, purity};
     const double peak = c0 ? *c0 : peak_c0(s.size(), s.data(), c.data(), threads);
-    const LevelData data = level_data(s, c, peak);
+    const LevelData data = level_data(s, c, peak, threads);
     MixtureData screen(data.stride > 1 ? data.screen_pairs : data.block_pairs, K, threads),
         full(data.block_pairs, K, threads);
     const int normal = normal_state(K);
