@@ -13,7 +13,7 @@
 #   chrom10    the same at depth 10
 #   genome10kb a genome of 303,114 windows (10 kb bins on chr1-22 and X), depth 100
 #   genome1kb  a genome of 3,031,053 windows (1 kb bins), depth 10 (the same coverage)
-#   contigs    20,000 contigs of 5 windows, depth 100
+#   contigs    20,000 contigs of 5 windows, depth 100 (without CNVkit: an R process per contig)
 #   chrom1e6   one chromosome of 1,000,000 windows (1 kb), depth 100
 # --scale multiplies every case's windows (and contigs) by a factor, with the genomes' bins
 # widened to match; --quick is --scale 0.1 --reps 2, a smoke run of about 1 to 2 minutes. The
@@ -190,7 +190,9 @@ case_settings <- function() list(
                               lapply(c(1, 8), program_run, stamped = TRUE),
                               lapply(c(1, 8), r_run)))),
   contigs = list(layout = contigs(scaled(20000)), window = 10000, depth = 100, seed = 5,
-                 runs = many_chromosome_runs()),
+                 runs = many_chromosome_runs(),
+                 without_cnvkit = paste("CNVkit left out of this case: its segment starts an R",
+                                        "process per contig, over an hour for 20,000 contigs")),
   chrom1e6 = c(one_chromosome(1e6, window = 1000), depth = 100, seed = 6,
                runs = list(c(list(dnacopy_run, cnvkit_run), lapply(c(1, 4), program_run)))))
 
@@ -208,21 +210,26 @@ case_files <- function(name, setup) {
   g <- simulate_genome(setup$layout, window = setup$window, depth = setup$depth, seed = setup$seed)
   table <- write_window_table(g, file.path(work, paste0(name, ".tsv")))
   cnr <- NA_character_
-  if (!is.na(cnvkit)) {
+  if (!is.na(cnvkit) && is.null(setup$without_cnvkit)) {
     ratio <- log2_input(g, sum(g$sample) / sum(g$control))
     cnr <- write_cnr(g, ratio, file.path(work, paste0(name, ".cnr")))
   }
   list(table = table, cnr = cnr, windows = nrow(g))
 }
 
-wanted_runs <- function(runs) {
-  Filter(function(r) (r$kind != "R" || opt$r) && (r$kind != "CNVkit" || !is.na(cnvkit)), runs)
+# A case's runs as the options and the case allow (setup$without_cnvkit: why CNVkit is left out).
+wanted_runs <- function(runs, setup) {
+  with_cnvkit <- !is.na(cnvkit) && is.null(setup$without_cnvkit)
+  Filter(function(r) (r$kind != "R" || opt$r) && (r$kind != "CNVkit" || with_cnvkit), runs)
 }
 
 # Every repetition runs each of the case's runs once, in turn; the probe runs with them.
 run_case <- function(name, setup) {
+  if (!is.na(cnvkit) && !is.null(setup$without_cnvkit)) {
+    cat(sprintf("%s: %s\n", name, setup$without_cnvkit))
+  }
   files <- case_files(name, setup)
-  runs <- wanted_runs(setup$runs)
+  runs <- wanted_runs(setup$runs, setup)
   rows <- list()
   probes <- list()
   for (rep in seq_len(opt$reps)) {

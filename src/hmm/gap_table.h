@@ -13,8 +13,8 @@ namespace copyhmm {
 
 class GapTable {
 public:
-    // pos_vec is read once, here.
-    GapTable(int n_obs, const double *pos_vec);
+    // pos_vec is read once, here, on up to threads threads; the same table whatever it is.
+    GapTable(int n_obs, const double *pos_vec, int threads = 1);
     GapTable(const GapTable &) = delete;
     GapTable &operator=(const GapTable &) = delete;
 

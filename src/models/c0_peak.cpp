@@ -6,6 +6,7 @@
 
 #include "copyhmm_segment.h"
 #include "core/owned.h"
+#include "core/parallel_sort.h"
 #include "models/median.h"
 
 namespace copyhmm {
@@ -18,16 +19,37 @@ double log_ratio(int sample, int control) { return std::log(double(sample) / dou
 
 }  // namespace
 
-double estimate_c0_peak(std::size_t n, const std::int32_t *sample, const std::int32_t *control) {
+double estimate_c0_peak(std::size_t n, const std::int32_t *sample, const std::int32_t *control,
+                        int threads) {
     const double h = COPYHMM_C0_HALF_WIDTH;
-    int m = 0;
-    for (std::size_t i = 0; i < n; ++i) m += both_positive(sample[i], control[i]);
+    // The windows on blocks: each block's count of windows with both counts positive, then
+    // their log ratios in window order, each block's from its place.
+    const int blocks = n < kMinBlock || threads < 2
+                           ? 1
+                           : static_cast<int>(std::min<std::size_t>(4 * threads, n / kMinBlock));
+    const auto block_first = [&](int b) { return n * static_cast<std::size_t>(b) / blocks; };
+    std::vector<int> before(static_cast<std::size_t>(blocks) + 1, 0);
+    parallel_for(blocks, threads, [&](int b) {
+        int k = 0;
+        for (std::size_t i = block_first(b); i < block_first(b + 1); ++i)
+            k += both_positive(sample[i], control[i]);
+        before[static_cast<std::size_t>(b) + 1] = k;
+    });
+    for (int b = 0; b < blocks; ++b) before[b + 1] += before[b];
+    const int m = before[blocks];
     if (m == 0) return std::nan("");
+    // in_order keeps them in window order for the sums below.
+    std::vector<double> in_order(static_cast<std::size_t>(m));
+    parallel_for(blocks, threads, [&](int b) {
+        std::size_t j = static_cast<std::size_t>(before[b]);
+        for (std::size_t i = block_first(b); i < block_first(b + 1); ++i)
+            if (both_positive(sample[i], control[i])) in_order[j++] = log_ratio(sample[i], control[i]);
+    });
     const Owned<double *, free_dvector> values(dvector(m));
     double *x = values;
-    for (std::size_t i = 0, j = 0; i < n; ++i)
-        if (both_positive(sample[i], control[i])) x[j++] = log_ratio(sample[i], control[i]);
-    std::sort(x, x + m);
+    std::copy(in_order.begin(), in_order.end(), x);
+    // Logarithms of positive ratios: never -0, so the sorted values are the same in any order.
+    parallel_sort(x, static_cast<std::size_t>(m), threads);
     // The interval [x[lo], x[lo] + 2h] holding the most values; the lowest such on ties.
     int best_lo = 0, best_hi = 0;
     for (int lo = 0, hi = 0; lo < m; ++lo) {
@@ -40,9 +62,9 @@ double estimate_c0_peak(std::size_t n, const std::int32_t *sample, const std::in
     }
     const double centre = sorted_median(x + best_lo, best_hi - best_lo + 1);
     double sample_sum = 0.0, control_sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0, j = 0; i < n; ++i) {
         if (!both_positive(sample[i], control[i])) continue;
-        if (std::fabs(log_ratio(sample[i], control[i]) - centre) > h) continue;
+        if (std::fabs(in_order[j++] - centre) > h) continue;
         sample_sum += sample[i];
         control_sum += control[i];
     }

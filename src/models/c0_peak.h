@@ -9,8 +9,10 @@
 
 namespace copyhmm {
 
-// Over n windows; NaN when no window has both counts positive.
-double estimate_c0_peak(std::size_t n, const std::int32_t *sample, const std::int32_t *control);
+// Over n windows; NaN when no window has both counts positive. On up to threads threads; the
+// same value whatever it is.
+double estimate_c0_peak(std::size_t n, const std::int32_t *sample, const std::int32_t *control,
+                        int threads = 1);
 
 // The mixture estimate over the states' multipliers K, started from estimate_c0_peak; NaN as
 // there.

@@ -133,12 +133,14 @@ struct ModelContract {
     void (*check_settings)(const Settings &settings);
     // Over the informative windows of the genome, in genome order, with their covariates; a
     // given c0 or purity is used as it is. c0 is NaN when it cannot be estimated. A model that
-    // corrects GC fits its curve here and reads c0 and purity from the corrected windows.
+    // corrects GC fits its curve here and reads c0 and purity from the corrected windows. On up
+    // to threads threads; the same levels whatever it is.
     GenomeLevels (*estimate_levels)(const std::vector<int> &sample,
                                     const std::vector<int> &control,
                                     const WindowCovariates &covariates,
                                     const std::vector<double> &K, std::optional<double> c0,
-                                    std::optional<double> purity, std::optional<double> ploidy);
+                                    std::optional<double> purity, std::optional<double> ploidy,
+                                    int threads);
     // One job's fit, its trace appended to trace_path ("/dev/null" for none), on up to threads
     // threads; throws std::runtime_error when it refuses the job.
     ChromosomeFit (*fit_job)(const FitSettings &fit, const ChromosomeJob &job,
@@ -162,9 +164,10 @@ struct ModelContract {
     // Its revision of the decoded states over the whole genome once every job is fitted: n
     // fitted windows in genome order (chrom codes contiguous) with their log2 ratios as the
     // outputs give them, state revised in place; returns how many changes of state it undid.
-    // Null for a model that keeps its decoded states.
+    // On up to threads threads, the same states whatever it is. Null for a model that keeps its
+    // decoded states.
     std::size_t (*revise_states)(std::size_t n, const int *chrom, const double *log2_ratio,
-                                 int *state);
+                                 int *state, int threads);
     // The multipliers that states_for_data may add, in the order it adds them; null for a
     // model whose states are fixed.
     const std::vector<double> &(*high_states)() = nullptr;

@@ -15,7 +15,7 @@ namespace {
 GenomeLevels specified_levels(const std::vector<int> &sample, const std::vector<int> &control,
                               const WindowCovariates &, const std::vector<double> &K,
                               std::optional<double> c0, std::optional<double> purity,
-                              std::optional<double>) {
+                              std::optional<double>, int) {
     return estimate_specified_levels(sample, control, K, c0, purity);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/parallel_for.h"
 #include "models/median.h"
 
 namespace copyhmm {
@@ -19,14 +20,11 @@ double median_count(const std::vector<ChromosomeKind> &kinds, const std::vector<
     return selected_median(v);
 }
 
-SexReading read_library(const std::vector<ChromosomeKind> &kinds, const std::vector<int> &chrom,
-                        const std::vector<int> &counts, std::optional<Sex> given) {
+// A library's reading from its median counts on the autosomes, chrX and chrY.
+SexReading read_library(const double (&median)[3], std::optional<Sex> given) {
     SexReading r;
-    const double autosomes =
-        median_count(kinds, chrom, counts, ChromosomeKind::autosome, kSexWindowsLeast);
+    const double autosomes = median[0], x = median[1], y = median[2];
     const bool scale = std::isfinite(autosomes) && autosomes > 0.0;
-    const double x = median_count(kinds, chrom, counts, ChromosomeKind::x, kSexWindowsLeast);
-    const double y = median_count(kinds, chrom, counts, ChromosomeKind::y, 1);
     r.x_depth = scale ? x / autosomes : std::nan("");
     r.y_depth = scale ? y / autosomes : std::nan("");
     r.inferred = !given;
@@ -91,13 +89,21 @@ ChromosomeExpectation chromosome_expectation(ChromosomeKind kind, Sex sample, Se
 SexChromosomes read_sex_chromosomes(const std::vector<ChromosomeKind> &kinds,
                                     const std::vector<int> &chrom, const std::vector<int> &sample,
                                     const std::vector<int> &control, std::optional<Sex> sample_sex,
-                                    std::optional<Sex> control_sex) {
+                                    std::optional<Sex> control_sex, int threads) {
     SexChromosomes s;
     s.present = std::any_of(kinds.begin(), kinds.end(),
                             [](ChromosomeKind k) { return k != ChromosomeKind::autosome; });
     if (!s.present) return s;
-    s.sample = read_library(kinds, chrom, sample, sample_sex);
-    s.control = read_library(kinds, chrom, control, control_sex);
+    // Both libraries' medians on the autosomes, chrX and chrY, side by side.
+    const std::vector<int> *counts[2] = {&sample, &control};
+    const ChromosomeKind kind[3] = {ChromosomeKind::autosome, ChromosomeKind::x, ChromosomeKind::y};
+    const std::size_t least[3] = {kSexWindowsLeast, kSexWindowsLeast, 1};
+    double median[2][3];
+    parallel_for(6, threads, [&](int k) {
+        median[k / 3][k % 3] = median_count(kinds, chrom, *counts[k / 3], kind[k % 3], least[k % 3]);
+    });
+    s.sample = read_library(median[0], sample_sex);
+    s.control = read_library(median[1], control_sex);
     for (ChromosomeKind kind : kinds)
         s.chromosomes.push_back(chromosome_expectation(kind, s.sample.sex, s.control.sex));
     return s;

@@ -70,10 +70,11 @@ struct SexChromosomes {
 
 // The windows as the reading takes them (those with reads): each window's chromosome index
 // and its two counts; kinds per chromosome. A given sex is kept (inferred false); none given: read.
+// On up to threads threads; the same reading whatever it is.
 SexChromosomes read_sex_chromosomes(const std::vector<ChromosomeKind> &kinds,
                                     const std::vector<int> &chrom, const std::vector<int> &sample,
                                     const std::vector<int> &control, std::optional<Sex> sample_sex,
-                                    std::optional<Sex> control_sex);
+                                    std::optional<Sex> control_sex, int threads = 1);
 
 // The expectation on a chromosome of that kind for these two sexes.
 ChromosomeExpectation chromosome_expectation(ChromosomeKind kind, Sex sample, Sex control);

@@ -1,12 +1,15 @@
 // A file made of pieces that are formatted on threads (output/writing_threads.h) and written in
-// their order. A batch of a few pieces per thread is formatted at once, then written, so that
-// the memory in use is that of one batch, whatever the size of the file; with one thread,
-// piece after piece on the caller's. The bytes do not depend on the number of threads.
+// their order. A batch of a few pieces per thread is formatted at once, then written by a thread
+// of its own while the next batch is formatted, so that the memory in use is that of two
+// batches, whatever the size of the file; with one thread, piece after piece on the caller's.
+// The bytes do not depend on the number of threads.
 #ifndef COPYHMM_OUTPUT_ORDERED_PIECES_H
 #define COPYHMM_OUTPUT_ORDERED_PIECES_H
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/parallel_for.h"
@@ -24,11 +27,37 @@ void write_pieces_in_order(std::FILE *out, std::size_t n, int requested_threads,
     const std::size_t batch =
         threads > 1 ? static_cast<std::size_t>(kPiecesPerThread) * static_cast<std::size_t>(threads)
                     : 1;
-    std::vector<TextBuffer> buffers(std::min(batch, std::max<std::size_t>(n, 1)));
-    for (std::size_t first = 0; first < n; first += batch) {
+    const std::size_t held = std::min(batch, std::max<std::size_t>(n, 1));
+    std::vector<TextBuffer> buffers[2] = {std::vector<TextBuffer>(held),
+                                          std::vector<TextBuffer>(threads > 1 ? held : 0)};
+    // The writing of the last batch; joined before its buffers are formatted again, and however
+    // the formatting ends.
+    struct Writer {
+        std::thread thread;
+        void join() {
+            if (thread.joinable()) thread.join();
+        }
+        ~Writer() { join(); }
+    } writer;
+    int side = 0;
+    for (std::size_t first = 0; first < n; first += batch, side = threads > 1 ? 1 - side : 0) {
         const int count = static_cast<int>(std::min(batch, n - first));
-        parallel_for(count, threads, [&](int i) { fill(buffers[i], first + i); });
-        for (int i = 0; i < count; ++i) buffers[i].flush_to(out);
+        std::vector<TextBuffer> &formed = buffers[side];
+        parallel_for(count, threads, [&](int i) { fill(formed[i], first + i); });
+        writer.join();
+        std::vector<TextBuffer> *const to_write = &formed;
+        const auto write = [to_write, count, out] {
+            for (int i = 0; i < count; ++i) (*to_write)[i].flush_to(out);
+        };
+        if (threads < 2) {
+            write();
+            continue;
+        }
+        try {
+            writer.thread = std::thread(write);
+        } catch (const std::system_error &) {
+            write();
+        }
     }
 }
 

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "copyhmm_segment.h"
+#include "core/parallel_for.h"
 #include "models/gc_curve.h"
+#include "pipeline/fitted_windows.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/segments.h"
 #include "pipeline/windows.h"
@@ -57,7 +59,7 @@ double run_mean(const std::vector<double> &v, const StateRun &s) {
 }  // namespace
 
 Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
-                              std::vector<ChromosomeFit> fits) {
+                              std::vector<ChromosomeFit> fits, int threads) {
     Segmentation g;
     const std::size_t n_chrom = table.chrom_names.size();
     g.state.assign(table.size(), -1);
@@ -70,25 +72,22 @@ Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
     // The fitted windows of the genome in table order, as the shared rules take them, with
     // their log2 ratios (GC-corrected when the plan has a curve). A window the model masked has no
     // state, no log2 ratio and no part in a segment, as a dropped window.
-    std::vector<int> chrom, state;
-    std::vector<double> log2_ratio, posterior;
-    std::vector<std::size_t> window;
+    const FittedWindows w = fitted_windows(plan, fits, threads);
+    const std::vector<int> &chrom = w.chrom, &state = w.state;
+    const std::vector<double> &log2_ratio = w.log2_ratio, &posterior = w.posterior;
+    const std::vector<std::size_t> &window = w.window;
+    for_blocks(static_cast<int>(window.size()), threads, [&](int first, int last) {
+        for (std::size_t k = static_cast<std::size_t>(first); k < static_cast<std::size_t>(last); ++k) {
+            g.state[window[k]] = state[k];
+            g.log2_ratio[window[k]] = log2_ratio[k];
+            g.posterior[window[k]] = posterior[k];
+        }
+    });
     for (std::size_t j = 0; j < plan.jobs.size(); ++j) {
         ChromosomeJob &job = plan.jobs[j];
         ChromosomeSummary &summary = g.chromosomes[job.chrom];
         summary.fitted = true;
-        for (std::size_t i = 0; i < job.window.size(); ++i) {
-            if (fits[j].state[i] < 0) continue;
-            g.state[job.window[i]] = fits[j].state[i];
-            chrom.push_back(static_cast<int>(job.chrom));
-            state.push_back(fits[j].state[i]);
-            window.push_back(job.window[i]);
-            log2_ratio.push_back(fitted_log2_ratio(plan, job, i));
-            g.log2_ratio[job.window[i]] = log2_ratio.back();
-            posterior.push_back(fits[j].posterior.empty() ? std::nan("") : fits[j].posterior[i]);
-            g.posterior[job.window[i]] = posterior.back();
-            ++summary.n_fitted;
-        }
+        summary.n_fitted += w.first[j + 1] - w.first[j];
         fits[j].state.clear();
         fits[j].posterior.clear();
         summary.fit = std::move(fits[j]);

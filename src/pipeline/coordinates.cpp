@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "copyhmm_segment.h"
 #include "core/owned.h"
+#include "core/parallel_sort.h"
 #include "models/median.h"
 
 namespace copyhmm {
@@ -31,17 +33,33 @@ double midpoint_distance(const double *start, const double *end, std::size_t a, 
 
 }  // namespace
 
-double coordinate_unit(std::size_t n, const int *chrom, const double *start, const double *end) {
+// The gaps on blocks of windows over threads: each block's positive gaps into a list of its
+// own, the lists then joined in order and sorted.
+double coordinate_unit(std::size_t n, const int *chrom, const double *start, const double *end,
+                       int threads) {
     const Owned<double *, free_dvector> owner(dvector(static_cast<int>(n)));
     double *gaps = owner;
+    const int blocks = threads < 2 ? 1
+                                   : static_cast<int>(std::max<std::size_t>(
+                                         1, std::min<std::size_t>(4 * threads, n / kMinBlock)));
+    std::vector<std::vector<double>> found(static_cast<std::size_t>(blocks));
+    parallel_for(blocks, threads, [&](int b) {
+        const std::size_t from = std::max<std::size_t>(1, n * static_cast<std::size_t>(b) / blocks),
+                          to = n * static_cast<std::size_t>(b + 1) / blocks;
+        for (std::size_t i = from; i < to; ++i) {
+            if (chrom[i] != chrom[i - 1]) continue;
+            const double gap = midpoint_distance(start, end, i - 1, i);
+            if (gap > 0.0) found[static_cast<std::size_t>(b)].push_back(gap);
+        }
+    });
     int m = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if (chrom[i] != chrom[i - 1]) continue;
-        const double gap = midpoint_distance(start, end, i - 1, i);
-        if (gap > 0.0) gaps[m++] = gap;
+    for (const std::vector<double> &f : found) {
+        std::copy(f.begin(), f.end(), gaps + m);
+        m += static_cast<int>(f.size());
     }
     if (m == 0) return 1.0;
-    std::sort(gaps, gaps + m);
+    // Positive gaps: no -0 among them, so the sorted values are the same in any order.
+    parallel_sort(gaps, static_cast<std::size_t>(m), threads);
     return sorted_median(gaps, m) * COPYHMM_UNIT_GAPS;
 }
 

@@ -65,8 +65,9 @@ double fitted_log2_ratio(const GenomePlan &plan, const ChromosomeJob &job, std::
 std::vector<double> covariate_at(const std::vector<double> &column,
                                  const std::vector<std::size_t> &windows);
 
-// Throws SettingsError for unusable settings and PlanError when nothing can be fitted.
-GenomePlan plan_genome(const WindowTable &table, const Settings &settings);
+// Throws SettingsError for unusable settings and PlanError when nothing can be fitted. On up to
+// threads threads; the same plan whatever it is.
+GenomePlan plan_genome(const WindowTable &table, const Settings &settings, int threads = 1);
 
 // The most threads one fit takes.
 constexpr int kMaxFitThreads = 256;
@@ -115,8 +116,10 @@ std::vector<ChromosomeFit> fit_jobs(const GenomePlan &plan, int threads,
 // that the genome's noise does not tell from a neighbour, models/ratio/weak_segments.h), unless
 // plan.merge_weak_segments is false. fits[j] belongs to plan.jobs[j]; masked windows (state -1)
 // stay so; a window whose state is changed loses its posterior (NaN). Returns how many changes
-// of state were undone (0 for a model without a revision).
-std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fits);
+// of state were undone (0 for a model without a revision). On up to threads threads; the same
+// states whatever it is.
+std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fits,
+                          int threads = 1);
 
 // After revise_states: each fit's posteriors of its states as revised, where the revision
 // changed any (a window with a state and no posterior), by the model's state_posteriors (one
@@ -159,9 +162,10 @@ struct Segmentation {
     std::vector<Segment> segments;
 };
 
-// fits[j] belongs to plan.jobs[j].
+// fits[j] belongs to plan.jobs[j]. On up to threads threads; the same segmentation whatever it
+// is.
 Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
-                              std::vector<ChromosomeFit> fits);
+                              std::vector<ChromosomeFit> fits, int threads = 1);
 
 // The tumour copy ratio (1 normal) and the integer copy number of a state: two copies normal;
 // on chromosome chrom, as many as the sample's normal there (a male's chrX 1). A state halfway

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "copyhmm_segment.h"
+#include "core/parallel_for.h"
 #include "fit/search_ranges.h"
 #include "models/model_table.h"
 #include "models/start_transitions.h"
@@ -131,25 +132,53 @@ void check_settings(const Settings &s, const ModelContract &model, std::size_t S
     }
 }
 
-Informative informative_windows(const WindowTable &t, GenomePlan &plan) {
+// On blocks of windows over threads: each block's informative windows counted, then copied
+// from the block's place, so that they stand in table order.
+Informative informative_windows(const WindowTable &t, GenomePlan &plan, int threads) {
     Informative in;
     const std::size_t n = t.size();
     plan.informative.assign(n, 0);
-    for (std::size_t c = 0; c + 1 < t.chrom_first.size(); ++c)
-        for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) {
-            if (!informative_window(t.sample[i], t.control[i])) continue;
-            plan.informative[i] = 1;
-            in.chrom.push_back(static_cast<int>(c));
-            in.sample.push_back(t.sample[i]);
-            in.control.push_back(t.control[i]);
-            in.start.push_back(static_cast<double>(t.start[i]));
-            in.end.push_back(static_cast<double>(t.end[i]));
-        }
-    if (in.chrom.size() > static_cast<std::size_t>(INT_MAX))
-        throw PlanError("the table has " + std::to_string(in.chrom.size()) +
+    const int blocks = threads < 2 ? 1
+                                   : static_cast<int>(std::max<std::size_t>(
+                                         1, std::min<std::size_t>(4 * threads, n / kMinBlock)));
+    const auto block_first = [&](int b) { return n * static_cast<std::size_t>(b) / blocks; };
+    std::vector<std::size_t> before(static_cast<std::size_t>(blocks) + 1, 0);
+    parallel_for(blocks, threads, [&](int b) {
+        std::size_t k = 0;
+        for (std::size_t i = block_first(b); i < block_first(b + 1); ++i)
+            if (informative_window(t.sample[i], t.control[i])) {
+                plan.informative[i] = 1;
+                ++k;
+            }
+        before[static_cast<std::size_t>(b) + 1] = k;
+    });
+    for (int b = 0; b < blocks; ++b) before[b + 1] += before[b];
+    const std::size_t m = before[blocks];
+    if (m > static_cast<std::size_t>(INT_MAX))
+        throw PlanError("the table has " + std::to_string(m) +
                         " windows with reads, more than the " + std::to_string(INT_MAX) +
                         " one segmentation can take");
-    plan.n_informative = in.chrom.size();
+    for (auto *v : {&in.chrom, &in.sample, &in.control}) v->resize(m);
+    for (auto *v : {&in.start, &in.end}) v->resize(m);
+    parallel_for(blocks, threads, [&](int b) {
+        const std::size_t first = block_first(b);
+        if (first == block_first(b + 1)) return;
+        // The chromosome of the block's first window: the last that starts at or before it.
+        std::size_t c = static_cast<std::size_t>(
+            std::upper_bound(t.chrom_first.begin(), t.chrom_first.end(), first) -
+            t.chrom_first.begin() - 1);
+        for (std::size_t i = first, j = before[b]; i < block_first(b + 1); ++i) {
+            while (i >= t.chrom_first[c + 1]) ++c;
+            if (!plan.informative[i]) continue;
+            in.chrom[j] = static_cast<int>(c);
+            in.sample[j] = t.sample[i];
+            in.control[j] = t.control[i];
+            in.start[j] = static_cast<double>(t.start[i]);
+            in.end[j] = static_cast<double>(t.end[i]);
+            ++j;
+        }
+    });
+    plan.n_informative = m;
     return in;
 }
 
@@ -164,16 +193,25 @@ WindowCovariates informative_covariates(const WindowTable &t, const GenomePlan &
     return cov;
 }
 
-void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
-    std::size_t next = 0;
-    for (std::size_t c = 0; c + 1 < t.chrom_first.size(); ++c) {
-        ChromosomeJob job;
+// The chromosomes' jobs apart, on up to threads threads; those with windows kept in order.
+void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan, int threads) {
+    const std::size_t n_chrom = t.chrom_first.size() - 1;
+    std::vector<std::size_t> before(n_chrom + 1, 0);  // informative windows before each
+    for (std::size_t c = 0; c < n_chrom; ++c) {
+        std::size_t k = 0;
+        for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i) k += plan.informative[i];
+        before[c + 1] = before[c] + k;
+    }
+    std::vector<ChromosomeJob> jobs(n_chrom);
+    parallel_for(static_cast<int>(n_chrom), threads, [&](int chrom) {
+        const std::size_t c = static_cast<std::size_t>(chrom);
+        ChromosomeJob &job = jobs[c];
         job.chrom = c;
-        const std::size_t first = next;
+        const std::size_t first = before[c], next = before[c + 1];
+        if (first == next) return;
+        job.window.reserve(next - first);
         for (std::size_t i = t.chrom_first[c]; i < t.chrom_first[c + 1]; ++i)
             if (plan.informative[i]) job.window.push_back(i);
-        next += job.window.size();
-        if (job.window.empty()) continue;
         job.sample.assign(in.sample.begin() + first, in.sample.begin() + next);
         job.control.assign(in.control.begin() + first, in.control.begin() + next);
         job.pos.resize(job.window.size());
@@ -183,8 +221,9 @@ void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan) {
         job.gc = covariate_at(t.gc, job.window);
         job.mappability = covariate_at(t.mappability, job.window);
         if (!plan.sex.chromosomes.empty()) job.ratio_shift = plan.sex.chromosomes[c].ratio_shift;
-        plan.jobs.push_back(std::move(job));
-    }
+    });
+    for (ChromosomeJob &job : jobs)
+        if (!job.window.empty()) plan.jobs.push_back(std::move(job));
 }
 
 }  // namespace
@@ -198,7 +237,7 @@ std::vector<double> covariate_at(const std::vector<double> &column,
     return values;
 }
 
-GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
+GenomePlan plan_genome(const WindowTable &table, const Settings &settings, int threads) {
     const ModelContract &model = model_contract(settings.model);
     GenomePlan plan;
     FitSettings &fit = plan.fit;
@@ -207,8 +246,8 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
     check_multipliers(fit.K, model);
     check_settings(settings, model, fit.K.size());
 
-    Informative in = informative_windows(table, plan);
-    plan_sex_chromosomes(table, in, settings, plan);
+    Informative in = informative_windows(table, plan, threads);
+    plan_sex_chromosomes(table, in, settings, plan, threads);
     leave_out_unfitted(in, plan);
     int n = static_cast<int>(plan.n_informative);
     if (n == 0)
@@ -226,7 +265,7 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
         level_windows(in, plan, informative_covariates(table, plan));
     const GenomeLevels levels =
         model.estimate_levels(level_input.sample, level_input.control, level_input.covariates,
-                              fit.K, settings.c0, settings.purity, settings.ploidy);
+                              fit.K, settings.c0, settings.purity, settings.ploidy, threads);
     if (!positive_number(levels.c0)) throw PlanError("c0 cannot be estimated from the windows");
     fit.c0 = levels.c0;
     fit.purity = levels.purity;
@@ -242,7 +281,8 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
     plan.solutions = levels.solutions;
     plan.warnings = levels.warnings;
 
-    plan.unit = coordinate_unit(in.chrom.size(), in.chrom.data(), in.start.data(), in.end.data());
+    plan.unit = coordinate_unit(in.chrom.size(), in.chrom.data(), in.start.data(), in.end.data(),
+                                threads);
     if (model.start_depth_prior)
         model.start_depth_prior(in.control.size(), in.control.data(), fit.alpha, fit.beta);
     else
@@ -257,7 +297,7 @@ GenomePlan plan_genome(const WindowTable &table, const Settings &settings) {
     if (!settings.p_mat.empty()) fit.p_mat = settings.p_mat;
     if (!settings.weights.empty()) fit.weights = settings.weights;
 
-    build_jobs(table, in, plan);
+    build_jobs(table, in, plan, threads);
     return plan;
 }
 

@@ -4,28 +4,21 @@
 
 #include "core/parallel_for.h"
 #include "models/model_table.h"
+#include "pipeline/fitted_windows.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/windows.h"
 
 namespace copyhmm {
 
-std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fits) {
+std::size_t revise_states(const GenomePlan &plan, std::vector<ChromosomeFit> &fits,
+                          int threads) {
     const ModelContract &model = model_contract(plan.fit.model);
     if (!plan.merge_weak_segments || !model.revise_states) return 0;
     // The fitted windows in genome order, as the outputs read their log2 ratios.
-    std::vector<int> chrom, state;
-    std::vector<double> log2_ratio;
-    for (std::size_t j = 0; j < plan.jobs.size(); ++j) {
-        const ChromosomeJob &job = plan.jobs[j];
-        for (std::size_t i = 0; i < job.window.size(); ++i) {
-            if (fits[j].state[i] < 0) continue;
-            chrom.push_back(static_cast<int>(job.chrom));
-            state.push_back(fits[j].state[i]);
-            log2_ratio.push_back(fitted_log2_ratio(plan, job, i));
-        }
-    }
+    FittedWindows w = fitted_windows(plan, fits, threads);
+    std::vector<int> &state = w.state;
     const std::size_t undone =
-        model.revise_states(state.size(), chrom.data(), log2_ratio.data(), state.data());
+        model.revise_states(state.size(), w.chrom.data(), w.log2_ratio.data(), state.data(), threads);
     // A window whose state the revision changed has no posterior until restore_posteriors: the
     // fit gives each window the posterior of its own decoded state only.
     std::size_t next = 0;

@@ -5,11 +5,11 @@
 namespace copyhmm {
 
 void plan_sex_chromosomes(const WindowTable &t, const Informative &in, const Settings &settings,
-                          GenomePlan &plan) {
+                          GenomePlan &plan, int threads) {
     std::vector<ChromosomeKind> kinds;
     for (const std::string &name : t.chrom_names) kinds.push_back(chromosome_kind(name));
     plan.sex = read_sex_chromosomes(kinds, in.chrom, in.sample, in.control, settings.sample_sex,
-                                    settings.control_sex);
+                                    settings.control_sex, threads);
 }
 
 void leave_out_unfitted(Informative &in, GenomePlan &plan) {

@@ -16,9 +16,10 @@ struct Informative {
     std::vector<double> start, end;
 };
 
-// The sexes of the libraries (given or read) and every chromosome's expectation, into plan.sex.
+// The sexes of the libraries (given or read) and every chromosome's expectation, into plan.sex;
+// on up to threads threads.
 void plan_sex_chromosomes(const WindowTable &t, const Informative &in, const Settings &settings,
-                          GenomePlan &plan);
+                          GenomePlan &plan, int threads);
 
 // The windows of chromosomes that are not fitted (chrY of a female) left out of in and of
 // plan.informative.

@@ -49,14 +49,14 @@ std::string file_bytes(const std::string &path) {
 
 }  // namespace
 
-WindowTable read_window_table(const std::string &path) {
+WindowTable read_window_table(const std::string &path, int threads) {
     const std::string bytes = file_bytes(path);
-    return parse_window_table(bytes.data(), bytes.size(), path);
+    return parse_window_table(bytes.data(), bytes.size(), path, threads);
 }
 
-WindowTable read_window_table_from(int fd, const std::string &name) {
+WindowTable read_window_table_from(int fd, const std::string &name, int threads) {
     const std::string bytes = descriptor_bytes(fd, name);
-    return parse_window_table(bytes.data(), bytes.size(), name);
+    return parse_window_table(bytes.data(), bytes.size(), name, threads);
 }
 
 }  // namespace copyhmm

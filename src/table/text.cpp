@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/parallel_for.h"
 #include "table/gzip.h"
 #include "table/messages.h"
 #include "table/numbers.h"
@@ -41,6 +42,8 @@ public:
         return true;
     }
     std::size_t number() const { return number_; }
+    // What is left to read.
+    const char *rest() const { return at_; }
 
 private:
     const char *at_, *end_;
@@ -132,25 +135,126 @@ double fraction_field(std::string_view text, const RowNames &rows, std::size_t l
     return *v;
 }
 
-// Adds the window of one row whose fields the layout places.
-void add_row(const std::vector<std::string_view> &fields, const Layout &layout,
-             const RowNames &rows, std::size_t at, table::TableBuilder &table) {
+// One row's values, each field checked on its own (the checks across rows are the builder's).
+struct RowValues {
+    std::string_view chrom;
+    std::int64_t start, end, sample, control;
+    table::CovariateValues covariates{};
+};
+
+RowValues row_values(const std::vector<std::string_view> &fields, const Layout &layout,
+                     const RowNames &rows, std::size_t at) {
     // With row names every field sits one place after its name in the header.
     const std::size_t shift = layout.row_fields - layout.header_fields;
     const auto field = [&](std::size_t c) { return fields[layout.field[c] + shift]; };
-    const std::int64_t s =
-        field_value(field(kStart), Quantity::coordinate, rows, at, kColumns[kStart]);
-    const std::int64_t e = field_value(field(kEnd), Quantity::coordinate, rows, at, kColumns[kEnd]);
-    const std::int64_t a =
-        field_value(field(kSample), Quantity::count, rows, at, kColumns[kSample]);
-    const std::int64_t c =
-        field_value(field(kControl), Quantity::count, rows, at, kColumns[kControl]);
-    table::CovariateValues values{};
+    RowValues v;
+    v.chrom = field(kChrom);
+    v.start = field_value(field(kStart), Quantity::coordinate, rows, at, kColumns[kStart]);
+    v.end = field_value(field(kEnd), Quantity::coordinate, rows, at, kColumns[kEnd]);
+    v.sample = field_value(field(kSample), Quantity::count, rows, at, kColumns[kSample]);
+    v.control = field_value(field(kControl), Quantity::count, rows, at, kColumns[kControl]);
     for (std::size_t k = 0; k < kCovariateCount; ++k)
         if (layout.present[k])
-            values[k] = fraction_field(fields[layout.covariate_field[k] + shift], rows, at,
-                                       kCovariateNames[k]);
-    table.add(field(kChrom), s, e, a, c, at, values);
+            v.covariates[k] = fraction_field(fields[layout.covariate_field[k] + shift], rows, at,
+                                             kCovariateNames[k]);
+    return v;
+}
+
+// Adds the window of one row whose fields the layout places.
+void add_row(const std::vector<std::string_view> &fields, const Layout &layout,
+             const RowNames &rows, std::size_t at, table::TableBuilder &table) {
+    const RowValues v = row_values(fields, layout, rows, at);
+    table.add(v.chrom, v.start, v.end, v.sample, v.control, at, v.covariates);
+}
+
+// The rows of one piece of the text (whole lines) with their fields checked, for the builder
+// to take in order. Counts are in range, so they fit 32 bits; the chromosome is kept once per
+// stretch of rows that name it.
+struct Piece {
+    std::vector<std::int64_t> start, end;
+    std::vector<std::int32_t> sample, control;
+    std::vector<table::CovariateValues> covariates;
+    std::vector<std::uint32_t> line;  // from the piece's first line, 0
+    std::vector<std::pair<std::string_view, std::size_t>> chrom;  // name, its first row here
+    std::size_t lines = 0;
+    bool blank = false;   // it ends with blank lines
+    bool refused = false; // a row breaks a rule, or a blank line has rows after it
+};
+
+void read_piece(const char *from, const char *to, const Layout &layout, const RowNames &rows,
+                bool any_covariate, Piece &p) {
+    Lines lines(from, static_cast<std::size_t>(to - from));
+    std::string_view line;
+    std::vector<std::string_view> fields;
+    try {
+        while (lines.next(line)) {
+            if (is_blank(line)) {
+                p.blank = true;
+                continue;
+            }
+            split_fields(line, fields);
+            if (p.blank || fields.size() != layout.row_fields) {
+                p.refused = true;
+                return;
+            }
+            const RowValues v = row_values(fields, layout, rows, lines.number());
+            if (p.chrom.empty() || p.chrom.back().first != v.chrom)
+                p.chrom.emplace_back(v.chrom, p.start.size());
+            p.start.push_back(v.start);
+            p.end.push_back(v.end);
+            p.sample.push_back(static_cast<std::int32_t>(v.sample));
+            p.control.push_back(static_cast<std::int32_t>(v.control));
+            if (any_covariate) p.covariates.push_back(v.covariates);
+            p.line.push_back(static_cast<std::uint32_t>(lines.number() - 1));
+        }
+    } catch (const TableError &) {
+        p.refused = true;
+    }
+    p.lines = lines.number();
+}
+
+// Text below this many bytes a piece is read whole on the caller's thread.
+constexpr std::size_t kPieceBytes = std::size_t(1) << 16;
+
+// The rows after the header (text[0 .. n-1], its first line numbered first_line) read in pieces
+// on up to threads threads, then handed to the builder in order; false, with nothing handed,
+// when a piece finds a row that breaks a rule (or a blank line with rows after it), which the
+// reading line by line then reports as it finds it first.
+bool add_pieces(const char *text, std::size_t n, std::size_t first_line, const Layout &layout,
+                const RowNames &rows, table::TableBuilder &table, int threads) {
+    const std::size_t wanted = 4 * static_cast<std::size_t>(std::max(1, threads));
+    const std::size_t count = std::min(wanted, n / kPieceBytes);
+    if (threads < 2 || count < 2) return false;
+    // Piece k starts after the line end at or after k n / count.
+    std::vector<const char *> bound(count + 1, text + n);
+    bound[0] = text;
+    for (std::size_t k = 1; k < count; ++k) {
+        const char *at = std::max(bound[k - 1], text + n * k / count);
+        const void *nl = std::memchr(at, '\n', static_cast<std::size_t>(text + n - at));
+        bound[k] = nl ? static_cast<const char *>(nl) + 1 : text + n;
+    }
+    bool any_covariate = false;
+    for (bool present : layout.present) any_covariate = any_covariate || present;
+    std::vector<Piece> pieces(count);
+    parallel_for(static_cast<int>(count), threads, [&](int k) {
+        read_piece(bound[k], bound[k + 1], layout, rows, any_covariate, pieces[k]);
+    });
+    bool blank_before = false;
+    for (const Piece &p : pieces) {
+        if (p.refused || (blank_before && !p.start.empty())) return false;
+        blank_before = blank_before || p.blank;
+    }
+    std::size_t base = first_line;
+    for (const Piece &p : pieces) {
+        for (std::size_t c = 0; c < p.chrom.size(); ++c) {
+            const std::size_t last = c + 1 < p.chrom.size() ? p.chrom[c + 1].second : p.start.size();
+            for (std::size_t i = p.chrom[c].second; i < last; ++i)
+                table.add(p.chrom[c].first, p.start[i], p.end[i], p.sample[i], p.control[i],
+                          base + p.line[i], any_covariate ? p.covariates[i] : table::CovariateValues{});
+        }
+        base += p.lines;
+    }
+    return true;
 }
 
 // The line on which bytes[at] lies.
@@ -160,7 +264,8 @@ std::size_t line_of(const char *bytes, std::size_t at) {
 
 }  // namespace
 
-WindowTable parse_window_table(const char *bytes, std::size_t n, const std::string &source) {
+WindowTable parse_window_table(const char *bytes, std::size_t n, const std::string &source,
+                               int threads) {
     std::string inflated;
     if (table::is_gzip(bytes, n)) {
         inflated = table::gunzip(bytes, n, source);
@@ -185,6 +290,21 @@ WindowTable parse_window_table(const char *bytes, std::size_t n, const std::stri
 
     table::TableBuilder table(rows, std::size_t(std::count(bytes, bytes + n, '\n')),
                               layout.present);
+    // The first row fixes how many fields every row has; with it known, the rows can be read
+    // in pieces.
+    Lines ahead = lines;
+    while (ahead.next(line))
+        if (!is_blank(line)) {
+            split_fields(line, fields);
+            Layout fixed = layout;
+            fixed.row_fields =
+                fields.size() == layout.header_fields + 1 ? fields.size() : layout.header_fields;
+            const char *rest = lines.rest();
+            if (add_pieces(rest, static_cast<std::size_t>(bytes + n - rest), lines.number() + 1,
+                           fixed, rows, table, threads))
+                return table.finish();
+            break;
+        }
     std::size_t blank = 0;  // the first blank line after the header, 0 while there is none
     while (lines.next(line)) {
         const std::size_t at = lines.number();

@@ -83,12 +83,15 @@ struct TableError : std::runtime_error {
 };
 
 // The table in the file at `path` (plain or gzip-compressed). Messages begin with the path.
-WindowTable read_window_table(const std::string &path);
+// Its rows are read in pieces on up to threads threads; the same table, or the same refusal,
+// whatever it is.
+WindowTable read_window_table(const std::string &path, int threads = 1);
 // The same from what is left to read in fd (standard input, say), named `name` in errors.
-WindowTable read_window_table_from(int fd, const std::string &name);
+WindowTable read_window_table_from(int fd, const std::string &name, int threads = 1);
 
 // The table held in bytes[0 .. n-1] (plain or gzip-compressed); `source` names it in messages.
-WindowTable parse_window_table(const char *bytes, std::size_t n, const std::string &source);
+WindowTable parse_window_table(const char *bytes, std::size_t n, const std::string &source,
+                               int threads = 1);
 
 // The windows of R's data frames and vectors: n windows, coordinates and counts as doubles (NaN
 // for NA). Messages name the window from 1 and the column: "window 4, column 'sample': ...".

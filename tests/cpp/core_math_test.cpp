@@ -1,15 +1,18 @@
 // The math and array helpers: the library's own lgamma against exact values, factsum and
-// factorial at their boundaries, the maximum helpers' -32000 floor and first-of-equals rule, and
-// the sums in their stated order.
+// factorial at their boundaries, the maximum helpers' -32000 floor and first-of-equals rule, the
+// sums in their stated order, and the sort over threads.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "child_process.h"
 #include "core/math_ops.h"
+#include "core/parallel_sort.h"
 #include "test_support.h"
 
 namespace {
@@ -254,3 +257,32 @@ TEST(AMultiBMat, WritesEveryEntryOfTheRangeAndNothingElse) {
 }
 
 }  // namespace
+
+// The sort over threads: the values std::sort gives, on every count of threads and of blocks
+// (one block, an odd count, more blocks than a power of two), many equal values included.
+TEST(ParallelSort, GivesTheValuesOfTheSerialSort) {
+    const struct {
+        const char *name;
+        std::size_t n;
+        int distinct;  // values drawn from so many
+    } cases[] = {
+        {"below_one_block", copyhmm::kMinSortBlock + 5, 1000000},
+        {"three_blocks", 3 * copyhmm::kMinSortBlock + 7, 1000000},
+        {"many_equal", 7 * copyhmm::kMinSortBlock + 1, 3},
+    };
+    for (const auto &c : cases) {
+        std::vector<double> x(c.n);
+        std::uint64_t seed = 12345;
+        for (double &v : x) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            v = static_cast<double>((seed >> 33) % static_cast<std::uint64_t>(c.distinct)) - 0.5;
+        }
+        std::vector<double> want = x;
+        std::sort(want.begin(), want.end());
+        for (int threads : {1, 2, 3, 8}) {
+            std::vector<double> got = x;
+            copyhmm::parallel_sort(got.data(), got.size(), threads);
+            EXPECT_EQ(got, want) << c.name << " on " << threads << " threads";
+        }
+    }
+}

@@ -361,6 +361,73 @@ private:
     std::string path_;
 };
 
+// n rows of 1 kb windows on chrom from `first` kb on, each ending `end` ("\n", "\r\n", or
+// "\t0.25\n" with a gc column).
+std::string rows_of(const char *chrom, int first, int n, const char *end = "\n") {
+    std::string text;
+    for (int i = first; i < first + n; ++i)
+        text += std::string(chrom) + "\t" + std::to_string(1000 * i) + "\t" +
+                std::to_string(1000 * i + 1000) + "\t" + std::to_string(i % 97) + "\t" +
+                std::to_string(i % 89 + 1) + end;
+    return text;
+}
+
+// What a reading of bytes on `threads` threads gives: the table's every column as text, or the
+// refusal's message.
+std::string outcome(const std::string &bytes, int threads) {
+    try {
+        const WindowTable t = copyhmm::parse_window_table(bytes.data(), bytes.size(), "t.tsv", threads);
+        std::string text;
+        for (const std::string &name : t.chrom_names) text += name + ",";
+        for (std::size_t i = 0; i < t.size(); ++i)
+            text += std::to_string(t.start[i]) + " " + std::to_string(t.end[i]) + " " +
+                    std::to_string(t.sample[i]) + " " + std::to_string(t.control[i]) + " " +
+                    (t.gc.empty() ? "" : shown({t.gc[i]})[0]) + ";";
+        for (std::size_t b : t.chrom_first) text += std::to_string(b) + ",";
+        return text;
+    } catch (const TableError &e) {
+        return std::string("refused: ") + e.what();
+    }
+}
+
+// A long table is read in pieces on several threads: the same windows, or the same refusal
+// word for word, as read line by line, wherever in the table the fault lies.
+TEST(WindowTablePieces, ReadAsLineByLine) {
+    const std::string a = rows_of("chrA", 0, 30000), b = rows_of("chrB", 0, 30000);
+    const struct {
+        const char *name;
+        std::string text;
+        bool refused;
+    } cases[] = {
+        {"valid", HEAD + a + b, false},
+        {"gc_crlf_row_names_trailing_blanks",
+         "chrom\tstart\tend\tsample\tcontrol\tgc\r\n" +
+             [] {
+                 std::string rows = rows_of("chrA", 0, 40000, "\t0.25\r\n"), named;
+                 for (std::size_t at = 0, i = 1; at < rows.size(); ++i) {
+                     const std::size_t nl = rows.find('\n', at) + 1;
+                     named += std::to_string(i) + "\t" + rows.substr(at, nl - at);
+                     at = nl;
+                 }
+                 return named;
+             }() + "\n \t\r\n\n",
+         false},
+        {"bad_count_late", HEAD + a + b + "chrB\t30000000\t30001000\t-1\t1\n", true},
+        {"short_row_late", HEAD + a + b + "chrB\t30000000\t30001000\t1\n", true},
+        {"overlap_late", HEAD + a + b + "chrB\t29999500\t30001000\t1\t1\n", true},
+        {"chromosome_again", HEAD + a + b + rows_of("chrA", 30000, 10), true},
+        {"overlap_before_bad_count",
+         HEAD + a + "chrA\t100\t200\t1\t1\n" + b + "chrB\t30000000\t30001000\tx\t1\n", true},
+        {"blank_line_inside", HEAD + a + "\n" + b, true},
+    };
+    for (const auto &c : cases) {
+        const std::string one = outcome(c.text, 1);
+        EXPECT_EQ(one.rfind("refused: ", 0) == 0, c.refused) << c.name << ": " << one.substr(0, 200);
+        EXPECT_EQ(outcome(c.text, 8), one) << c.name;
+        EXPECT_EQ(outcome(c.text, 3), one) << c.name;
+    }
+}
+
 TEST(WindowTableFile, ReadsPlainAndGzipFilesWhateverTheirName) {
     const ScratchFile plain("plain.tsv.gz"), compressed("compressed.tsv");
     plain.write(HEAD ROWS);

@@ -141,10 +141,10 @@ std::string parse_id(const Options &opts, const std::string &prefix) {
     return id;
 }
 
-copyhmm::WindowTable read_table(const std::string &path) {
+copyhmm::WindowTable read_table(const std::string &path, int threads) {
     try {
-        return path == "-" ? copyhmm::read_window_table_from(0, "standard input")
-                           : copyhmm::read_window_table(path);
+        return path == "-" ? copyhmm::read_window_table_from(0, "standard input", threads)
+                           : copyhmm::read_window_table(path, threads);
     } catch (const copyhmm::TableError &e) {
         throw WorkError(e.what());
     }
@@ -181,7 +181,7 @@ int segment_command(const std::vector<std::string> &args) {
                                           : std::vector<NamedFile>{{"the window table", table_path}},
                         outputs_named);
     Progress progress("segment", opts.flag("quiet"));
-    const copyhmm::WindowTable table = read_table(table_path);
+    const copyhmm::WindowTable table = read_table(table_path, threads);
 
     // Every output is opened before the work starts, so that an unwritable place is reported
     // at once; each appears under its name only after all are complete.

@@ -39,9 +39,10 @@ std::string option_of(const std::string &setting) {
     return setting == "states" ? "--states" : "--" + setting;
 }
 
-copyhmm::GenomePlan plan(const copyhmm::WindowTable &table, const copyhmm::Settings &settings) {
+copyhmm::GenomePlan plan(const copyhmm::WindowTable &table, const copyhmm::Settings &settings,
+                         int threads) {
     try {
-        return copyhmm::plan_genome(table, settings);
+        return copyhmm::plan_genome(table, settings, threads);
     } catch (const copyhmm::SettingsError &e) {
         throw UsageError("invalid '" + option_of(e.setting()) + "' value: " + e.what());
     } catch (const copyhmm::PlanError &e) {
@@ -141,17 +142,18 @@ copyhmm::Segmentation segment_genome(const copyhmm::WindowTable &table,
                                      const std::vector<std::string> &trace_paths,
                                      Progress &progress) {
     note_start(table, settings, progress);
-    copyhmm::GenomePlan p = plan(table, settings);
+    copyhmm::GenomePlan p = plan(table, settings, threads);
     note_plan(table, p, progress);
     for (const std::string &w : p.warnings) progress.warn(w);
     std::vector<copyhmm::ChromosomeFit> fits = fit_all(table, p, threads, trace_paths, progress);
-    const std::size_t undone = copyhmm::revise_states(p, fits);
-    copyhmm::restore_posteriors(p, fits, std::min(threads, copyhmm::kMaxFitThreads));
+    const int fit_threads = std::min(threads, copyhmm::kMaxFitThreads);
+    const std::size_t undone = copyhmm::revise_states(p, fits, fit_threads);
+    copyhmm::restore_posteriors(p, fits, fit_threads);
     if (undone > 0)
         progress.note("merged " + std::to_string(undone) +
                       (undone == 1 ? " change of state" : " changes of state") +
                       " that the genome's noise does not tell apart");
-    return copyhmm::collect_segments(table, std::move(p), std::move(fits));
+    return copyhmm::collect_segments(table, std::move(p), std::move(fits), fit_threads);
 }
 
 }  // namespace cli

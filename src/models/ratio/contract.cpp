@@ -40,13 +40,14 @@ namespace {
 RatioLevels levels_under(const std::vector<int> &sample, const std::vector<int> &control,
                          const WindowCovariates &covariates, const GcCurve &curve,
                          const std::vector<double> &K, std::optional<double> c0,
-                         std::optional<double> purity, std::optional<double> ploidy) {
+                         std::optional<double> purity, std::optional<double> ploidy,
+                         int threads) {
     if (curve.empty())
         return estimate_ratio_levels(sample.size(), sample.data(), control.data(), K, c0, purity,
-                                     ploidy);
+                                     ploidy, threads);
     std::vector<int> s, c;
     gc_corrected_counts(sample, control, covariates, curve, s, c);
-    return estimate_ratio_levels(s.size(), s.data(), c.data(), K, c0, purity, ploidy);
+    return estimate_ratio_levels(s.size(), s.data(), c.data(), K, c0, purity, ploidy, threads);
 }
 
 }  // namespace
@@ -56,11 +57,11 @@ GenomeLevels estimate_ratio_genome_levels(const std::vector<int> &sample,
                                           const WindowCovariates &covariates,
                                           const std::vector<double> &K, std::optional<double> c0,
                                           std::optional<double> purity,
-                                          std::optional<double> ploidy) {
+                                          std::optional<double> ploidy, int threads) {
     GenomeLevels levels;
     levels.gc_curve = fit_ratio_gc_curve(sample, control, covariates);
     const RatioLevels r =
-        levels_under(sample, control, covariates, levels.gc_curve, K, c0, purity, ploidy);
+        levels_under(sample, control, covariates, levels.gc_curve, K, c0, purity, ploidy, threads);
     levels.c0 = r.c0;
     levels.purity = r.purity;
     levels.dispersion = r.dispersion;

@@ -18,7 +18,7 @@ GenomeLevels estimate_ratio_genome_levels(const std::vector<int> &sample,
                                           const WindowCovariates &covariates,
                                           const std::vector<double> &K, std::optional<double> c0,
                                           std::optional<double> purity,
-                                          std::optional<double> ploidy);
+                                          std::optional<double> ploidy, int threads);
 // ModelContract::state_posteriors: ratio_state_posteriors on the job's windows as
 // fit_ratio_job took them, at the fit's r, dispersion and p_mat.
 void ratio_job_posteriors(const FitSettings &settings, const ChromosomeJob &job,

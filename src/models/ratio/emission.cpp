@@ -89,21 +89,35 @@ void state_emission(const RatioPairs &pairs, const RatioStateTerms &t, const std
     }
 }
 
-// The whole table of every state, one state after another, terms a scratch.
+// Pairs smaller than this are formed on the caller's thread alone.
+constexpr int kThreadedPairs = 2048;
+
+// The whole table of every state (and regular) on up to threads threads: each state's terms on
+// a thread of their own, then the pairs on blocks; with one thread or few pairs, one state
+// after another on the caller's. terms: scratch, one per state when formed on threads. Each
+// entry is computed alone, so the table is the same whatever the threads.
 void emission_table(const RatioPairs &pairs, const std::vector<double> &level, double c0, double v,
-                    const std::vector<double> &spread, RatioStateTerms &terms, std::vector<double> &out,
-                    std::vector<double> *regular) {
+                    const std::vector<double> &spread, std::vector<RatioStateTerms> &terms,
+                    std::vector<double> &out, std::vector<double> *regular, int threads) {
     const std::size_t S = level.size(), D = pairs.s.size();
     out.resize(D * S);
     if (regular) regular->resize(D * S);
-    for (std::size_t k = 0; k < S; ++k) {
-        state_terms(pairs, level[k], c0, v, terms);
-        state_emission(pairs, terms, spread, k, S, 0, D, out.data(), regular ? regular->data() : nullptr);
+    double *const shares = regular ? regular->data() : nullptr;
+    if (static_cast<int>(D) < kThreadedPairs || threads < 2) {
+        if (terms.empty()) terms.resize(1);
+        for (std::size_t k = 0; k < S; ++k) {
+            state_terms(pairs, level[k], c0, v, terms.front());
+            state_emission(pairs, terms.front(), spread, k, S, 0, D, out.data(), shares);
+        }
+        return;
     }
+    terms.resize(S);
+    parallel_for(static_cast<int>(S), threads, [&](int k) { state_terms(pairs, level[k], c0, v, terms[k]); });
+    for_blocks(static_cast<int>(D), threads, [&](int first, int last) {
+        for (std::size_t k = 0; k < S; ++k)
+            state_emission(pairs, terms[k], spread, k, S, first, last, out.data(), shares);
+    });
 }
-
-// Pairs smaller than this are formed on the caller's thread alone.
-constexpr int kThreadedPairs = 2048;
 
 // Tables kept by a fit at most, and the doubles they may hold together: a short chromosome's
 // searches then never form a table twice, a long one's keep the last two (its next round and
@@ -113,9 +127,10 @@ constexpr std::size_t kKeptTables = 256, kKeptDoubles = std::size_t(1) << 20;
 }  // namespace
 
 void ratio_log_emission(const RatioPairs &pairs, const std::vector<double> &level, double c0,
-                        double v, std::vector<double> &out, std::vector<double> *regular) {
-    RatioStateTerms terms;
-    emission_table(pairs, level, c0, v, outlier_spread(pairs), terms, out, regular);
+                        double v, std::vector<double> &out, std::vector<double> *regular,
+                        int threads) {
+    std::vector<RatioStateTerms> terms;
+    emission_table(pairs, level, c0, v, outlier_spread(pairs), terms, out, regular, threads);
 }
 
 RatioEmissionTables::RatioEmissionTables(const RatioPairs &pairs, const std::vector<double> &level,
@@ -144,19 +159,7 @@ const std::vector<double> &RatioEmissionTables::at(double v) {
         next_ = (next_ + 1) % capacity_;
         slot->v_bits = bits;
     }
-    const std::size_t S = level_.size(), D = pairs_.s.size();
-    if (static_cast<int>(D) < kThreadedPairs || threads_ < 2) {
-        emission_table(pairs_, level_, c0_, v, spread_, terms_.front(), slot->table, nullptr);
-        return slot->table;
-    }
-    // Each state's terms on a thread of their own, then the pairs on blocks.
-    slot->table.resize(D * S);
-    terms_.resize(S);
-    parallel_for(static_cast<int>(S), threads_, [&](int k) { state_terms(pairs_, level_[k], c0_, v, terms_[k]); });
-    double *out = slot->table.data();
-    for_blocks(static_cast<int>(D), threads_, [&](int first, int last) {
-        for (std::size_t k = 0; k < S; ++k) state_emission(pairs_, terms_[k], spread_, k, S, first, last, out, nullptr);
-    });
+    emission_table(pairs_, level_, c0_, v, spread_, terms_, slot->table, nullptr, threads_);
     return slot->table;
 }
 

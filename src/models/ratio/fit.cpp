@@ -120,12 +120,12 @@ void decode(RatioEmissionTables &tables, const RatioPairs &pairs, const std::vec
 
 // The distinct pairs of n windows, in GC bins when shift is given.
 RatioPairs shifted_pairs(int n, const std::int32_t *sample, const std::int32_t *control,
-                         const double *shift) {
+                         const double *shift, int threads) {
     std::vector<int> window_bin;
     std::vector<double> bin_shift;
     if (shift) gc_shift_bins(static_cast<std::size_t>(n), shift, window_bin, bin_shift);
     return ratio_pairs(static_cast<std::size_t>(n), sample, control,
-                       shift ? window_bin.data() : nullptr, bin_shift);
+                       shift ? window_bin.data() : nullptr, bin_shift, threads);
 }
 
 // A chromosome's windows as the chain reads them: their distinct pairs, the states' levels, the
@@ -136,9 +136,9 @@ struct ChromosomeChain {
     ChromosomeChain(int n, const std::int32_t *sample, const std::int32_t *control,
                     const double *pos, const std::vector<double> &K, const RatioLevels &levels,
                     int threads, const double *shift)
-        : pairs(shifted_pairs(n, sample, control, shift)),
+        : pairs(shifted_pairs(n, sample, control, shift, threads)),
           level(ratio_levels_of(K, levels.purity, levels.deletion_level)),
-          gaps(n, pos),
+          gaps(n, pos, threads),
           chain(pairs.of_window, gaps, static_cast<int>(K.size()), threads),
           tables(pairs, level, levels.c0, threads) {
         chain.set_lead(kNormalState, 1.0 / COPYHMM_UNIT_GAPS);

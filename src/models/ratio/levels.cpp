@@ -89,8 +89,9 @@ std::optional<std::size_t> admissible_choice(const std::vector<Reading> &family,
     return choice;
 }
 
-double peak_c0(std::size_t n, const std::int32_t *sample, const std::int32_t *control) {
-    const double c0 = estimate_c0_peak(n, sample, control);
+double peak_c0(std::size_t n, const std::int32_t *sample, const std::int32_t *control,
+               int threads) {
+    const double c0 = estimate_c0_peak(n, sample, control, threads);
     if (std::isfinite(c0) && c0 > 0.0) return c0;
     double s = 0.0, c = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -138,16 +139,16 @@ Runs without_empty_runs(const Runs &r, double peak) {
 }
 
 LevelData level_data(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c,
-                     double peak) {
-    const double window_v = neighbour_dispersion(s, c);
+                     double peak, int threads) {
+    const double window_v = neighbour_dispersion(s, c, threads);
     const std::size_t size = run_size(s, c, window_v);
     LevelData d;
     d.kept = without_empty_runs(runs(s, c, size, window_v), peak);
     d.run_windows = size;
     d.n_blocks = std::max<std::size_t>(1, d.kept.s.size());
     d.stride = (d.n_blocks + kScreenRuns - 1) / kScreenRuns;
-    d.block_pairs = pairs_of(d.kept, 1);
-    if (d.stride > 1) d.screen_pairs = pairs_of(d.kept, d.stride);
+    d.block_pairs = pairs_of(d.kept, 1, threads);
+    if (d.stride > 1) d.screen_pairs = pairs_of(d.kept, d.stride, threads);
     return d;
 }
 
@@ -180,10 +181,10 @@ Reading start_reading(const std::vector<double> &K, const Given &given, double p
 std::vector<Reading> screen_starts(MixtureData &screen, const Given &given, double peak,
                                    double dispersion, int normal) {
     const std::vector<double> &K = screen.K;
-    std::vector<Reading> screened;
+    std::vector<MixtureStart> starts;
     const auto start = [&](double start_purity, std::size_t at_peak) {
         const Reading r = start_reading(K, given, peak, start_purity, at_peak, dispersion);
-        add_reading(screened, fit_mixture(screen, r, given.held(r), kScreenRounds));
+        starts.push_back({r, given.held(r)});
     };
     const std::vector<double> start_purities =
         given.purity ? std::vector<double>{*given.purity}
@@ -194,6 +195,8 @@ std::vector<Reading> screen_starts(MixtureData &screen, const Given &given, doub
         if (given.purity || (K[k] >= 0.5 && K[k] <= 1.5))
             for (double p : start_purities) start(p, k);
     }
+    std::vector<Reading> screened;
+    for (const Reading &r : fit_mixtures(screen, starts, kScreenRounds)) add_reading(screened, r);
     return screened;
 }
 
@@ -210,11 +213,15 @@ std::vector<Reading> refit_within_reach(const std::vector<Reading> &screened, Mi
         const int f = given.pure(r) ? 0 : 1;
         top[f] = std::max(top[f], r.loglik);
     }
-    std::vector<Reading> readings;
+    std::vector<MixtureStart> within;
     for (const Reading &r : screened)
         if (r.loglik >= top[given.pure(r) ? 0 : 1] - 2.0 * screen_margin)
-            add_reading(readings,
-                        data.stride > 1 ? fit_mixture(full, r, given.held(r), kPolishRounds) : r);
+            within.push_back({r, given.held(r)});
+    const std::vector<Reading> refitted =
+        data.stride > 1 ? fit_mixtures(full, within, kPolishRounds) : std::vector<Reading>{};
+    std::vector<Reading> readings;
+    for (std::size_t i = 0; i < within.size(); ++i)
+        add_reading(readings, data.stride > 1 ? refitted[i] : within[i].r);
     return readings;
 }
 
@@ -280,12 +287,14 @@ void add_shifted_readings(std::vector<Reading> &readings, MixtureData &full) {
     for (const bool pure_only : {false, true})
         if (const std::optional<Reading> best = likeliest(readings, pure_only))
             sources.push_back(*best);
+    std::vector<MixtureStart> shifted;
     for (const Reading &r : sources)
         for (int j = -kShifts; j <= kShifts; ++j) {
             if (j == 0) continue;
             if (const std::optional<Reading> s = shifted_reading(r, j, full.K))
-                add_reading(readings, fit_mixture(full, *s, Held{true, true}, kPolishRounds));
+                shifted.push_back({*s, Held{true, true}});
         }
+    for (const Reading &r : fit_mixtures(full, shifted, kPolishRounds)) add_reading(readings, r);
 }
 
 // The readings of one family, each as fitted on all runs and with its weights refitted on the
@@ -301,11 +310,13 @@ struct Family {
 Family family_of(const std::vector<Reading> &readings, bool pure, const Given &given,
                  MixtureData &inner) {
     Family f;
+    std::vector<MixtureStart> starts;
     for (const Reading &r : readings)
         if (given.pure(r) == pure) {
             f.all.push_back(r);
-            f.interior.push_back(fit_mixture(inner, r, Held{true, true}, kPolishRounds));
+            starts.push_back({r, Held{true, true}});
         }
+    f.interior = fit_mixtures(inner, starts, kPolishRounds);
     return f;
 }
 
@@ -350,7 +361,7 @@ Choice choose_reading(const std::vector<Reading> &readings, MixtureData &full, c
     const std::vector<double> &K = full.K;
     const Runs interior = interior_runs(kept);
     const RatioPairs interior_pairs = pairs_of(interior.s.empty() ? kept : interior, 1);
-    MixtureData inner(interior_pairs, K);
+    MixtureData inner(interior_pairs, K, full.threads);
     double n_inner = 0.0;
     for (double m : interior_pairs.count) n_inner += m;
     const double margin = std::log(std::max(1.0, n_inner));
@@ -411,17 +422,18 @@ std::vector<Reading> plausible_readings(std::vector<Reading> &readings, MixtureD
                                         const Given &given) {
     const std::vector<double> &K = full.K;
     std::vector<Reading> plausible, coarser;
+    std::vector<MixtureStart> starts;
     for (const Reading &r : readings) {
         if (plausible_reading(r, K)) {
             plausible.push_back(r);
             continue;
         }
         if (given.purity || !finer_reading(r, K)) continue;
-        if (const std::optional<Reading> c = coarser_reading(r, K)) {
-            const Reading fitted = fit_mixture(full, *c, given.held(*c), kPolishRounds);
-            if (plausible_reading(fitted, K)) add_reading(coarser, fitted);
-        }
+        if (const std::optional<Reading> c = coarser_reading(r, K))
+            starts.push_back({*c, given.held(*c)});
     }
+    for (const Reading &fitted : fit_mixtures(full, starts, kPolishRounds))
+        if (plausible_reading(fitted, K)) add_reading(coarser, fitted);
     for (const Reading &r : coarser) {
         add_reading(plausible, r);
         add_reading(readings, r);
@@ -486,7 +498,7 @@ double window_dispersion(const std::vector<std::int32_t> &s, const std::vector<s
 RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
                                   const std::int32_t *control, const std::vector<double> &states,
                                   std::optional<double> c0, std::optional<double> purity,
-                                  std::optional<double> ploidy) {
+                                  std::optional<double> ploidy, int threads) {
     // The ladder is read on the states up to RATIO_LADDER_TOP copies of the normal genome; more
     // would let it be read at half its step (see ratio_model.h).
     std::vector<double> K;
@@ -506,10 +518,10 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
         return out;
     }
     const Given given{c0, purity};
-    const double peak = c0 ? *c0 : peak_c0(s.size(), s.data(), c.data());
-    const LevelData data = level_data(s, c, peak);
-    MixtureData screen(data.stride > 1 ? data.screen_pairs : data.block_pairs, K),
-        full(data.block_pairs, K);
+    const double peak = c0 ? *c0 : peak_c0(s.size(), s.data(), c.data(), threads);
+    const LevelData data = level_data(s, c, peak, threads);
+    MixtureData screen(data.stride > 1 ? data.screen_pairs : data.block_pairs, K, threads),
+        full(data.block_pairs, K, threads);
     const int normal = normal_state(K);
 
     const std::vector<Reading> screened =
@@ -526,7 +538,7 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     out.purity = purity ? *purity : choice.chosen.purity;
     out.dispersion = window_dispersion(s, c, K, choice.chosen);
     out.deletion_level = choice.chosen.residual;
-    out.subclonal = !c0 && !purity && needs_subclonal_states(data.kept, K, choice.chosen);
+    out.subclonal = !c0 && !purity && needs_subclonal_states(data.kept, K, choice.chosen, threads);
     out.log_likelihood = choice.chosen.loglik;
     if (choice.other) {
         out.other_log_likelihood = choice.other->loglik;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/parallel_for.h"
 #include "fit/golden_section.h"
 #include "models/ratio/mixture.h"
 
@@ -18,24 +19,32 @@ constexpr int kRefineRounds = 3;
 
 }  // namespace
 
+// The pairs' responsibilities and log-likelihood terms on blocks over d.threads threads, each
+// pair's alone; the terms are then summed in pair order, so the sum is the same whatever the
+// threads.
 double expectation(MixtureData &d, const Reading &r) {
     const std::size_t S = d.K.size(), D = d.pairs.s.size();
-    ratio_log_emission(d.pairs, ratio_levels_of(d.K, r.purity, r.residual), r.c0, r.v, d.log_f, &d.regular);
+    ratio_log_emission(d.pairs, ratio_levels_of(d.K, r.purity, r.residual), r.c0, r.v, d.log_f,
+                       &d.regular, d.threads);
     d.resp.resize(D * S);
+    d.term.resize(D);
     std::vector<double> log_w(S);
     for (std::size_t k = 0; k < S; ++k) log_w[k] = std::log(r.weight[k]);
-    double loglik = 0.0;
-    for (std::size_t i = 0; i < D; ++i) {
-        double top = -std::numeric_limits<double>::infinity();
-        for (std::size_t k = 0; k < S; ++k) top = std::max(top, log_w[k] + d.log_f[i * S + k]);
-        double total = 0.0;
-        for (std::size_t k = 0; k < S; ++k) {
-            const double x = log_w[k] + d.log_f[i * S + k] - top;
-            total += d.resp[i * S + k] = x < -40.0 ? 0.0 : std::exp(x);
+    for_blocks(static_cast<int>(D), d.threads, [&](int first, int last) {
+        for (std::size_t i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i) {
+            double top = -std::numeric_limits<double>::infinity();
+            for (std::size_t k = 0; k < S; ++k) top = std::max(top, log_w[k] + d.log_f[i * S + k]);
+            double total = 0.0;
+            for (std::size_t k = 0; k < S; ++k) {
+                const double x = log_w[k] + d.log_f[i * S + k] - top;
+                total += d.resp[i * S + k] = x < -40.0 ? 0.0 : std::exp(x);
+            }
+            for (std::size_t k = 0; k < S; ++k) d.resp[i * S + k] /= total;
+            d.term[i] = d.pairs.count[i] * (top + std::log(total));
         }
-        for (std::size_t k = 0; k < S; ++k) d.resp[i * S + k] /= total;
-        loglik += d.pairs.count[i] * (top + std::log(total));
-    }
+    });
+    double loglik = 0.0;
+    for (std::size_t i = 0; i < D; ++i) loglik += d.term[i];
     return loglik;
 }
 
@@ -160,6 +169,23 @@ Reading fit_mixture(MixtureData &d, Reading r, Held held, int rounds) {
     }
     r.loglik = expectation(d, r);
     return r;
+}
+
+// The searches of a fit cannot reach the cap of golden_section_min, where it would print from a
+// worker thread: their brackets are finite (or NaN, which ends a search at once).
+std::vector<Reading> fit_mixtures(const MixtureData &d, const std::vector<MixtureStart> &starts,
+                                  int rounds) {
+    std::vector<Reading> fits(starts.size());
+    const int n = static_cast<int>(starts.size());
+    // The threads left over when the fits are fewer than the threads go into each fit.
+    const int each = std::max(1, d.threads / std::max(1, n));
+    parallel_for(n, d.threads, [&](int i) {
+        MixtureData own(d.pairs, d.K, each);
+        fits[static_cast<std::size_t>(i)] =
+            fit_mixture(own, starts[static_cast<std::size_t>(i)].r,
+                        starts[static_cast<std::size_t>(i)].held, rounds);
+    });
+    return fits;
 }
 
 namespace {

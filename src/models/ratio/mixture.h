@@ -18,12 +18,15 @@ struct Reading {
     double loglik;
 };
 
-// The data of a fit (the distinct pairs of some runs) and its scratch.
+// The data of a fit (the distinct pairs of some runs) and its scratch; threads: how many
+// threads its E-steps, or a batch of independent fits over these pairs (fit_mixtures), may take.
 struct MixtureData {
     const RatioPairs &pairs;
     const std::vector<double> &K;
-    std::vector<double> log_f, regular, resp;
-    MixtureData(const RatioPairs &p, const std::vector<double> &K_) : pairs(p), K(K_) {}
+    std::vector<double> log_f, regular, resp, term;
+    int threads = 1;
+    MixtureData(const RatioPairs &p, const std::vector<double> &K_, int threads_ = 1)
+        : pairs(p), K(K_), threads(threads_) {}
 };
 
 // What a fit holds at its starting value (the dispersion is always held).
@@ -31,7 +34,8 @@ struct Held {
     bool c0, purity;
 };
 
-// The E-step: every pair's responsibilities under r into d; returns the log-likelihood.
+// The E-step: every pair's responsibilities under r into d; returns the log-likelihood. The
+// same whatever d.threads is.
 double expectation(MixtureData &d, const Reading &r);
 
 // At most `rounds` rounds of expectation-maximisation from r, until c0 and purity settle. The
@@ -40,6 +44,18 @@ double expectation(MixtureData &d, const Reading &r);
 // weights the information of each state's share (for c0 in closed form, for purity by golden-
 // section search); the deletion's level from the pairs it explains alone.
 Reading fit_mixture(MixtureData &d, Reading r, Held held, int rounds);
+
+// A fit to make by fit_mixture: its starting reading and what it holds.
+struct MixtureStart {
+    Reading r;
+    Held held;
+};
+
+// fit_mixture over d's pairs from every start, on up to d.threads threads, each fit with
+// scratch of its own: fits[i] from starts[i], the values that fitting them one after another
+// gives.
+std::vector<Reading> fit_mixtures(const MixtureData &d, const std::vector<MixtureStart> &starts,
+                                  int rounds);
 
 // The dispersion of largest likelihood, everything else held: golden-section search over ln v.
 Reading fit_dispersion(MixtureData &d, const Reading &r);

@@ -6,6 +6,7 @@
 
 #include "core/distinct.h"
 #include "core/math_ops.h"
+#include "core/parallel_for.h"
 #include "models/ratio/ratio_model.h"
 
 namespace copyhmm {
@@ -96,15 +97,46 @@ void distinct_values(const std::vector<T> &v, const std::vector<int> &bin, std::
 }  // namespace
 
 RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int32_t *control,
-                       const int *window_bin, const std::vector<double> &bin_shift) {
+                       const int *window_bin, const std::vector<double> &bin_shift, int threads) {
     RatioPairs p;
     p.bin_shift = window_bin ? bin_shift : std::vector<double>{0.0};
     const auto bin_of = [window_bin](std::size_t i) { return window_bin ? window_bin[i] : 0; };
     // The distinct keys found once each, then sorted; a window's pair is its key's place
-    // among them.
+    // among them. On several threads each block of windows finds its own keys, whose slots are
+    // then taken in block order (the keys' first appearances in window order, as on one
+    // thread), and counts its own windows per key.
+    const int blocks = threads < 2 ? 1
+                                   : static_cast<int>(std::min<std::size_t>(
+                                         4 * static_cast<std::size_t>(threads), n / kMinBlock));
     KeySlots slots;
     std::vector<int> slot_of(n);
-    for (std::size_t i = 0; i < n; ++i) slot_of[i] = slots.slot(key(sample[i], control[i], bin_of(i)));
+    std::vector<double> slot_count;
+    if (blocks < 2) {
+        for (std::size_t i = 0; i < n; ++i) slot_of[i] = slots.slot(key(sample[i], control[i], bin_of(i)));
+    } else {
+        const auto block_first = [&](int b) { return n * static_cast<std::size_t>(b) / blocks; };
+        std::vector<KeySlots> own(static_cast<std::size_t>(blocks));
+        std::vector<std::vector<int>> own_count(static_cast<std::size_t>(blocks));
+        parallel_for(blocks, threads, [&](int b) {
+            for (std::size_t i = block_first(b); i < block_first(b + 1); ++i) {
+                const int s = own[b].slot(key(sample[i], control[i], bin_of(i)));
+                if (static_cast<std::size_t>(s) == own_count[b].size()) own_count[b].push_back(0);
+                ++own_count[b][static_cast<std::size_t>(s)];
+                slot_of[i] = s;
+            }
+        });
+        std::vector<std::vector<int>> global(static_cast<std::size_t>(blocks));
+        for (int b = 0; b < blocks; ++b)
+            for (const PairKey &k : own[b].keys()) global[b].push_back(slots.slot(k));
+        slot_count.assign(slots.keys().size(), 0.0);
+        for (int b = 0; b < blocks; ++b)
+            for (std::size_t s = 0; s < global[b].size(); ++s)
+                slot_count[static_cast<std::size_t>(global[b][s])] += own_count[b][s];
+        parallel_for(blocks, threads, [&](int b) {
+            for (std::size_t i = block_first(b); i < block_first(b + 1); ++i)
+                slot_of[i] = global[b][static_cast<std::size_t>(slot_of[i])];
+        });
+    }
     struct Ranked {
         PairKey key;
         int slot;
@@ -124,19 +156,33 @@ RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int
     }
     p.count.assign(ranked.size(), 0.0);
     p.of_window.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        p.of_window[i] = place[static_cast<std::size_t>(slot_of[i])];
-        p.count[static_cast<std::size_t>(p.of_window[i])] += 1.0;
+    if (blocks < 2) {
+        for (std::size_t i = 0; i < n; ++i) {
+            p.of_window[i] = place[static_cast<std::size_t>(slot_of[i])];
+            p.count[static_cast<std::size_t>(p.of_window[i])] += 1.0;
+        }
+    } else {
+        // Whole counts: their sums are exact in any order.
+        for (std::size_t s = 0; s < place.size(); ++s)
+            p.count[static_cast<std::size_t>(place[s])] = slot_count[s];
+        for_blocks(static_cast<int>(n), threads, [&](int first, int last) {
+            for (std::size_t i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i)
+                p.of_window[i] = place[static_cast<std::size_t>(slot_of[i])];
+        });
     }
     std::vector<std::int64_t> total(p.s.size());
     for (std::size_t i = 0; i < p.s.size(); ++i) total[i] = p.s[i] + static_cast<std::int64_t>(p.c[i]);
-    distinct_values(p.s, p.bin, p.s_values, p.s_bin, p.s_index);
-    distinct_values(p.c, p.bin, p.c_values, p.c_bin, p.c_index);
-    distinct_values(total, p.bin, p.n_values, p.n_bin, p.n_index);
+    parallel_for(3, blocks < 2 ? 1 : threads, [&](int v) {
+        if (v == 0) distinct_values(p.s, p.bin, p.s_values, p.s_bin, p.s_index);
+        if (v == 1) distinct_values(p.c, p.bin, p.c_values, p.c_bin, p.c_index);
+        if (v == 2) distinct_values(total, p.bin, p.n_values, p.n_bin, p.n_index);
+    });
     p.log_choose.resize(p.s.size());
-    for (std::size_t i = 0; i < p.s.size(); ++i)
-        p.log_choose[i] = (copyhmm::log_gamma(static_cast<double>(total[i]) + 1.0) - copyhmm::log_gamma(p.s[i] + 1.0)) -
-                          copyhmm::log_gamma(p.c[i] + 1.0);
+    for_blocks(static_cast<int>(p.s.size()), blocks < 2 ? 1 : threads, [&](int first, int last) {
+        for (std::size_t i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i)
+            p.log_choose[i] = (copyhmm::log_gamma(static_cast<double>(total[i]) + 1.0) - copyhmm::log_gamma(p.s[i] + 1.0)) -
+                              copyhmm::log_gamma(p.c[i] + 1.0);
+    });
     return p;
 }
 

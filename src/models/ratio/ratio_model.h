@@ -53,11 +53,12 @@ std::vector<double> ratio_model_multipliers();
 // Over the informative windows (sample + control > 0) of the whole genome, in genome order; K the
 // states (ratio_model_multipliers()), of which those up to RATIO_LADDER_TOP carry the ladder.
 // c0 and purity are used as given when set; with ploidy, the reading of ploidy nearest it is
-// taken instead of the rule's choice.
+// taken instead of the rule's choice. Its independent fits run on up to threads threads; the
+// levels are the same whatever it is.
 RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
                                   const std::int32_t *control, const std::vector<double> &K,
                                   std::optional<double> c0, std::optional<double> purity,
-                                  std::optional<double> ploidy = std::nullopt);
+                                  std::optional<double> ploidy = std::nullopt, int threads = 1);
 
 struct RatioChromosomeFit {
     std::vector<int> state;  // per window, the index into K
@@ -116,10 +117,11 @@ struct RatioPairs {
     std::vector<int> s_index, c_index, n_index;   // pair -> value
     std::vector<double> log_choose;                // ln C(N, s) per pair
 };
-// window_bin: each window's bin among bin_shift; null for one bin of shift 0.
+// window_bin: each window's bin among bin_shift; null for one bin of shift 0. On up to threads
+// threads; the same pairs whatever it is.
 RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int32_t *control,
                        const int *window_bin = nullptr,
-                       const std::vector<double> &bin_shift = {});
+                       const std::vector<double> &bin_shift = {}, int threads = 1);
 
 // The level of each state under purity: purity K + 1 - purity, the deletion's K taken as the
 // residual level of mismapped reads.
@@ -127,9 +129,11 @@ std::vector<double> ratio_levels_of(const std::vector<double> &K, double purity,
 
 // ln of each state's emission of every pair, out[i * S + k], with mean shares c0 level e^b /
 // (1 + c0 level e^b), b the shift of the pair's bin, and dispersion v; outlier part included. regular, when given, receives the share of
-// each emission that its beta-binomial part makes.
+// each emission that its beta-binomial part makes. On up to threads threads; the same table
+// whatever it is.
 void ratio_log_emission(const RatioPairs &pairs, const std::vector<double> &level, double c0,
-                        double v, std::vector<double> &out, std::vector<double> *regular = nullptr);
+                        double v, std::vector<double> &out, std::vector<double> *regular = nullptr,
+                        int threads = 1);
 
 }  // namespace copyhmm
 

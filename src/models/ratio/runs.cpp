@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/parallel_for.h"
+
 namespace copyhmm {
 
 namespace {
@@ -19,10 +21,13 @@ constexpr double kNeighbourChiSquare = 3.841;  // chi-square(1) at 0.95
 double log_odds(double s, double c) { return std::log((s + 0.5) / (c + 0.5)); }
 double counting(double s, double c) { return 1.0 / (s + 0.5) + 1.0 / (c + 0.5); }
 
-// The dispersion of one of two parts from their log-odds differences and counting variances.
-double dispersion_of_parts(std::vector<double> &d2, std::vector<double> &var) {
+// The dispersion of one of two parts from their log-odds differences and counting variances;
+// the two medians side by side on up to threads threads.
+double dispersion_of_parts(std::vector<double> &d2, std::vector<double> &var, int threads = 1) {
     if (d2.empty()) return 0.0;
-    return std::max(0.0, (median_of(d2) / kSquaredNormalMedian - median_of(var)) / 2.0);
+    double median[2];
+    parallel_for(2, threads, [&](int k) { median[k] = median_of(k == 0 ? d2 : var); });
+    return std::max(0.0, (median[0] / kSquaredNormalMedian - median[1]) / 2.0);
 }
 
 // Whether runs i and j have log-odds within kNeighbourChiSquare of their difference's variance
@@ -39,14 +44,20 @@ double median_of(std::vector<double> &v) {
     return v[v.size() / 2];
 }
 
-double neighbour_dispersion(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c) {
-    std::vector<double> d2, var;
-    for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
-        const double d = log_odds(s[i], c[i]) - log_odds(s[i + 1], c[i + 1]);
-        d2.push_back(d * d);
-        var.push_back(counting(s[i], c[i]) + counting(s[i + 1], c[i + 1]));
-    }
-    return dispersion_of_parts(d2, var);
+double neighbour_dispersion(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c,
+                            int threads) {
+    // Pair j holds windows 2 j and 2 j + 1.
+    const std::size_t pairs = s.size() / 2;
+    std::vector<double> d2(pairs), var(pairs);
+    for_blocks(static_cast<int>(pairs), threads, [&](int first, int last) {
+        for (std::size_t j = static_cast<std::size_t>(first); j < static_cast<std::size_t>(last); ++j) {
+            const std::size_t i = 2 * j;
+            const double d = log_odds(s[i], c[i]) - log_odds(s[i + 1], c[i + 1]);
+            d2[j] = d * d;
+            var[j] = counting(s[i], c[i]) + counting(s[i + 1], c[i + 1]);
+        }
+    });
+    return dispersion_of_parts(d2, var, threads);
 }
 
 std::size_t run_size(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c, double v) {
@@ -113,13 +124,13 @@ Runs interior_runs(const Runs &r) {
     return out;
 }
 
-RatioPairs pairs_of(const Runs &r, std::size_t stride) {
+RatioPairs pairs_of(const Runs &r, std::size_t stride, int threads) {
     std::vector<std::int32_t> s, c;
     for (std::size_t i = 0; i < r.s.size(); i += stride) {
         s.push_back(r.s[i]);
         c.push_back(r.c[i]);
     }
-    return ratio_pairs(s.size(), s.data(), c.data());
+    return ratio_pairs(s.size(), s.data(), c.data(), nullptr, {}, threads);
 }
 
 }  // namespace copyhmm

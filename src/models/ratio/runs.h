@@ -16,8 +16,9 @@ double median_of(std::vector<double> &v);
 
 // The windows' dispersion, robustly from neighbouring pairs: their log-odds difference has
 // variance counting + 2 v, and 0.4549 is the median of a squared standard normal. 0 for fewer
-// than two windows.
-double neighbour_dispersion(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c);
+// than two windows. On up to threads threads; the same value whatever it is.
+double neighbour_dispersion(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c,
+                            int threads = 1);
 
 // Windows per run: enough that a typical run's log-odds vary by at most a variance of 0.002
 // (counting, 4 / N for a share near one half, and the windows' dispersion v / size together),
@@ -45,8 +46,8 @@ Runs runs(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c
 // neighbours that differ; at high dispersion the quarters of the run alone cannot show it.
 Runs interior_runs(const Runs &r);
 
-// The distinct pairs of every stride-th run.
-RatioPairs pairs_of(const Runs &r, std::size_t stride);
+// The distinct pairs of every stride-th run, on up to threads threads.
+RatioPairs pairs_of(const Runs &r, std::size_t stride, int threads = 1);
 
 }  // namespace copyhmm
 

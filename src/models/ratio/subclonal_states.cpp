@@ -24,15 +24,17 @@ const std::vector<double> &ratio_subclonal_multipliers() {
     return K;
 }
 
-bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, const Reading &chosen) {
+bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, const Reading &chosen,
+                            int threads) {
     const Runs interior = interior_runs(kept);
     const Runs &tested = interior.s.empty() ? kept : interior;
-    const RatioPairs pairs = pairs_of(tested, (tested.s.size() + kMostRuns - 1) / kMostRuns);
+    const RatioPairs pairs =
+        pairs_of(tested, (tested.s.size() + kMostRuns - 1) / kMostRuns, threads);
     double n = 0.0;
     for (double m : pairs.count) n += m;
     if (n < 2.0) return false;
 
-    MixtureData whole(pairs, K);
+    MixtureData whole(pairs, K, threads);
     const Reading without = settled(whole, chosen);
 
     std::vector<double> with_K(K);
@@ -44,7 +46,7 @@ bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, cons
     double sum = 0.0;
     for (double w : start.weight) sum += w;
     for (double &w : start.weight) w /= sum;
-    MixtureData between(pairs, with_K);
+    MixtureData between(pairs, with_K, threads);
     const Reading with = settled(between, start);
     return with.loglik - without.loglik > RATIO_SUBCLONAL_EVIDENCE * std::log(n);
 }

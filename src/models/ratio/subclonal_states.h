@@ -34,8 +34,10 @@ const std::vector<double> &ratio_subclonal_multipliers();
 constexpr double RATIO_SUBCLONAL_EVIDENCE = 3.0;
 
 // Whether the genome's runs (kept, as the reading took them) need the subclonal states under
-// the chosen reading of the ladder K (the states the reading was made on).
-bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, const Reading &chosen);
+// the chosen reading of the ladder K (the states the reading was made on), its fits on up to
+// threads threads.
+bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, const Reading &chosen,
+                            int threads = 1);
 
 // K with the subclonal states inserted before the deletion (K's last state when its multiplier
 // is 0), or at the end; the high states for amplifications come after them.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/parallel_for.h"
 #include "models/median.h"
 
 namespace copyhmm {
@@ -16,12 +17,25 @@ constexpr double kMadToSd = 1.4826;
 // The median of a copy of v.
 double median_of(std::vector<double> v) { return selected_median(v); }
 
-// Each window's log2 ratio less the median of its state's windows over the genome.
-std::vector<double> state_residuals(std::size_t n, const int *state, const double *log2_ratio) {
+// Each window's log2 ratio less the median of its state's windows over the genome; the states'
+// medians on up to threads threads.
+std::vector<double> state_residuals(std::size_t n, const int *state, const double *log2_ratio,
+                                    int threads) {
     std::map<int, std::vector<double>> of_state;
-    for (std::size_t i = 0; i < n; ++i) of_state[state[i]].push_back(log2_ratio[i]);
+    std::vector<double> *of_last = nullptr;  // states come in runs: the last one's values
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == 0 || state[i] != state[i - 1]) of_last = &of_state[state[i]];
+        of_last->push_back(log2_ratio[i]);
+    }
+    std::vector<std::pair<const int, std::vector<double>> *> states;
+    for (auto &s : of_state) states.push_back(&s);
+    std::vector<double> medians(states.size());
+    parallel_for(static_cast<int>(states.size()), threads, [&](int k) {
+        medians[static_cast<std::size_t>(k)] =
+            selected_median(states[static_cast<std::size_t>(k)]->second);
+    });
     std::map<int, double> level;
-    for (const auto &s : of_state) level[s.first] = median_of(s.second);
+    for (std::size_t k = 0; k < states.size(); ++k) level[states[k]->first] = medians[k];
     std::vector<double> residual(n);
     for (std::size_t i = 0; i < n; ++i) residual[i] = log2_ratio[i] - level[state[i]];
     return residual;
@@ -133,26 +147,37 @@ double BlockNoise::inflation(double windows) const {
 }
 
 BlockNoise measure_block_noise(std::size_t n, const int *chrom, const int *state,
-                               const double *log2_ratio) {
+                               const double *log2_ratio, int threads) {
     BlockNoise noise;
-    const std::vector<double> r = state_residuals(n, state, log2_ratio);
+    const std::vector<double> r = state_residuals(n, state, log2_ratio, threads);
+    // Every length's standard deviation apart, on up to threads threads (NaN for a length with
+    // too few blocks), then the lengths taken in increasing order up to the first such.
+    std::vector<std::size_t> lengths;
     for (std::size_t length = 1; length <= static_cast<std::size_t>(RATIO_NOISE_LONGEST_BLOCK);
-         length *= 2) {
-        std::vector<double> means = block_means(n, chrom, r, length);
-        if (means.size() < static_cast<std::size_t>(RATIO_NOISE_FEWEST_BLOCKS)) break;
+         length *= 2)
+        lengths.push_back(length);
+    std::vector<double> sd(lengths.size());
+    std::vector<char> enough(lengths.size());
+    parallel_for(static_cast<int>(lengths.size()), threads, [&](int k) {
+        std::vector<double> means = block_means(n, chrom, r, lengths[static_cast<std::size_t>(k)]);
+        enough[static_cast<std::size_t>(k)] =
+            means.size() >= static_cast<std::size_t>(RATIO_NOISE_FEWEST_BLOCKS);
+        if (!enough[static_cast<std::size_t>(k)]) return;
         const double centre = median_of(means);
         for (double &m : means) m = std::fabs(m - centre);
-        const double sd = kMadToSd * median_of(std::move(means));
-        if (!(sd > 0.0) || !std::isfinite(sd)) continue;
-        noise.length.push_back(static_cast<double>(length));
-        noise.variance.push_back(sd * sd);
+        sd[static_cast<std::size_t>(k)] = kMadToSd * median_of(std::move(means));
+    });
+    for (std::size_t k = 0; k < lengths.size() && enough[k]; ++k) {
+        if (!(sd[k] > 0.0) || !std::isfinite(sd[k])) continue;
+        noise.length.push_back(static_cast<double>(lengths[k]));
+        noise.variance.push_back(sd[k] * sd[k]);
     }
     return noise;
 }
 
 std::size_t merge_weak_segments(std::size_t n, const int *chrom, const double *log2_ratio,
-                                int *state) {
-    const BlockNoise noise = measure_block_noise(n, chrom, state, log2_ratio);
+                                int *state, int threads) {
+    const BlockNoise noise = measure_block_noise(n, chrom, state, log2_ratio, threads);
     if (noise.empty()) return 0;
     std::size_t undone = 0, first = 0;
     while (first < n) {

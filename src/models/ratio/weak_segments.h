@@ -44,9 +44,10 @@ struct BlockNoise {
 // Over n fitted windows in genome order (chrom codes contiguous): each window's residual is its
 // log2 ratio less the median log2 ratio of its state over the genome; blocks of each length
 // tile each chromosome from its first window; a length's variance is the square of 1.4826
-// times the median absolute deviation of its blocks' mean residuals.
+// times the median absolute deviation of its blocks' mean residuals. On up to threads threads;
+// the same whatever it is.
 BlockNoise measure_block_noise(std::size_t n, const int *chrom, const int *state,
-                               const double *log2_ratio);
+                               const double *log2_ratio, int threads = 1);
 
 // Among the changes of state whose shorter segment's noise is inflated by at least
 // RATIO_NOISE_INFLATION_MIN, the weakest (the smallest difference of the two segments' means
@@ -54,9 +55,9 @@ BlockNoise measure_block_noise(std::size_t n, const int *chrom, const int *state
 // shorter segment taking the longer one's state (the left one on a tie) and joining a further
 // neighbour of that state, until every such change within a chromosome stands at
 // RATIO_WEAK_SEGMENT_Z or more. state is revised in place; returns how many changes of state
-// fewer there are.
+// fewer there are. The noise is measured on up to threads threads.
 std::size_t merge_weak_segments(std::size_t n, const int *chrom, const double *log2_ratio,
-                                int *state);
+                                int *state, int threads = 1);
 
 }  // namespace copyhmm
 
