@@ -31,8 +31,18 @@ struct Genome {
 struct Simulation {
     double depth = 30, c0 = 1.2, purity = 1, dispersion = 0;  // dispersion: log-odds variance
     double deletion_level = 0.02;                             // mismapped reads in a deletion
+    // Waves of one library alone (an unmatched control's batch, or the sample's): its depth
+    // times 1 + amplitude w(t), w a sum of slow sinusoids scaled to [-1, 1], its own per library.
+    double sample_wave = 0, control_wave = 0;
     std::uint64_t seed = 1;
 };
+
+// A slow wave in [-1, 1]: three sinusoids of periods 300 to 1500 windows, their phases by `phase`.
+double library_wave(std::size_t t, double phase) {
+    const double x = static_cast<double>(t);
+    return (std::sin(x / 300.0 * 6.2832 + phase) + std::sin(x / 730.0 * 6.2832 + 2.0 * phase) +
+            std::sin(x / 1500.0 * 6.2832 + 3.0 * phase)) / 3.0;
+}
 
 // Control ~ Poisson(depth b), sample ~ Binomial-share of the window total, b a smooth depth wave
 // shared by both; with dispersion, each window's share is drawn from the model's beta law.
@@ -46,7 +56,9 @@ Genome simulate(const std::vector<Stretch> &runs, const Simulation &sim) {
         const double b = std::exp(0.3 * std::sin(t / 40.0) + 0.2 * std::sin(t / 7.0));
         double level = sim.purity * g.K[t] + 1 - sim.purity;
         if (g.K[t] == 0 && level < sim.deletion_level) level = sim.deletion_level;
-        const double mu_c = sim.depth * b, mu_s = sim.c0 * level * mu_c;
+        double mu_c = sim.depth * b, mu_s = sim.c0 * level * mu_c;
+        if (sim.sample_wave != 0) mu_s *= 1 + sim.sample_wave * library_wave(t, 2.5);
+        if (sim.control_wave != 0) mu_c *= 1 + sim.control_wave * library_wave(t, 1.0);
         std::poisson_distribution<int> total(mu_c + mu_s);
         const int N = total(rng);
         double p = mu_s / (mu_s + mu_c);
@@ -150,6 +162,33 @@ TEST(RatioLevels, OverdispersedPureTumourWithManyChangesIsReadPure) {
         const RatioLevels lv = levels_of(g);
         EXPECT_EQ(lv.purity, 1.0) << "seed " << seed;
         EXPECT_NEAR(lv.c0, 1.2, 0.012) << "seed " << seed;
+    }
+}
+
+// Waves of one library that the other does not share (an unmatched control's batch, the
+// sample's own) displace neighbouring runs together. Read with the dispersion of neighbouring
+// halves, which such waves do not reach, a finer ladder placed levels in them: purity about
+// half and c0 moved. A pure genome with gains and losses stays pure with c0 where it is.
+TEST(RatioLevels, WavesOfOneLibraryDoNotHalveThePurity) {
+    struct Case {
+        const char *name;
+        double sample_wave, control_wave;
+        std::uint64_t seed;
+    };
+    const std::vector<Case> cases = {
+        {"control's own wave", 0.0, 0.2, 3},
+        {"control's own wave", 0.0, 0.2, 4},
+        {"sample's and control's own waves", 0.2, 0.2, 1},
+    };
+    for (const Case &c : cases) {
+        Simulation sim;
+        sim.depth = 100;
+        sim.sample_wave = c.sample_wave;
+        sim.control_wave = c.control_wave;
+        sim.seed = c.seed;
+        const RatioLevels lv = levels_of(simulate(layout(5, 1200, {{400, 0.5}, {500, 1.5}, {300, 2.0}}), sim));
+        EXPECT_EQ(lv.purity, 1.0) << c.name << ", seed " << c.seed;
+        EXPECT_NEAR(lv.c0, 1.2, 0.03) << c.name << ", seed " << c.seed;
     }
 }
 
@@ -295,6 +334,29 @@ TEST(RatioLevels, ManyEventsShorterThanARunDoNotMoveC0) {
         const RatioLevels lv = levels_of(simulate(short_contigs(4000, 0.1, seed), sim));
         EXPECT_NEAR(lv.c0, 1.0, 0.01) << "seed " << seed;
         EXPECT_EQ(lv.purity, 1.0) << "seed " << seed;
+    }
+}
+
+// Events of 5 to 20 windows at 0, 1, 3 and 4 copies on a tenth of a pure genome, between
+// stretches at 2 copies: the interior runs hold the normal level only, so every purity ties
+// there, and the pure fits drift to a ladder of half the step that the runs holding an event
+// favour. The pure reading of the normal level is kept.
+TEST(RatioLevels, EventsShorterThanARunLeaveThePurity) {
+    for (const std::uint64_t seed : {1, 2}) {
+        std::mt19937_64 rng(seed);
+        std::uniform_int_distribution<int> length(5, 20), gap(60, 240), state(0, 3);
+        const double K[] = {0.0, 0.5, 1.5, 2.0};
+        std::vector<Stretch> runs;
+        for (int windows = 0; windows < 30000;) {
+            runs.push_back({gap(rng), 1.0});
+            runs.push_back({length(rng), K[state(rng)]});
+            windows += runs[runs.size() - 2].windows + runs.back().windows;
+        }
+        Simulation sim;
+        sim.seed = seed;
+        const RatioLevels lv = levels_of(simulate(runs, sim));
+        EXPECT_EQ(lv.purity, 1.0) << "seed " << seed;
+        EXPECT_NEAR(lv.c0, 1.2, 0.012) << "seed " << seed;
     }
 }
 

@@ -33,6 +33,12 @@ constexpr double kCoveredReads = 10.0;  // a normal run without them: probabilit
 // Windows in a stretch at 0 copies beyond which it is no homozygous deletion (long_deletions).
 constexpr double kLongestDeletion = 50.0;
 const double kStartPurities[] = {0.6, 0.3};
+// Correlated noise (residual_noise): a lag-1 correlation of the interior runs' residuals above
+// kCorrelatedNoise, residuals clipped at kResidualClip standard deviations (a run between levels
+// or an outlier weighs no more than that), correlations summed over at most kLongestLag lags.
+constexpr double kCorrelatedNoise = 0.4;
+constexpr double kResidualClip = 3.0;
+constexpr std::size_t kLongestLag = 100;
 
 bool same_reading(const Reading &a, const Reading &b) {
     return std::fabs(std::log(a.c0 / b.c0)) < 1e-3 && std::fabs(a.purity - b.purity) < 1e-3;
@@ -104,10 +110,18 @@ double peak_c0(std::size_t n, const std::int32_t *sample, const std::int32_t *co
 // The c0 and purity the caller gave, and what they imply for the fits.
 struct Given {
     std::optional<double> c0, purity;
+    // Whether the fits read the runs' dispersion with each reading's levels instead of holding
+    // it at the neighbour estimate, and how many times correlated noise inflates a lead in
+    // log-likelihood (1 when the noise is independent), the margins taken that many times:
+    // see estimate_ratio_levels.
+    bool fit_v = false;
+    double inflation = 1.0;
     // A fit holds c0 when it is given, and purity when it is given or the reading is pure.
     Held held(const Reading &r) const {
-        return Held{c0.has_value(), purity.has_value() || r.purity == 1.0};
+        return Held{c0.has_value(), purity.has_value() || r.purity == 1.0, !fit_v};
     }
+    // A fit of the weights alone, the levels held.
+    Held levels() const { return Held{true, true, !fit_v}; }
     // The pure family: readings of purity 1 when purity is estimated; all others are impure.
     bool pure(const Reading &r) const { return r.purity == 1.0 && !purity; }
 };
@@ -281,8 +295,17 @@ std::optional<Reading> coarser_reading(const Reading &r, const std::vector<doubl
 // Levels are a + b n in the copy number n: calling the level of copy number n + j normal
 // explains the data exactly as well. The fits need not have found every such reading of the
 // likeliest ladders (the likeliest reading, and the likeliest pure one), so they are added,
-// their weights refitted with the levels held, for the rule that picks one.
-void add_shifted_readings(std::vector<Reading> &readings, MixtureData &full) {
+// their weights refitted with the levels held, for the rule that picks one. So is the pure
+// reading of every impure one's normal level (its c0 at purity 1): where the interior runs
+// hold (almost) only the normal level, as in a genome whose events are all shorter than a run,
+// they cannot tell the purity, every impure reading of that level ties with the pure one, and
+// the pure fits themselves may have drifted to a ladder of half the step that the runs between
+// levels favour; the pure reading must be there for the rule to keep it. It is added for the
+// impure readings within ln(runs) of the likeliest over all runs, when it is within the margin
+// of its source on the interior runs: a pure reading far from every level would set the pure
+// family's best (family_top) too low.
+void add_shifted_readings(std::vector<Reading> &readings, MixtureData &full, const Runs &kept,
+                          const Given &given) {
     std::vector<Reading> sources;
     for (const bool pure_only : {false, true})
         if (const std::optional<Reading> best = likeliest(readings, pure_only))
@@ -292,9 +315,27 @@ void add_shifted_readings(std::vector<Reading> &readings, MixtureData &full) {
         for (int j = -kShifts; j <= kShifts; ++j) {
             if (j == 0) continue;
             if (const std::optional<Reading> s = shifted_reading(r, j, full.K))
-                shifted.push_back({*s, Held{true, true}});
+                shifted.push_back({*s, given.levels()});
         }
     for (const Reading &r : fit_mixtures(full, shifted, kPolishRounds)) add_reading(readings, r);
+    const Runs interior = interior_runs(kept);
+    const RatioPairs interior_pairs =
+        pairs_of(interior.s.empty() ? kept : interior, 1, full.threads);
+    MixtureData inner(interior_pairs, full.K, full.threads);
+    double runs = 0.0, all_runs = 0.0;
+    for (double m : interior_pairs.count) runs += m;
+    for (double m : full.pairs.count) all_runs += m;
+    const double margin = std::log(std::max(1.0, runs));
+    const std::vector<Reading> found = readings;
+    const double reach = likeliest(found, false)->loglik - std::log(std::max(1.0, all_runs));
+    for (const Reading &r : found)
+        if (r.purity < 1.0 && r.loglik >= reach) {
+            Reading c = r;
+            c.purity = 1.0;
+            const double tie = fit_mixture(inner, r, given.levels(), kPolishRounds).loglik - margin;
+            if (fit_mixture(inner, c, given.levels(), kPolishRounds).loglik >= tie)
+                add_reading(readings, fit_mixture(full, c, given.levels(), kPolishRounds));
+        }
 }
 
 // The readings of one family, each as fitted on all runs and with its weights refitted on the
@@ -314,7 +355,7 @@ Family family_of(const std::vector<Reading> &readings, bool pure, const Given &g
     for (const Reading &r : readings)
         if (given.pure(r) == pure) {
             f.all.push_back(r);
-            starts.push_back({r, Held{true, true}});
+            starts.push_back({r, given.levels()});
         }
     f.interior = fit_mixtures(inner, starts, kPolishRounds);
     return f;
@@ -364,7 +405,7 @@ Choice choose_reading(const std::vector<Reading> &readings, MixtureData &full, c
     MixtureData inner(interior_pairs, K, full.threads);
     double n_inner = 0.0;
     for (double m : interior_pairs.count) n_inner += m;
-    const double margin = std::log(std::max(1.0, n_inner));
+    const double margin = std::log(std::max(1.0, n_inner)) * given.inflation;
     const Family pure = family_of(readings, true, given, inner);
     const Family impure = family_of(readings, false, given, inner);
     std::optional<Reading> choice, other;
@@ -459,7 +500,7 @@ Choice plausible_choice(std::vector<Reading> &readings, MixtureData &full, const
     if (!given.purity && plausible_reading(choice.chosen, K) &&
         long_deletions(full, choice.chosen, data))
         if (const std::optional<Reading> c = coarser_reading(choice.chosen, K)) {
-            Reading fitted = fit_mixture(full, *c, Held{given.c0.has_value(), true}, kPolishRounds);
+            Reading fitted = fit_mixture(full, *c, Held{given.c0.has_value(), true, !given.fit_v}, kPolishRounds);
             fitted = refine(full, fitted, given.held(fitted));
             if (plausible_reading(fitted, K) && !long_deletions(full, fitted, data)) {
                 add_reading(readings, fitted);
@@ -470,6 +511,78 @@ Choice plausible_choice(std::vector<Reading> &readings, MixtureData &full, const
     const std::vector<Reading> plausible = plausible_readings(readings, full, given);
     if (!plausible.empty()) choice = choose_reading(plausible, full, kept, given, normal);
     return choice;
+}
+
+// The readings and the rule's choice among them.
+Choice read_ladder(std::vector<Reading> &readings, MixtureData &screen, MixtureData &full,
+                   const LevelData &data, const Given &given, double peak, int normal,
+                   std::optional<double> ploidy) {
+    const std::vector<Reading> screened =
+        screen_starts(screen, given, peak, data.kept.dispersion, normal);
+    readings = refit_within_reach(screened, full, given, data, screen.pairs.count.size());
+    if (!given.c0 && !given.purity) add_shifted_readings(readings, full, data.kept, given);
+    if (readings.empty())
+        throw std::runtime_error(given.c0 ? "no reading of the windows' levels fits the given c0"
+                                          : "no reading of the windows' levels could be made");
+    return plausible_choice(readings, full, data, given, normal, ploidy);
+}
+
+// The likeliest plausible reading (the likeliest one when none is plausible).
+const Reading &likeliest_plausible(const std::vector<Reading> &readings, const std::vector<double> &K) {
+    const Reading *best = nullptr;
+    for (const bool plausible_only : {true, false}) {
+        for (const Reading &r : readings)
+            if ((!plausible_only || plausible_reading(r, K)) && (!best || r.loglik > best->loglik))
+                best = &r;
+        if (best) break;
+    }
+    return *best;
+}
+
+// The serial correlation of the interior runs' residuals about their levels under r, in genome
+// order: each run at its likeliest state (the deletion's runs left out), its residual in units
+// of its standard deviation (counting and r's dispersion), clipped at kResidualClip. rho1 is the
+// lag-1 correlation; inflation, 1 + 2 times the sum of the correlations over the lags up to
+// the first that is not positive (at most kLongestLag), is how many times the variance of a
+// sum over the runs exceeds that of independent ones.
+struct ResidualNoise {
+    double rho1, inflation;
+};
+
+ResidualNoise residual_noise(const Runs &kept, const Reading &r, const std::vector<double> &K) {
+    const Runs interior = interior_runs(kept);
+    const Runs &used = interior.s.size() >= 2 ? interior : kept;
+    const RatioPairs pairs = pairs_of(used, 1);
+    MixtureData d(pairs, K);
+    expectation(d, r);
+    const std::size_t S = K.size();
+    const std::vector<double> level = ratio_levels_of(K, r.purity, r.residual);
+    std::vector<double> z;
+    for (std::size_t i = 0; i < used.s.size(); ++i) {
+        const std::size_t p = static_cast<std::size_t>(pairs.of_window[i]);
+        std::size_t best = 0;
+        for (std::size_t k = 1; k < S; ++k)
+            if (d.resp[p * S + k] > d.resp[p * S + best]) best = k;
+        if (K[best] == 0.0) continue;
+        const double sr = used.s[i] + 0.5, cr = used.c[i] + 0.5;
+        const double e = std::log(sr / cr) - std::log(r.c0 * level[best]);
+        z.push_back(std::clamp(e / std::sqrt(1.0 / sr + 1.0 / cr + r.v), -kResidualClip, kResidualClip));
+    }
+    double square = 0.0;
+    for (double x : z) square += x * x;
+    if (!(square > 0.0)) return {0.0, 1.0};
+    const auto correlation = [&](std::size_t l) {
+        double lag = 0.0;
+        for (std::size_t i = 0; i + l < z.size(); ++i) lag += z[i] * z[i + l];
+        return lag / square;
+    };
+    ResidualNoise out{correlation(1), 1.0};
+    for (std::size_t l = 1; l <= kLongestLag && l < z.size(); ++l) {
+        const double rho = correlation(l);
+        if (rho <= 0.0) break;
+        out.inflation += 2.0 * rho;
+    }
+    return out;
 }
 
 std::size_t index_of(const std::vector<Reading> &readings, const Reading &r) {
@@ -517,22 +630,32 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
         if (!c0) out.c0 = 1.0;
         return out;
     }
-    const Given given{c0, purity};
+    Given given{c0, purity};
     const double peak = c0 ? *c0 : peak_c0(s.size(), s.data(), c.data(), threads);
     const LevelData data = level_data(s, c, peak, threads);
     MixtureData screen(data.stride > 1 ? data.screen_pairs : data.block_pairs, K, threads),
         full(data.block_pairs, K, threads);
     const int normal = normal_state(K);
 
-    const std::vector<Reading> screened =
-        screen_starts(screen, given, peak, data.kept.dispersion, normal);
-    std::vector<Reading> readings =
-        refit_within_reach(screened, full, given, data, screen.pairs.count.size());
-    if (!c0 && !purity) add_shifted_readings(readings, full);
-    if (readings.empty())
-        throw std::runtime_error(c0 ? "no reading of the windows' levels fits the given c0"
-                                    : "no reading of the windows' levels could be made");
-    const Choice choice = plausible_choice(readings, full, data, given, normal, ploidy);
+    std::vector<Reading> readings;
+    Choice choice = read_ladder(readings, screen, full, data, given, peak, normal, ploidy);
+    // Residual noise that neighbouring runs share (the waves of an unmatched or pooled control,
+    // or of the sample alone) is invisible to the neighbour estimate of the dispersion: held
+    // there, each run is read as lying exactly at a level, and a finer ladder (about half the
+    // purity, or c0 moved) wins by placing levels in the waves. The likeliest plausible reading
+    // has then residuals correlated along the genome (independent noise leaves them about
+    // uncorrelated, and so do changes in part of the tumour's cells, whose levels that reading
+    // has). The ladder is then read again with each reading's dispersion fitted with its
+    // levels, so that the waves count as noise, and with the margins taken as many times as the
+    // correlation inflates a lead in log-likelihood: runs that move together are fewer
+    // independent observations than their number.
+    const ResidualNoise noise = residual_noise(data.kept, likeliest_plausible(readings, K), K);
+    if (noise.rho1 > kCorrelatedNoise) {
+        given.fit_v = true;
+        given.inflation = noise.inflation;
+        readings.clear();
+        choice = read_ladder(readings, screen, full, data, given, peak, normal, ploidy);
+    }
 
     out.c0 = choice.chosen.c0;
     out.purity = purity ? *purity : choice.chosen.purity;

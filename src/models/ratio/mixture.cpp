@@ -14,6 +14,7 @@ namespace copyhmm {
 namespace {
 
 constexpr double kSettled = 1e-6;
+constexpr double kSettledLogV = 1e-3;
 constexpr double kWeightFloor = 1e-9;
 constexpr int kRefineRounds = 3;
 
@@ -162,9 +163,14 @@ Reading fit_mixture(MixtureData &d, Reading r, Held held, int rounds) {
             if (deletion(d.K, k) && sh.info[k] > 0.0)
                 r.residual = std::clamp((std::exp(sh.y[k]) / c0 - (1.0 - purity)) / purity, RATIO_DELETION_MIN,
                                         RATIO_DELETION_MAX);
-        const bool settled = std::fabs(std::log(c0 / r.c0)) <= kSettled && std::fabs(purity - r.purity) <= kSettled;
+        bool settled = std::fabs(std::log(c0 / r.c0)) <= kSettled && std::fabs(purity - r.purity) <= kSettled;
         r.c0 = c0;
         r.purity = purity;
+        if (!held.v) {
+            const double v = fit_dispersion(d, r).v;
+            settled = settled && std::fabs(std::log(v / r.v)) <= kSettledLogV;
+            r.v = v;
+        }
         if (settled) break;
     }
     r.loglik = expectation(d, r);

@@ -29,16 +29,19 @@ struct MixtureData {
         : pairs(p), K(K_), threads(threads_) {}
 };
 
-// What a fit holds at its starting value (the dispersion is always held).
+// What a fit holds at its starting value. The dispersion is held unless v is false: then each
+// round refits it with the round's levels and weights (fit_dispersion).
 struct Held {
     bool c0, purity;
+    bool v = true;
 };
 
 // The E-step: every pair's responsibilities under r into d; returns the log-likelihood. The
 // same whatever d.threads is.
 double expectation(MixtureData &d, const Reading &r);
 
-// At most `rounds` rounds of expectation-maximisation from r, until c0 and purity settle. The
+// At most `rounds` rounds of expectation-maximisation from r, until c0 and purity (and the
+// dispersion, when it is fitted) settle. The
 // M-step: weights from the responsibilities; each state's pooled share of the pairs it explains
 // (its beta-binomial part), whose log-odds ln(c0 L_k) are fitted by weighted least squares, the
 // weights the information of each state's share (for c0 in closed form, for purity by golden-
