@@ -299,7 +299,10 @@ evaluate <- function(job) {
   ratio <- segmenter_input(w, g$c0, gc)
   given <- if (opt$gc && !is.null(gc)) cbind(w, gc = gc) else w
   results <- list(copyhmm = run_copyhmm(given, opt$model), DNAcopy = run_dnacopy(w, ratio, truth, seen))
-  if (!is.na(cnvkit)) results$CNVkit <- run_cnvkit(w, ratio, truth, seen)
+  # 'cnvkit segment' starts an R process per contig: hours on 10,000 contigs, so not there.
+  if (!is.na(cnvkit) && !job$scenario %in% contig_scenarios) {
+    results$CNVkit <- run_cnvkit(w, ratio, truth, seen)
+  }
   scored <- !is.na(truth)
   position <- stats::ave(seq_len(nrow(w)), w$chrom, FUN = seq_along)[scored]
   rows <- lapply(names(results), function(m) {
@@ -376,7 +379,8 @@ cat(sprintf("%s, %d seed(s) each, medians; copyhmm %s%s; DNAcopy %s%s\n",
             paste0(if (is.null(opt$model)) " (defaults" else paste0(" (model = \"", opt$model, "\""),
                    if (!opt$merge_weak) ", merge_weak = FALSE)" else ")"),
             utils::packageVersion("DNAcopy"),
-            if (!is.na(cnvkit)) "; CNVkit segment (cbs)" else if (opt$cnvkit) "; CNVkit not installed"
+            if (!is.na(cnvkit)) "; CNVkit segment (cbs), not on the short contigs (an R process per contig)"
+            else if (opt$cnvkit) "; CNVkit not installed"
             else "; CNVkit skipped"))
 options(width = 200)
 print(table, row.names = FALSE, right = FALSE)
