@@ -32,7 +32,7 @@ constexpr double kFewNormal = 0.1;
 constexpr double kCoveredReads = 10.0;  // a normal run without them: probability below 5e-5
 // Windows in a stretch at 0 copies beyond which it is no homozygous deletion (long_deletions).
 constexpr double kLongestDeletion = 50.0;
-const double kStartPurities[] = {0.6, 0.3};
+const double kStartPurities[] = {0.9, 0.6, 0.3};
 // Correlated noise (residual_noise): a lag-1 correlation of the interior runs' residuals above
 // kCorrelatedNoise, residuals clipped at kResidualClip standard deviations (a run between levels
 // or an outlier weighs no more than that), correlations summed over at most kLongestLag lags.
@@ -657,18 +657,27 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
         choice = read_ladder(readings, screen, full, data, given, peak, normal, ploidy);
     }
 
-    out.c0 = choice.chosen.c0;
-    out.purity = purity ? *purity : choice.chosen.purity;
+    out.subclonal = !c0 && !purity && needs_subclonal_states(data.kept, K, choice.chosen, threads);
+    // The fits of a genome with subclonal states take c0 and purity read with those states among
+    // the levels: without them the runs at subclonal levels draw the whole-copy ladder towards
+    // themselves (c0 read 2.5% low, the subclonal levels then taken for their neighbours).
+    Reading fitted = choice.chosen;
+    if (out.subclonal) {
+        const Reading r = refit_with_subclonal_states(data.block_pairs, K, choice.chosen, threads);
+        fitted.c0 = r.c0;
+        fitted.purity = r.purity;
+    }
+    out.c0 = fitted.c0;
+    out.purity = purity ? *purity : fitted.purity;
     out.dispersion = window_dispersion(s, c, K, choice.chosen);
     out.deletion_level = choice.chosen.residual;
-    out.subclonal = !c0 && !purity && needs_subclonal_states(data.kept, K, choice.chosen, threads);
     out.log_likelihood = choice.chosen.loglik;
     if (choice.other) {
         out.other_log_likelihood = choice.other->loglik;
         out.other_c0 = choice.other->c0;
         out.other_purity = choice.other->purity;
     }
-    out.solutions = ranked_solutions(readings, index_of(readings, choice.picked), choice.chosen, K,
+    out.solutions = ranked_solutions(readings, index_of(readings, choice.picked), fitted, K,
                                      COPYHMM_MAX_SOLUTIONS);
     out.warnings = solution_warnings(out.solutions, std::log(static_cast<double>(data.n_blocks)),
                                      !ploidy, !purity);

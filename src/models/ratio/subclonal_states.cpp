@@ -51,6 +51,23 @@ bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, cons
     return with.loglik - without.loglik > RATIO_SUBCLONAL_EVIDENCE * std::log(n);
 }
 
+Reading refit_with_subclonal_states(const RatioPairs &pairs, const std::vector<double> &K,
+                                    const Reading &chosen, int threads) {
+    std::vector<double> with_K(K);
+    Reading start = chosen;
+    for (double k : ratio_subclonal_multipliers()) {
+        with_K.push_back(k);
+        start.weight.push_back(kStartWeight);
+    }
+    double sum = 0.0;
+    for (double w : start.weight) sum += w;
+    for (double &w : start.weight) w /= sum;
+    MixtureData d(pairs, with_K, threads);
+    Reading r = fit_mixture(d, start, Held{false, false}, kRounds);
+    r = refine(d, r, Held{false, false});
+    return r;
+}
+
 std::vector<double> with_subclonal_states(const std::vector<double> &K) {
     std::vector<double> out(K);
     const auto at = !out.empty() && out.back() == 0.0 ? out.end() - 1 : out.end();

@@ -39,6 +39,12 @@ constexpr double RATIO_SUBCLONAL_EVIDENCE = 3.0;
 bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, const Reading &chosen,
                             int threads = 1);
 
+// The chosen reading refitted on pairs with the subclonal states among its levels (weights,
+// c0 and purity refitted; the dispersion held): the runs at subclonal levels are then explained
+// by those states instead of drawing the whole-copy ladder towards them.
+Reading refit_with_subclonal_states(const RatioPairs &pairs, const std::vector<double> &K,
+                                    const Reading &chosen, int threads = 1);
+
 // K with the subclonal states inserted before the deletion (K's last state when its multiplier
 // is 0), or at the end; the high states for amplifications come after them.
 std::vector<double> with_subclonal_states(const std::vector<double> &K);
