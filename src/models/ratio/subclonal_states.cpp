@@ -24,6 +24,26 @@ const std::vector<double> &ratio_subclonal_multipliers() {
     return K;
 }
 
+namespace {
+
+// The chosen reading on K with the subclonal states appended (into with_K), each at a small
+// weight, the weights normalised again.
+Reading with_subclonal_start(const std::vector<double> &K, const Reading &chosen,
+                             std::vector<double> &with_K) {
+    with_K = K;
+    Reading start = chosen;
+    for (double k : ratio_subclonal_multipliers()) {
+        with_K.push_back(k);
+        start.weight.push_back(kStartWeight);
+    }
+    double sum = 0.0;
+    for (double w : start.weight) sum += w;
+    for (double &w : start.weight) w /= sum;
+    return start;
+}
+
+}  // namespace
+
 bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, const Reading &chosen,
                             int threads) {
     const Runs interior = interior_runs(kept);
@@ -37,15 +57,8 @@ bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, cons
     MixtureData whole(pairs, K, threads);
     const Reading without = settled(whole, chosen);
 
-    std::vector<double> with_K(K);
-    Reading start = chosen;
-    for (double k : ratio_subclonal_multipliers()) {
-        with_K.push_back(k);
-        start.weight.push_back(kStartWeight);
-    }
-    double sum = 0.0;
-    for (double w : start.weight) sum += w;
-    for (double &w : start.weight) w /= sum;
+    std::vector<double> with_K;
+    const Reading start = with_subclonal_start(K, chosen, with_K);
     MixtureData between(pairs, with_K, threads);
     const Reading with = settled(between, start);
     return with.loglik - without.loglik > RATIO_SUBCLONAL_EVIDENCE * std::log(n);
@@ -53,15 +66,8 @@ bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, cons
 
 Reading refit_with_subclonal_states(const RatioPairs &pairs, const std::vector<double> &K,
                                     const Reading &chosen, int threads) {
-    std::vector<double> with_K(K);
-    Reading start = chosen;
-    for (double k : ratio_subclonal_multipliers()) {
-        with_K.push_back(k);
-        start.weight.push_back(kStartWeight);
-    }
-    double sum = 0.0;
-    for (double w : start.weight) sum += w;
-    for (double &w : start.weight) w /= sum;
+    std::vector<double> with_K;
+    const Reading start = with_subclonal_start(K, chosen, with_K);
     MixtureData d(pairs, with_K, threads);
     Reading r = fit_mixture(d, start, Held{false, false}, kRounds);
     r = refine(d, r, Held{false, false});
