@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "copyhmm_segment.h"
+#include "core/parallel_for.h"
 #include "models/c0_peak.h"
 #include "models/ratio/mixture.h"
 #include "models/ratio/ratio_model.h"
@@ -147,8 +148,13 @@ LevelData level_data(const std::vector<std::int32_t> &s, const std::vector<std::
     d.run_windows = size;
     d.n_blocks = std::max<std::size_t>(1, d.kept.s.size());
     d.stride = (d.n_blocks + kScreenRuns - 1) / kScreenRuns;
-    d.block_pairs = pairs_of(d.kept, 1, threads);
-    if (d.stride > 1) d.screen_pairs = pairs_of(d.kept, d.stride, threads);
+    // The runs' distinct pairs, all of them and the screening's every stride-th, side by side.
+    parallel_for(d.stride > 1 ? 2 : 1, threads, [&](int i) {
+        if (i == 0)
+            d.block_pairs = pairs_of(d.kept, 1, threads);
+        else
+            d.screen_pairs = pairs_of(d.kept, d.stride, threads);
+    });
     return d;
 }
 
@@ -536,9 +542,18 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
 
     out.c0 = choice.chosen.c0;
     out.purity = purity ? *purity : choice.chosen.purity;
-    out.dispersion = window_dispersion(s, c, K, choice.chosen);
+    // The windows' dispersion and the test for subclonal states, both under the chosen
+    // reading, side by side (their searches cannot reach golden_section_min's cap, where it
+    // would print from a worker thread).
+    bool subclonal = false;
+    parallel_for(2, threads, [&](int i) {
+        if (i == 0)
+            out.dispersion = window_dispersion(s, c, K, choice.chosen);
+        else
+            subclonal = !c0 && !purity && needs_subclonal_states(data.kept, K, choice.chosen, threads);
+    });
     out.deletion_level = choice.chosen.residual;
-    out.subclonal = !c0 && !purity && needs_subclonal_states(data.kept, K, choice.chosen, threads);
+    out.subclonal = subclonal;
     out.log_likelihood = choice.chosen.loglik;
     if (choice.other) {
         out.other_log_likelihood = choice.other->loglik;
