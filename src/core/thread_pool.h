@@ -25,8 +25,9 @@ public:
     // threads - 1 workers beside the calling thread; fewer if the system cannot start them.
     explicit ThreadPool(int threads) {
         if (current() != nullptr) return;
-        current() = this;
-        owner_ = true;
+        // Room for every worker first, so that nothing but a thread's start can fail once one
+        // has started.
+        workers_.reserve(static_cast<std::size_t>(std::max(threads - 1, 0)));
         for (int t = 1; t < threads; ++t) {
             try {
                 workers_.emplace_back([this] { serve(); });
@@ -34,6 +35,8 @@ public:
                 break;
             }
         }
+        owner_ = true;
+        current() = this;
     }
     ~ThreadPool() {
         if (!owner_) return;
