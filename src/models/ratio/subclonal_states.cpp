@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "core/parallel_for.h"
-
 namespace copyhmm {
 
 namespace {
@@ -36,6 +34,9 @@ bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, cons
     for (double m : pairs.count) n += m;
     if (n < 2.0) return false;
 
+    MixtureData whole(pairs, K, threads);
+    const Reading without = settled(whole, chosen);
+
     std::vector<double> with_K(K);
     Reading start = chosen;
     for (double k : ratio_subclonal_multipliers()) {
@@ -45,18 +46,8 @@ bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, cons
     double sum = 0.0;
     for (double w : start.weight) sum += w;
     for (double &w : start.weight) w /= sum;
-    // The two fits, without the subclonal states and with them, side by side (their searches
-    // cannot reach golden_section_min's cap, where it would print from a worker thread).
-    Reading without, with;
-    parallel_for(2, threads, [&](int i) {
-        if (i == 0) {
-            MixtureData whole(pairs, K, threads);
-            without = settled(whole, chosen);
-        } else {
-            MixtureData between(pairs, with_K, threads);
-            with = settled(between, start);
-        }
-    });
+    MixtureData between(pairs, with_K, threads);
+    const Reading with = settled(between, start);
     return with.loglik - without.loglik > RATIO_SUBCLONAL_EVIDENCE * std::log(n);
 }
 
