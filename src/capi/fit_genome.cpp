@@ -27,6 +27,7 @@
 #include "core/console_capture.h"
 #include "core/out_of_memory.h"
 #include "core/parallel_for.h"
+#include "core/thread_pool.h"
 #include "pipeline/pipeline.h"
 
 namespace copyhmm {
@@ -105,6 +106,8 @@ void copyhmm_fit_genome(char **model, int *n_states, double *K, double *levels,
             if (sizes[j] < 1) throw std::runtime_error("a job holds no windows");
             first[j + 1] = first[j] + static_cast<std::size_t>(sizes[j]);
         }
+        // The call's threads, started once for all its fits and their passes.
+        const ThreadPool pool(threads[0]);
         const int workers = static_cast<int>(std::min<std::size_t>(threads[0], J));
         const int per_fit = threads_per_fit(threads[0], J);
         const std::vector<std::size_t> order = start_order(sizes, workers);

@@ -11,12 +11,18 @@
 #include <thread>
 #include <vector>
 
+#include "core/thread_pool.h"
+
 namespace copyhmm {
 
 // task(i) for every i in 0 .. n - 1, each once, on at most `threads` threads, the caller's among
 // them; with one thread, in ascending i on the caller's. The first exception a task throws is
-// rethrown once every thread has ended. A thread the system cannot start leaves its share to
-// the threads already running.
+// rethrown once every thread has ended. Within a run that holds a ThreadPool the other threads
+// are its idle workers (the caller takes the first task itself, so that a loop whose first
+// task watches for the host's interrupt always has it on the caller's thread); elsewhere they
+// are started for the loop, and a thread the system cannot start leaves its share to the
+// threads already running. Tasks are taken in ascending i, so a task may wait for the
+// progress of one with a lower i.
 template <class Task>
 void parallel_for(int n, int threads, Task task) {
     const int n_threads = std::max(1, std::min(threads, n));
@@ -27,17 +33,29 @@ void parallel_for(int n, int threads, Task task) {
     std::atomic<int> next{0};
     std::exception_ptr failure;
     std::mutex failure_mutex;
-    auto work = [&]() {
-        for (int i; (i = next++) < n;) {
-            try {
-                task(i);
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(failure_mutex);
-                if (!failure) failure = std::current_exception();
-                next = n;
-            }
+    auto attempt = [&](int i) {
+        try {
+            task(i);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failure_mutex);
+            if (!failure) failure = std::current_exception();
+            next = n;
         }
     };
+    auto work = [&]() {
+        for (int i; (i = next++) < n;) attempt(i);
+    };
+    if (ThreadPool *const shared = ThreadPool::current()) {
+        // Task 0 is the caller's before any helper can take a task; it runs once they may.
+        next = 1;
+        auto caller_first = [&]() {
+            attempt(0);
+            work();
+        };
+        shared->run(n_threads - 1, work, caller_first);
+        if (failure) std::rethrow_exception(failure);
+        return;
+    }
     std::vector<std::thread> pool;
     for (int t = 1; t < n_threads; ++t) {
         try {

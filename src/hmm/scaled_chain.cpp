@@ -493,13 +493,21 @@ ChainExpectations ScaledChain::expectations() {
         }
     });
     take_logs();
-    out.log_likelihood = summed_log_likelihood();
-    out.moves.assign(cells, 0.0);
-    for (int i = 0; i < blocks; ++i)
-        for (std::size_t c = 0; c < cells; ++c) out.moves[c] += partial[i * cells + c];
-
-    gap_expectations(out);
-    row_posteriors(out);
+    // The four sums read apart what the passes and blocks left, each in its own order: side by
+    // side.
+    parallel_for(4, threads_, [this, &out, &partial, blocks, cells](int i) {
+        if (i == 0) {
+            gap_expectations(out);
+        } else if (i == 1) {
+            row_posteriors(out);
+        } else if (i == 2) {
+            out.log_likelihood = summed_log_likelihood();
+        } else {
+            out.moves.assign(cells, 0.0);
+            for (int b = 0; b < blocks; ++b)
+                for (std::size_t c = 0; c < cells; ++c) out.moves[c] += partial[b * cells + c];
+        }
+    });
     return out;
 }
 

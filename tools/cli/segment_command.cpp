@@ -10,6 +10,7 @@
 #include "progress.h"
 #include "segmentation.h"
 #include "trace_parts.h"
+#include "core/thread_pool.h"
 #include "output/formats.h"
 #include "table/window_table.h"
 
@@ -181,6 +182,8 @@ int segment_command(const std::vector<std::string> &args) {
                                           : std::vector<NamedFile>{{"the window table", table_path}},
                         outputs_named);
     Progress progress("segment", opts.flag("quiet"));
+    // The run's threads, started here once and shared by every parallel step below.
+    const copyhmm::ThreadPool pool(threads);
     const copyhmm::WindowTable table = read_table(table_path, threads);
 
     // Every output is opened before the work starts, so that an unwritable place is reported

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "copyhmm_segment.h"
+#include "core/parallel_for.h"
 #include "models/c0_peak.h"
 #include "models/ratio/mixture.h"
 #include "models/ratio/ratio_model.h"
@@ -161,8 +162,13 @@ LevelData level_data(const std::vector<std::int32_t> &s, const std::vector<std::
     d.run_windows = size;
     d.n_blocks = std::max<std::size_t>(1, d.kept.s.size());
     d.stride = (d.n_blocks + kScreenRuns - 1) / kScreenRuns;
-    d.block_pairs = pairs_of(d.kept, 1, threads);
-    if (d.stride > 1) d.screen_pairs = pairs_of(d.kept, d.stride, threads);
+    // The runs' distinct pairs, all of them and the screening's every stride-th, side by side.
+    parallel_for(d.stride > 1 ? 2 : 1, threads, [&](int i) {
+        if (i == 0)
+            d.block_pairs = pairs_of(d.kept, 1, threads);
+        else
+            d.screen_pairs = pairs_of(d.kept, d.stride, threads);
+    });
     return d;
 }
 
