@@ -33,9 +33,9 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$work/build-asan" --output-on-fail
 echo "== concurrent whole calls and fits on threads (both models) under ThreadSanitizer"
 cmake -S . -B "$work/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOPYHMM_SANITIZE_THREAD=ON -DCOPYHMM_BUILD_BENCH=OFF
 cmake --build "$work/build-tsan" -j "$jobs" --target concurrent_calls_tests threaded_call_tests segment_ratio_model_tests \
-    hmm_scaled_chain_tests
+    hmm_scaled_chain_tests core_tests output_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$work/build-tsan" --output-on-failure \
-    -R '^(ConcurrentCalls|ThreadedCall)\.|^(RatioChromosomeFit|ScaledChain)\.ThreadsChangeNoBit$'
+    -R '^(ConcurrentCalls|ThreadedCall|ThreadPool|OrderedPieces)\.|^(RatioChromosomeFit|ScaledChain)\.ThreadsChangeNoBit$'
 
 echo "== fuzz targets (libFuzzer, AddressSanitizer, UBSan), 30 s each"
 cmake -S . -B "$work/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
