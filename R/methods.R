@@ -27,12 +27,17 @@ print.copyhmm_segmentation <- function(x, ...) {
   invisible(x)
 }
 
-# "sexes: sample female (read: chrX 1.01, chrY 0.002), control male (given)".
+# "sexes: sample female (read: chrX 1.01, chrY 0.002), control male (given)"; a control pooled
+# from females and males adds "; a pool with males: chrX 1.75 copies".
 sexes_text <- function(libraries) {
   one <- function(i) {
     l <- libraries[i, ]
     how <- if (!l$inferred) "given" else
       sprintf("read: chrX %s, chrY %s", format(signif(l$x_depth, 3)), format(signif(l$y_depth, 3)))
+    if (isTRUE(l$mixed)) {
+      how <- sprintf("%s; a pool with males: chrX %s copies", how,
+                     format(signif(min(2, max(1, 2 * l$x_depth)), 3)))
+    }
     sprintf("%s %s (%s)", l$library, l$sex, how)
   }
   paste0("sexes: ", one(1L), ", ", one(2L))

@@ -216,7 +216,7 @@ native_plan <- function(w, settings) {
             cov$present, cov$gc, cov$n_fraction, cov$mappability,
             estimated = integer(2), unit = double(1), informative = integer(n),
             pos = double(n), n_knots = integer(1), knot_gc = double(n), knot_shift = double(n),
-            names_argument(w$names), sex_codes = c(sex[[1]], 0L, sex[[2]], 0L, 0L),
+            names_argument(w$names), sex_codes = c(sex[[1]], 0L, sex[[2]], 0L, 0L, 0L),
             sex_depths = double(4), chrom_sex = double(6L * n_chrom), given(settings$ploidy),
             n_solutions = integer(1), solutions = double(max_solutions * solution_values),
             warnings = raw(warning_bytes), error = raw(error_bytes),
@@ -264,7 +264,9 @@ plan_sex <- function(codes, depths, chrom_sex, names) {
                               sex = sex_names[codes[c(1, 3)] + 1L],
                               inferred = codes[c(2, 4)] == 1L,
                               x_depth = nan_as_na(depths[c(1, 3)]),
-                              y_depth = nan_as_na(depths[c(2, 4)]), stringsAsFactors = FALSE),
+                              y_depth = nan_as_na(depths[c(2, 4)]),
+                              mixed = c(FALSE, length(codes) >= 6L && codes[6] == 1L),
+                              stringsAsFactors = FALSE),
        chromosomes = data.frame(chrom = names, normal_copies = as.integer(values[4, ]),
                                 fitted = values[5, ] == 1, c0 = values[6, ],
                                 stringsAsFactors = FALSE))
@@ -273,7 +275,7 @@ plan_sex <- function(codes, depths, chrom_sex, names) {
 # The sexes in the routines' layout; none (the table has no chrX or chrY) for a segmentation
 # without them.
 sex_arguments <- function(sex) {
-  if (is.null(sex) || !sex$present) return(list(codes = integer(5), depths = double(4), chrom_sex = double(0)))
+  if (is.null(sex) || !sex$present) return(list(codes = integer(6), depths = double(4), chrom_sex = double(0)))
   list(codes = as.integer(sex$codes), depths = as.double(sex$depths),
        chrom_sex = as.double(sex$chrom_sex))
 }

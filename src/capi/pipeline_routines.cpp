@@ -181,8 +181,9 @@ void assign_names(WindowTable &t, const unsigned char *names) {
     }
 }
 
-// The sex chromosomes between the routines: sex_codes[0..4] the sample's sex (0 unknown, 1
-// female, 2 male), whether it was read, the control's two, whether the table has chrX or chrY;
+// The sex chromosomes between the routines: sex_codes[0..5] the sample's sex (0 unknown, 1
+// female, 2 male), whether it was read, the control's two, whether the table has chrX or chrY,
+// whether the control is a mixed pool;
 // sex_depths[0..3] the sample's chrX and chrY depths, the control's; per chromosome c,
 // chrom_sex[6c..6c+5] its kind (0 autosome, 1 X, 2 Y), ratio shift, copies per ratio, normal
 // copies, fitted (0 or 1) and c0 on it.
@@ -195,6 +196,7 @@ void store_sex(const GenomePlan &plan, int *codes, double *depths, double *chrom
     codes[2] = static_cast<int>(sex.control.sex);
     codes[3] = sex.control.inferred;
     codes[4] = sex.present;
+    codes[5] = sex.control.mixed;
     depths[0] = sex.sample.x_depth;
     depths[1] = sex.sample.y_depth;
     depths[2] = sex.control.x_depth;
@@ -217,7 +219,7 @@ SexChromosomes sex_of(std::size_t n_chrom, const int *codes, const double *depth
     if (!codes || !codes[4]) return sex;
     sex.present = true;
     sex.sample = {static_cast<Sex>(codes[0]), codes[1] != 0, depths[0], depths[1]};
-    sex.control = {static_cast<Sex>(codes[2]), codes[3] != 0, depths[2], depths[3]};
+    sex.control = {static_cast<Sex>(codes[2]), codes[3] != 0, depths[2], depths[3], codes[5] != 0};
     for (std::size_t c = 0; c < n_chrom; ++c) {
         const double *v = chrom_sex + kChromSexValues * c;
         sex.chromosomes.push_back({static_cast<ChromosomeKind>(static_cast<int>(v[0])), v[1],

@@ -29,6 +29,7 @@ SexReading read_library(const double (&median)[3], std::optional<Sex> given) {
     r.y_depth = scale ? y / autosomes : std::nan("");
     r.inferred = !given;
     r.sex = given ? *given : sex_from_depths(r.x_depth, r.y_depth);
+    r.mixed = !given && r.sex == Sex::female && r.y_depth >= kMixedYDepthLeast;
     return r;
 }
 
@@ -86,6 +87,20 @@ ChromosomeExpectation chromosome_expectation(ChromosomeKind kind, Sex sample, Se
     return e;
 }
 
+double x_copies(const SexReading &r) {
+    if (r.mixed) return std::min(2.0, std::max(1.0, 2.0 * r.x_depth));
+    return expected_copies(r.sex, ChromosomeKind::x);
+}
+
+ChromosomeExpectation chromosome_expectation(ChromosomeKind kind, Sex sample,
+                                             const SexReading &control) {
+    ChromosomeExpectation e = chromosome_expectation(kind, sample, control.sex);
+    // A mixed pool's chrX: the sample's normal copies against the copies the pool's depth shows.
+    if (kind == ChromosomeKind::x && control.mixed && expected_copies(sample, kind) > 0)
+        e.ratio_shift = e.normal_copies / x_copies(control);
+    return e;
+}
+
 SexChromosomes read_sex_chromosomes(const std::vector<ChromosomeKind> &kinds,
                                     const std::vector<int> &chrom, const std::vector<int> &sample,
                                     const std::vector<int> &control, std::optional<Sex> sample_sex,
@@ -105,7 +120,7 @@ SexChromosomes read_sex_chromosomes(const std::vector<ChromosomeKind> &kinds,
     s.sample = read_library(median[0], sample_sex);
     s.control = read_library(median[1], control_sex);
     for (ChromosomeKind kind : kinds)
-        s.chromosomes.push_back(chromosome_expectation(kind, s.sample.sex, s.control.sex));
+        s.chromosomes.push_back(chromosome_expectation(kind, s.sample.sex, s.control));
     return s;
 }
 

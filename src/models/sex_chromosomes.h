@@ -12,6 +12,12 @@
 // XXY, or a mixed pool) is unknown. chrY alone does not decide, since tumours of males often
 // lose it. With fewer than kSexWindowsLeast windows on chrX, or on the autosomes, the sex is
 // unknown.
+//
+// A female reading with Y at or above kMixedYDepthLeast, a tenth of a male's, is a pool of
+// female and male normals (summed panels): its chrX holds fewer than two copies, and a normal
+// chrX is expected against the copies its depth shows (2 x its chrX depth) rather than two.
+// A female's mismapped chrY reads stay well below it; a pool with one male in ten or fewer
+// is taken as female, which puts chrX at most 5% off.
 #ifndef COPYHMM_MODELS_SEX_CHROMOSOMES_H
 #define COPYHMM_MODELS_SEX_CHROMOSOMES_H
 
@@ -27,6 +33,7 @@ enum class ChromosomeKind { autosome, x, y };
 
 constexpr double kMaleXDepth = 0.75;          // midway between a male's 0.5 and a female's 1
 constexpr double kFemaleYDepthMost = 0.25;    // midway between a female's 0 and a male's 0.5
+constexpr double kMixedYDepthLeast = 0.05;    // a tenth of a male's 0.5
 constexpr std::size_t kSexWindowsLeast = 20;  // on chrX and on the autosomes
 
 ChromosomeKind chromosome_kind(const std::string &name);
@@ -43,12 +50,18 @@ Sex sex_from_depths(double x_depth, double y_depth);
 int expected_copies(Sex sex, ChromosomeKind kind);
 
 // One library's reading: its sex, whether it was read from the counts or given, and its chrX
-// and chrY depths relative to its autosomes (NaN when not measured).
+// and chrY depths relative to its autosomes (NaN when not measured). mixed: read female with
+// the chrY of a pool holding males (never for a given sex).
 struct SexReading {
     Sex sex = Sex::unknown;
     bool inferred = true;
     double x_depth = 0, y_depth = 0;
+    bool mixed = false;
 };
+
+// The copies of chrX a normal cell of the library holds: 2 x its chrX depth for a mixed pool
+// (within 1 and 2), otherwise as its sex says (-1 unknown).
+double x_copies(const SexReading &r);
 
 // What a normal chromosome shows in the sample against the control. ratio_shift multiplies c0
 // on it (the sample's expected copies over the control's); a state's copy number is
@@ -76,8 +89,11 @@ SexChromosomes read_sex_chromosomes(const std::vector<ChromosomeKind> &kinds,
                                     const std::vector<int> &control, std::optional<Sex> sample_sex,
                                     std::optional<Sex> control_sex, int threads = 1);
 
-// The expectation on a chromosome of that kind for these two sexes.
+// The expectation on a chromosome of that kind for these two sexes; a mixed control's chrX
+// by its copies.
 ChromosomeExpectation chromosome_expectation(ChromosomeKind kind, Sex sample, Sex control);
+ChromosomeExpectation chromosome_expectation(ChromosomeKind kind, Sex sample,
+                                             const SexReading &control);
 
 }  // namespace copyhmm
 

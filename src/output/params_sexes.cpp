@@ -21,7 +21,9 @@ void put_reading(std::FILE *out, const char *library, const SexReading &r, const
     }
     std::fputs("read: ", out);
     put_depth(out, "chrX", r.x_depth, ", ");
-    put_depth(out, "chrY", r.y_depth, ")");
+    put_depth(out, "chrY", r.y_depth, "");
+    if (r.mixed) std::fprintf(out, "; a pool with males: chrX %.3g copies", x_copies(r));
+    std::fputs(")", out);
     std::fputs(after, out);
 }
 

@@ -18,15 +18,23 @@ using copyhmm::Sex;
 
 // A genome of chr1 (n_auto windows) and the sex chromosomes asked for: depth per window 100
 // for two copies in each library, Poisson counts, the sample's normal copies times `tumour`
-// on chrX (1 normal). A library's chrY of a female holds 1% mismapped reads.
+// on chrX (1 normal). A library's chrY of a female holds 1% mismapped reads. A control with
+// a share of males is a pool of female and male normals of equal depths (its sex is unused).
 struct Libraries {
     Sex sample, control;
+    double control_males = 0;
 };
 
 double copies(Sex sex, ChromosomeKind kind) {
     if (kind == ChromosomeKind::autosome) return 2;
     if (kind == ChromosomeKind::x) return sex == Sex::female ? 2 : 1;
     return sex == Sex::female ? 0.02 : 1;
+}
+
+double control_copies(const Libraries &l, ChromosomeKind kind) {
+    if (l.control_males == 0) return copies(l.control, kind);
+    return (1 - l.control_males) * copies(Sex::female, kind) +
+           l.control_males * copies(Sex::male, kind);
 }
 
 copyhmm::WindowTable genome(Libraries l, int n_auto, int n_x, int n_y, double tumour = 1.0) {
@@ -38,7 +46,7 @@ copyhmm::WindowTable genome(Libraries l, int n_auto, int n_x, int n_y, double tu
         t.chrom_first.push_back(t.size());
         const double k = kind == ChromosomeKind::x ? tumour : 1.0;
         std::poisson_distribution<int> sample(50 * k * copies(l.sample, kind)),
-            control(50 * copies(l.control, kind));
+            control(50 * control_copies(l, kind));
         for (int i = 0; i < n; ++i) {
             t.start.push_back(i * 1000);
             t.end.push_back(i * 1000 + 1000);
@@ -87,6 +95,10 @@ TEST(SexChromosomes, ReadFromTheTablesCounts) {
         {"no chrY", {Sex::male, Sex::female}, 300, 0, Sex::male, Sex::female},
         {"too few chrX windows", {Sex::male, Sex::female}, 10, 60, Sex::unknown, Sex::unknown},
         {"no chrX", {Sex::male, Sex::female}, 0, 60, Sex::unknown, Sex::unknown},
+        {"pool of 3 female, 1 male", {Sex::male, Sex::female, 0.25}, 300, 60, Sex::male,
+         Sex::female},
+        {"pool of 1 female, 1 male", {Sex::male, Sex::female, 0.5}, 300, 60, Sex::male,
+         Sex::unknown},
     };
     for (const auto &c : cases) {
         const copyhmm::GenomePlan plan =
@@ -95,6 +107,12 @@ TEST(SexChromosomes, ReadFromTheTablesCounts) {
         EXPECT_EQ(plan.sex.sample.sex, c.sample) << c.what;
         EXPECT_EQ(plan.sex.control.sex, c.control) << c.what;
         EXPECT_TRUE(plan.sex.sample.inferred) << c.what;
+        // Only a female reading with a male's share of chrY is a mixed pool, its chrX copies
+        // those its depth shows.
+        const bool mixed = c.libraries.control_males > 0 && c.control == Sex::female;
+        EXPECT_EQ(plan.sex.control.mixed, mixed) << c.what;
+        EXPECT_FALSE(plan.sex.sample.mixed) << c.what;
+        if (mixed) EXPECT_NEAR(copyhmm::x_copies(plan.sex.control), 1.75, 0.05) << c.what;
     }
     copyhmm::Settings given;
     given.control_sex = Sex::female;
@@ -120,6 +138,8 @@ TEST(SexChromosomes, CopyNumbersAgainstTheSexesExpectation) {
         {"male vs female", {Sex::male, Sex::female}, 1.0, 1, -1},
         {"male vs male", {Sex::male, Sex::male}, 1.0, 1, 1},
         {"female vs female", {Sex::female, Sex::female}, 1.0, 2, -1},
+        {"male vs a pool of 3 female, 1 male", {Sex::male, Sex::female, 0.25}, 1.0, 1, -1},
+        {"female vs the pool, chrX gained once", {Sex::female, Sex::female, 0.25}, 1.5, 3, -1},
     };
     for (const auto &c : cases) {
         const copyhmm::WindowTable t = genome(c.libraries, 600, 300, 60, c.tumour_x);

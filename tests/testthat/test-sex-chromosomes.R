@@ -4,8 +4,9 @@
 cli <- Sys.getenv("COPYHMM_CLI")
 
 # chr1 and chr2 of 300 windows (a one-copy gain on chr2), chrX of 200 and chrY of 40, Poisson
-# counts at 60 reads per window for two copies; a female's chrY holds 1% mismapped reads.
-sexed_genome <- function(sample_sex, control_sex, seed = 3L) {
+# counts at 60 reads per window for two copies; a female's chrY holds 1% mismapped reads. A
+# control with a share of males is a pool of female and male normals of equal depths.
+sexed_genome <- function(sample_sex, control_sex, seed = 3L, control_males = 0) {
   set.seed(seed)
   copies <- function(sex, chrom) switch(chrom, chrX = if (sex == "female") 2 else 1,
                                         chrY = if (sex == "female") 0.02 else 1, 2)
@@ -15,7 +16,10 @@ sexed_genome <- function(sample_sex, control_sex, seed = 3L) {
     tumour <- rep(copies(sample_sex, ch), n)
     if (ch == "chr2") tumour[101:200] <- 3
     data.frame(chrom = ch, start = (seq_len(n) - 1) * 1e4, end = seq_len(n) * 1e4,
-               sample = stats::rpois(n, 30 * tumour), control = stats::rpois(n, 30 * copies(control_sex, ch)),
+               sample = stats::rpois(n, 30 * tumour),
+               control = stats::rpois(n, 30 * if (control_males > 0) {
+                 (1 - control_males) * copies("female", ch) + control_males * copies("male", ch)
+               } else copies(control_sex, ch)),
                truth = tumour, stringsAsFactors = FALSE)
   }))
 }
@@ -54,6 +58,26 @@ test_that("each library's sex is read from chrX, or given, and chrX/chrY are cal
   fit <- segment_counts(autosomal, progress = FALSE)
   expect_false(fit$sex$present)
   expect_identical(nrow(fit$sex$chromosomes), 0L)
+})
+
+test_that("a control pooled from females and males has chrX expected at the copies it shows", {
+  g <- sexed_genome("male", "female", control_males = 0.25)
+  fit <- segment_counts(g[1:5], id = "pool", progress = FALSE)
+  expect_identical(fit$sex$libraries$mixed, c(FALSE, TRUE))
+  expect_gte(mean(fit$windows$copy_number[fit$windows$chrom == "chrX"] == 1L), 0.98)
+  expect_output(print(fit), "control female \\(read: chrX 0\\.8[0-9]*, chrY 0\\.1[0-9]*; a pool with males: chrX 1\\.[67][0-9]* copies\\)")
+  dir <- tempfile("copyhmm-pool-sex-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  mine <- file.path(dir, "mine.params.tsv")
+  write_params(fit, mine)
+  line <- grep("^# sexes: ", readLines(mine), value = TRUE)
+  expect_match(line, "; a pool with males: chrX 1\\.[67][0-9]* copies\\)$")
+  skip_if(!nzchar(cli) || !file.exists(cli), "the copyhmm program is not built (COPYHMM_CLI)")
+  table <- file.path(dir, "windows.tsv")
+  utils::write.table(g[1:5], table, sep = "\t", quote = FALSE, row.names = FALSE)
+  system2(cli, shQuote(c("segment", table, "--quiet", "--id", "pool", "-o", file.path(dir, "pool"))))
+  expect_identical(grep("^# sexes: ", readLines(file.path(dir, "pool.params.tsv")), value = TRUE), line)
 })
 
 test_that("a normal male chrX is no loss in the cohort's frequency view", {

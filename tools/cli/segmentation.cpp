@@ -88,7 +88,9 @@ void note_plan(const copyhmm::WindowTable &table, const copyhmm::GenomePlan &p,
         progress.note(std::string("sexes: sample ") + copyhmm::sex_name(p.sex.sample.sex) +
                       (p.sex.sample.inferred ? " (read)" : " (given)") + ", control " +
                       copyhmm::sex_name(p.sex.control.sex) +
-                      (p.sex.control.inferred ? " (read)" : " (given)"));
+                      (!p.sex.control.inferred ? " (given)"
+                       : p.sex.control.mixed   ? " (read: a pool with males)"
+                                               : " (read)"));
     // Whether the libraries' GC bias was taken into account, so that a table without the
     // column is not taken for a corrected one.
     if (!p.fit.gc_curve.empty())
