@@ -35,8 +35,7 @@ sexes_text <- function(libraries) {
     how <- if (!l$inferred) "given" else
       sprintf("read: chrX %s, chrY %s", format(signif(l$x_depth, 3)), format(signif(l$y_depth, 3)))
     if (isTRUE(l$mixed)) {
-      how <- sprintf("%s; a pool with males: chrX %s copies", how,
-                     format(signif(min(2, max(1, 2 * l$x_depth)), 3)))
+      how <- sprintf("%s; a pool with males: chrX %s copies", how, format(signif(l$x_copies, 3)))
     }
     sprintf("%s %s (%s)", l$library, l$sex, how)
   }

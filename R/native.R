@@ -196,7 +196,7 @@ covariate_arguments <- function(w) {
 # The plan of a genome: w holds coded windows (chrom codes, start, end, sample, control, and the
 # table's optional columns); settings the caller's values, NULL where the default is wanted.
 # With the default states the library chooses them (it may add states for amplifications).
-native_plan <- function(w, settings) {
+native_plan <- function(w, settings, threads = 1L) {
   n <- length(w$chrom)
   S <- length(settings$K)
   given <- function(v, length = 1L) {
@@ -205,7 +205,7 @@ native_plan <- function(w, settings) {
   cov <- covariate_arguments(w)
   n_chrom <- length(w$names)
   sex <- if (is.null(settings$sex)) c(0L, 0L) else settings$sex
-  res <- .C("copyhmm_plan_genome", n, as.integer(w$chrom), as.double(w$start),
+  res <- .C("copyhmm_plan_genome_threads", n, as.integer(w$chrom), as.double(w$start),
             as.double(w$end), as.integer(w$sample), as.integer(w$control),
             as.character(settings$model),
             n_states = if (isTRUE(settings$default_states)) 0L else as.integer(S),
@@ -216,11 +216,12 @@ native_plan <- function(w, settings) {
             cov$present, cov$gc, cov$n_fraction, cov$mappability,
             estimated = integer(2), unit = double(1), informative = integer(n),
             pos = double(n), n_knots = integer(1), knot_gc = double(n), knot_shift = double(n),
-            names_argument(w$names), sex_codes = c(sex[[1]], 0L, sex[[2]], 0L, 0L, 0L),
+            names_argument(w$names), sex_codes = c(sex[[1]], 0L, sex[[2]], 0L, 0L),
             sex_depths = double(4), chrom_sex = double(6L * n_chrom), given(settings$ploidy),
             n_solutions = integer(1), solutions = double(max_solutions * solution_values),
             warnings = raw(warning_bytes), error = raw(error_bytes),
-            setting = raw(setting_bytes), NAOK = TRUE, PACKAGE = "copyhmm")
+            setting = raw(setting_bytes), as.integer(min(threads, .Machine$integer.max)),
+            NAOK = TRUE, PACKAGE = "copyhmm")
   message <- buffer_text(res$error)
   if (nzchar(message)) {
     setting <- buffer_text(res$setting)
@@ -248,10 +249,13 @@ names_argument <- function(names) charToRaw(paste0(names, "\t", collapse = ""))
 sex_names <- c("unknown", "female", "male")
 
 # The plan's sexes: each library's sex, whether it was read from the counts, its chrX and chrY
-# depths against its autosomes, and per chromosome the library's expectation there (codes and
-# values as the routines pass them, kept to be passed back).
+# depths against its autosomes, whether it is a pool of female and male normals (the control
+# only) with the chrX copies that gives, and per chromosome the library's expectation there
+# (codes and values as the routines pass them, kept to be passed back).
 plan_sex <- function(codes, depths, chrom_sex, names) {
   values <- matrix(chrom_sex, nrow = 6L)
+  pool <- .C("copyhmm_control_pool", as.integer(codes), as.double(depths), mixed = integer(1),
+             x_copies = double(1), NAOK = TRUE, PACKAGE = "copyhmm")
   present <- codes[5] == 1L
   # Without chrX and chrY the library gives no per-chromosome expectations: no rows, rather
   # than autosomes at 0 normal copies.
@@ -265,7 +269,8 @@ plan_sex <- function(codes, depths, chrom_sex, names) {
                               inferred = codes[c(2, 4)] == 1L,
                               x_depth = nan_as_na(depths[c(1, 3)]),
                               y_depth = nan_as_na(depths[c(2, 4)]),
-                              mixed = c(FALSE, length(codes) >= 6L && codes[6] == 1L),
+                              mixed = c(FALSE, pool$mixed == 1L),
+                              x_copies = c(NA_real_, nan_as_na(pool$x_copies)),
                               stringsAsFactors = FALSE),
        chromosomes = data.frame(chrom = names, normal_copies = as.integer(values[4, ]),
                                 fitted = values[5, ] == 1, c0 = values[6, ],
@@ -275,7 +280,7 @@ plan_sex <- function(codes, depths, chrom_sex, names) {
 # The sexes in the routines' layout; none (the table has no chrX or chrY) for a segmentation
 # without them.
 sex_arguments <- function(sex) {
-  if (is.null(sex) || !sex$present) return(list(codes = integer(6), depths = double(4), chrom_sex = double(0)))
+  if (is.null(sex) || !sex$present) return(list(codes = integer(5), depths = double(4), chrom_sex = double(0)))
   list(codes = as.integer(sex$codes), depths = as.double(sex$depths),
        chrom_sex = as.double(sex$chrom_sex))
 }

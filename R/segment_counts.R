@@ -26,7 +26,7 @@ segment_counts <- function(x = NULL, chrom = NULL, start = NULL, end = NULL, sam
     native_check_outputs_apart(list(x = table_path), list(log_file = path.expand(log_file)))
   }
   if (progress) report_start(windows, settings)
-  plan <- native_plan(coded_windows(windows), settings)
+  plan <- native_plan(coded_windows(windows), settings, if (is.numeric(cores)) cores else 1L)
   for (w in plan$warnings) warning(sprintf("copyhmm: %s", w), call. = FALSE)
 
   if (progress) report_plan(windows, plan)

@@ -121,6 +121,12 @@ static R_NativePrimitiveArgType plan_genome_types[34] = {
     REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,
     REALSXP, INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, RAWSXP,  INTSXP, REALSXP,
     REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP,  RAWSXP,  RAWSXP};
+static R_NativePrimitiveArgType plan_genome_threads_types[35] = {
+    INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP,  STRSXP, INTSXP, REALSXP,
+    REALSXP, REALSXP, REALSXP, REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP,
+    REALSXP, INTSXP,  REALSXP, INTSXP,  REALSXP, REALSXP, RAWSXP,  INTSXP, REALSXP,
+    REALSXP, REALSXP, INTSXP,  REALSXP, RAWSXP,  RAWSXP,  RAWSXP,  INTSXP};
+static R_NativePrimitiveArgType control_pool_types[4] = {INTSXP, REALSXP, INTSXP, REALSXP};
 static R_NativePrimitiveArgType collect_sexes_types[32] = {
     INTSXP,  INTSXP,  REALSXP, REALSXP, INTSXP,  INTSXP, INTSXP,  STRSXP, INTSXP,  REALSXP,
     REALSXP, INTSXP,  REALSXP, REALSXP, REALSXP, INTSXP, REALSXP, REALSXP, INTSXP,  REALSXP,
@@ -215,6 +221,9 @@ static const R_CMethodDef c_methods[] = {
     {"copyhmm_revise_states", (DL_FUNC)&copyhmm_revise_states, 23, revise_states_types},
     {"copyhmm_write_gc_curve", (DL_FUNC)&copyhmm_write_gc_curve, 27, write_gc_curve_types},
     {"copyhmm_plan_genome", (DL_FUNC)&copyhmm_plan_genome, 34, plan_genome_types},
+    {"copyhmm_plan_genome_threads", (DL_FUNC)&copyhmm_plan_genome_threads, 35,
+     plan_genome_threads_types},
+    {"copyhmm_control_pool", (DL_FUNC)&copyhmm_control_pool, 4, control_pool_types},
     {"copyhmm_collect_sexes", (DL_FUNC)&copyhmm_collect_sexes, 32, collect_sexes_types},
     {"copyhmm_write_genome", (DL_FUNC)&copyhmm_write_genome, 32, write_genome_types},
     {"copyhmm_fit_job_posterior", (DL_FUNC)&copyhmm_fit_job_posterior, 26,

@@ -181,9 +181,8 @@ void assign_names(WindowTable &t, const unsigned char *names) {
     }
 }
 
-// The sex chromosomes between the routines: sex_codes[0..5] the sample's sex (0 unknown, 1
-// female, 2 male), whether it was read, the control's two, whether the table has chrX or chrY,
-// whether the control is a mixed pool;
+// The sex chromosomes between the routines: sex_codes[0..4] the sample's sex (0 unknown, 1
+// female, 2 male), whether it was read, the control's two, whether the table has chrX or chrY;
 // sex_depths[0..3] the sample's chrX and chrY depths, the control's; per chromosome c,
 // chrom_sex[6c..6c+5] its kind (0 autosome, 1 X, 2 Y), ratio shift, copies per ratio, normal
 // copies, fitted (0 or 1) and c0 on it.
@@ -196,7 +195,6 @@ void store_sex(const GenomePlan &plan, int *codes, double *depths, double *chrom
     codes[2] = static_cast<int>(sex.control.sex);
     codes[3] = sex.control.inferred;
     codes[4] = sex.present;
-    codes[5] = sex.control.mixed;
     depths[0] = sex.sample.x_depth;
     depths[1] = sex.sample.y_depth;
     depths[2] = sex.control.x_depth;
@@ -219,7 +217,7 @@ SexChromosomes sex_of(std::size_t n_chrom, const int *codes, const double *depth
     if (!codes || !codes[4]) return sex;
     sex.present = true;
     sex.sample = {static_cast<Sex>(codes[0]), codes[1] != 0, depths[0], depths[1]};
-    sex.control = {static_cast<Sex>(codes[2]), codes[3] != 0, depths[2], depths[3], codes[5] != 0};
+    sex.control = {static_cast<Sex>(codes[2]), codes[3] != 0, depths[2], depths[3]};
     for (std::size_t c = 0; c < n_chrom; ++c) {
         const double *v = chrom_sex + kChromSexValues * c;
         sex.chromosomes.push_back({static_cast<ChromosomeKind>(static_cast<int>(v[0])), v[1],
@@ -492,7 +490,8 @@ static void plan_routine(int *n, int *chrom, double *start, double *end, int *sa
                          double *knot_gc, double *knot_shift, unsigned char *names,
                          int *sex_codes, double *sex_depths, double *chrom_sex, double *ploidy,
                          int *n_solutions, double *solutions, unsigned char *warnings,
-                         unsigned char *error, unsigned char *error_setting, bool states_planned) {
+                         unsigned char *error, unsigned char *error_setting, bool states_planned,
+                         int threads = 1) {
     guarded(error, error_setting, [&] {
         const int S = n_states[0];
         Settings s;
@@ -513,7 +512,7 @@ static void plan_routine(int *n, int *chrom, double *start, double *end, int *sa
         WindowTable t = coded_table(n[0], chrom, start, end, sample, control);
         if (names) assign_names(t, names);
         add_covariates(t, present, {{gc, n_fraction, mappability}});
-        const GenomePlan plan = plan_genome(t, s);
+        const GenomePlan plan = plan_genome(t, s, threads);
         if (states_planned) {
             n_states[0] = static_cast<int>(plan.fit.K.size());
             for (std::size_t k = 0; k < plan.fit.K.size(); ++k) K[k] = plan.fit.K[k];
@@ -564,6 +563,30 @@ void copyhmm_plan_genome(int *n, int *chrom, double *start, double *end, int *sa
                  unit, informative, pos, n_knots, knot_gc, knot_shift, names, sex_codes,
                  sex_depths, chrom_sex, ploidy, n_solutions, solutions, warnings, error,
                  error_setting, true);
+}
+
+void copyhmm_plan_genome_threads(int *n, int *chrom, double *start, double *end, int *sample,
+                                 int *control, char **model, int *n_states, double *K,
+                                 double *levels, double *start_values, double *p_mat,
+                                 double *weights, int *present, double *gc, double *n_fraction,
+                                 double *mappability, int *estimated, double *unit,
+                                 int *informative, double *pos, int *n_knots, double *knot_gc,
+                                 double *knot_shift, unsigned char *names, int *sex_codes,
+                                 double *sex_depths, double *chrom_sex, double *ploidy,
+                                 int *n_solutions, double *solutions, unsigned char *warnings,
+                                 unsigned char *error, unsigned char *error_setting,
+                                 int *threads) {
+    plan_routine(n, chrom, start, end, sample, control, model, n_states, K, levels,
+                 start_values, p_mat, weights, present, gc, n_fraction, mappability, estimated,
+                 unit, informative, pos, n_knots, knot_gc, knot_shift, names, sex_codes,
+                 sex_depths, chrom_sex, ploidy, n_solutions, solutions, warnings, error,
+                 error_setting, true, std::max(1, threads[0]));
+}
+
+void copyhmm_control_pool(int *sex_codes, double *sex_depths, int *mixed, double *x_copies) {
+    const SexChromosomes sex = sex_of(0, sex_codes, sex_depths, nullptr);
+    mixed[0] = mixed_pool(sex.control);
+    x_copies[0] = mixed[0] ? copyhmm::x_copies(sex.control) : std::nan("");
 }
 
 void copyhmm_fit_job(char **model, int *n_states, double *K, double *levels,

@@ -61,6 +61,24 @@ void copyhmm_fit_genome(char **model, int *n_states, double *K, double *levels,
                         int *note_bytes, char **notes_path, int *failed_job,
                         int *interrupted, unsigned char *error);
 
+/* copyhmm_plan_genome on up to threads[0] threads (the same plan whatever it is). */
+void copyhmm_plan_genome_threads(int *n, int *chrom, double *start, double *end, int *sample,
+                                 int *control, char **model, int *n_states, double *K,
+                                 double *levels, double *start_values, double *p_mat,
+                                 double *weights, int *present, double *gc, double *n_fraction,
+                                 double *mappability, int *estimated, double *unit,
+                                 int *informative, double *pos, int *n_knots, double *knot_gc,
+                                 double *knot_shift, unsigned char *names, int *sex_codes,
+                                 double *sex_depths, double *chrom_sex, double *ploidy,
+                                 int *n_solutions, double *solutions, unsigned char *warnings,
+                                 unsigned char *error, unsigned char *error_setting,
+                                 int *threads);
+
+/* Whether the control of a plan's sexes (sex_codes, sex_depths as copyhmm_plan_genome gives
+ * them) is a pool of female and male normals: mixed[0] 1 or 0, and x_copies[0] the copies of
+ * chrX a normal cell of it holds on average (NaN when it is not such a pool). */
+void copyhmm_control_pool(int *sex_codes, double *sex_depths, int *mixed, double *x_copies);
+
 /* The host's check for a user's interrupt, nonzero when one is pending; null for none. */
 void copyhmm_set_interrupt_check(int (*pending)(void));
 

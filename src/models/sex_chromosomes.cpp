@@ -29,7 +29,6 @@ SexReading read_library(const double (&median)[3], std::optional<Sex> given) {
     r.y_depth = scale ? y / autosomes : std::nan("");
     r.inferred = !given;
     r.sex = given ? *given : sex_from_depths(r.x_depth, r.y_depth);
-    r.mixed = !given && r.sex == Sex::female && r.y_depth >= kMixedYDepthLeast;
     return r;
 }
 
@@ -87,8 +86,12 @@ ChromosomeExpectation chromosome_expectation(ChromosomeKind kind, Sex sample, Se
     return e;
 }
 
+bool mixed_pool(const SexReading &r) {
+    return r.inferred && r.sex == Sex::female && r.y_depth >= kMixedYDepthLeast;
+}
+
 double x_copies(const SexReading &r) {
-    if (r.mixed) return std::min(2.0, std::max(1.0, 2.0 * r.x_depth));
+    if (mixed_pool(r)) return std::min(2.0, std::max(1.0, 2.0 * r.x_depth));
     return expected_copies(r.sex, ChromosomeKind::x);
 }
 
@@ -96,7 +99,7 @@ ChromosomeExpectation chromosome_expectation(ChromosomeKind kind, Sex sample,
                                              const SexReading &control) {
     ChromosomeExpectation e = chromosome_expectation(kind, sample, control.sex);
     // A mixed pool's chrX: the sample's normal copies against the copies the pool's depth shows.
-    if (kind == ChromosomeKind::x && control.mixed && expected_copies(sample, kind) > 0)
+    if (kind == ChromosomeKind::x && mixed_pool(control) && expected_copies(sample, kind) > 0)
         e.ratio_shift = e.normal_copies / x_copies(control);
     return e;
 }

@@ -50,14 +50,17 @@ Sex sex_from_depths(double x_depth, double y_depth);
 int expected_copies(Sex sex, ChromosomeKind kind);
 
 // One library's reading: its sex, whether it was read from the counts or given, and its chrX
-// and chrY depths relative to its autosomes (NaN when not measured). mixed: read female with
-// the chrY of a pool holding males (never for a given sex).
+// and chrY depths relative to its autosomes (NaN when not measured).
 struct SexReading {
     Sex sex = Sex::unknown;
     bool inferred = true;
     double x_depth = 0, y_depth = 0;
-    bool mixed = false;
 };
+
+// Whether the reading is a pool holding males: read (not given) female with chrY at or above
+// kMixedYDepthLeast. It follows from the reading alone, so that the routines that pass a
+// reading between them need nothing more.
+bool mixed_pool(const SexReading &r);
 
 // The copies of chrX a normal cell of the library holds: 2 x its chrX depth for a mixed pool
 // (within 1 and 2), otherwise as its sex says (-1 unknown).

@@ -22,7 +22,7 @@ void put_reading(std::FILE *out, const char *library, const SexReading &r, const
     std::fputs("read: ", out);
     put_depth(out, "chrX", r.x_depth, ", ");
     put_depth(out, "chrY", r.y_depth, "");
-    if (r.mixed) std::fprintf(out, "; a pool with males: chrX %.3g copies", x_copies(r));
+    if (mixed_pool(r)) std::fprintf(out, "; a pool with males: chrX %.3g copies", x_copies(r));
     std::fputs(")", out);
     std::fputs(after, out);
 }

@@ -110,8 +110,8 @@ TEST(SexChromosomes, ReadFromTheTablesCounts) {
         // Only a female reading with a male's share of chrY is a mixed pool, its chrX copies
         // those its depth shows.
         const bool mixed = c.libraries.control_males > 0 && c.control == Sex::female;
-        EXPECT_EQ(plan.sex.control.mixed, mixed) << c.what;
-        EXPECT_FALSE(plan.sex.sample.mixed) << c.what;
+        EXPECT_EQ(copyhmm::mixed_pool(plan.sex.control), mixed) << c.what;
+        EXPECT_FALSE(copyhmm::mixed_pool(plan.sex.sample)) << c.what;
         if (mixed) EXPECT_NEAR(copyhmm::x_copies(plan.sex.control), 1.75, 0.05) << c.what;
     }
     copyhmm::Settings given;

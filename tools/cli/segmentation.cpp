@@ -89,7 +89,7 @@ void note_plan(const copyhmm::WindowTable &table, const copyhmm::GenomePlan &p,
                       (p.sex.sample.inferred ? " (read)" : " (given)") + ", control " +
                       copyhmm::sex_name(p.sex.control.sex) +
                       (!p.sex.control.inferred ? " (given)"
-                       : p.sex.control.mixed   ? " (read: a pool with males)"
+                       : copyhmm::mixed_pool(p.sex.control)   ? " (read: a pool with males)"
                                                : " (read)"));
     // Whether the libraries' GC bias was taken into account, so that a table without the
     // column is not taken for a corrected one.
