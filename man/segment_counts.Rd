@@ -62,7 +62,9 @@ segment_counts(x = NULL, chrom = NULL, start = NULL, end = NULL, sample = NULL,
     sample's normal copies over the control's (a female tumour against a male control: chrX at
     twice the ratio), their copy ratio 1 at the sample's normal and their copy numbers counted
     against it (a male's chrX normal at 1 copy); chrY is not fitted where either library is
-    female (no state). An unknown sex leaves chrX and chrY fitted as autosomes.}
+    female (no state). An unknown sex leaves chrX and chrY fitted as autosomes. A control read
+    female with chrY at 0.05 or more is a pool of female and male normals: chrX is fitted
+    against the copies its chrX depth shows (2 x the depth, within 1 and 2), not two.}
   \item{ploidy}{ratio model only: take the solution (see \code{solutions} below) whose ploidy is
     nearest this one, above 0 and at most 6, instead of the rule's choice (the likelier of
     equally near ones).}
@@ -211,7 +213,9 @@ An object of class \code{copyhmm_segmentation}, a list with
   \item{sex, sample_sex, control_sex}{the sexes: \code{sample_sex} and \code{control_sex}
     \code{"female"}, \code{"male"} or \code{"unknown"} (also for a table without chrX and chrY), and in
     \code{sex$libraries} each library's sex, whether it was read (\code{inferred}) and its chrX
-    and chrY depths against its autosomes; \code{sex$chromosomes} the sample's normal copies
+    and chrY depths against its autosomes, \code{mixed} (the control read as a pool of both
+    sexes) and \code{x_copies} (that pool's chrX copies, else NA); \code{sex$chromosomes} the
+    sample's normal copies
     per chromosome (no rows for a table without chrX and chrY).}
   \item{gc_curve}{the ratio model's GC curve, a data frame of knots with columns \code{gc}
     (ascending) and \code{shift} (the log-odds taken from each window's share of reads,
