@@ -2,9 +2,12 @@
 // number each state is reported as.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "models/ratio/amplified_states.h"
+#include "models/ratio/mixture.h"
 #include "models/ratio/ratio_model.h"
 #include "models/ratio/subclonal_states.h"
 #include "pipeline/pipeline.h"
@@ -56,6 +59,42 @@ TEST(RatioSubclonalStates, HalfwayCopiesGoAwayFromNormalButNotToZero) {
     for (const Case &c : cases)
         EXPECT_EQ(copyhmm::whole_copies(c.copies, c.normal), c.want)
             << c.copies << " copies, normal " << c.normal;
+}
+
+// c0 and purity read again with subclonal states come from the clonal levels, whatever share of
+// the cells the subclonal changes are in: runs of a copy lost or gained in 60% of the cells,
+// taken by a state at 50%, read as a larger purity's, in 40% as a smaller one's (with the fits'
+// two states only: 0.728 and 0.671 here). Runs at their expected counts (1,000 control reads
+// each) at purity 0.7 and c0 1.2: half normal, a tenth each a clonal loss and gain, the rest
+// changes in 60% or 40% of the cells.
+TEST(RatioSubclonalStates, RefitReadsThePurityFromTheClonalLevels) {
+    const std::vector<double> K = {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 0.0};
+    struct Level {
+        double K;
+        int runs;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Level> levels;
+    };
+    const std::vector<Case> cases = {
+        {"60% of the cells", {{1.0, 500}, {0.5, 100}, {1.5, 100}, {0.7, 150}, {1.3, 150}}},
+        {"40% of the cells", {{1.0, 500}, {0.5, 100}, {1.5, 100}, {0.8, 150}, {1.2, 150}}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::int32_t> s, ctl;
+        for (const Level &l : c.levels)
+            for (int i = 0; i < l.runs; ++i) {
+                s.push_back(static_cast<std::int32_t>(std::lround(1200.0 * (0.7 * l.K + 0.3))));
+                ctl.push_back(1000);
+            }
+        const copyhmm::RatioPairs pairs = copyhmm::ratio_pairs(s.size(), s.data(), ctl.data());
+        const copyhmm::Reading chosen{1.19, 0.68, 1e-3, copyhmm::RATIO_DELETION_FLOOR,
+                                      std::vector<double>(K.size(), 1.0 / K.size()), 0.0};
+        const copyhmm::Reading r = copyhmm::refit_with_subclonal_states(pairs, K, chosen);
+        EXPECT_NEAR(r.purity, 0.7, 0.01) << c.what;
+        EXPECT_NEAR(r.c0, 1.2, 0.006) << c.what;
+    }
 }
 
 }  // namespace

@@ -649,3 +649,54 @@ TEST(RatioModel, PosteriorsOfTheCallsAreHighOnCleanCountsAndLowerAtAWeakChange) 
     EXPECT_GT(mean[0], 0.99);
     EXPECT_LT(mean[1], 0.9);
 }
+
+// A tumour (depth 100, pure) against the sum of five normals of depths 0.4x to 2.5x (c0 about
+// 0.16), every library with a batch wave of its own: 1 + 0.2 w(t), w a sum of three sinusoids
+// of random periods (150 to 1500 windows) and phases, scaled to [-1, 1].
+Genome pooled_panel(const std::vector<Stretch> &runs, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    Genome g;
+    for (const Stretch &run : runs)
+        for (int i = 0; i < run.windows; ++i) g.K.push_back(run.K);
+    const std::size_t n = g.K.size();
+    const auto wave = [&] {
+        std::uniform_real_distribution<double> period(150.0, 1500.0), phase(0.0, 6.2832);
+        std::vector<double> w(n, 0.0);
+        for (int k = 0; k < 3; ++k) {
+            const double p = period(rng), f = phase(rng);
+            for (std::size_t t = 0; t < n; ++t) w[t] += std::sin(6.2832 * static_cast<double>(t) / p + f);
+        }
+        double top = 0.0;
+        for (double x : w) top = std::max(top, std::fabs(x));
+        for (double &x : w) x = 1.0 + 0.2 * x / top;
+        return w;
+    };
+    const std::vector<double> tumour = wave();
+    std::vector<double> control_mean(n, 0.0);
+    for (double depth : {40.0, 80.0, 100.0, 150.0, 250.0}) {
+        const std::vector<double> w = wave();
+        for (std::size_t t = 0; t < n; ++t) control_mean[t] += depth * w[t];
+    }
+    for (std::size_t t = 0; t < n; ++t) {
+        std::poisson_distribution<int> s(100.0 * tumour[t] * g.K[t]), c(control_mean[t]);
+        g.sample.push_back(s(rng));
+        g.control.push_back(c(rng));
+        g.pos.push_back(0.1 * static_cast<double>(t));
+    }
+    return g;
+}
+
+// Against a deep pooled control the runs are short (few windows give a run its counting
+// variance), and a finer ladder's levels in the waves can leave its residuals' lag-1
+// correlation below its threshold: read with the dispersion held, seed 3 was read at purity
+// 0.50, seed 5 at 0.55 with c0 0.127. The runs' dispersion about that reading's levels exceeds
+// the neighbour estimate by more than half a run's counting variance, so they are read again
+// with it fitted.
+TEST(RatioLevels, DeepPooledControlKeepsThePurity) {
+    for (std::uint64_t seed : {3, 5}) {
+        const RatioLevels lv =
+            levels_of(pooled_panel(layout(10, 1200, {{400, 0.5}, {800, 1.5}, {300, 2.0}}), seed));
+        EXPECT_EQ(lv.purity, 1.0) << "seed " << seed;
+        EXPECT_NEAR(lv.c0, 100.0 / 620.0, 0.005) << "seed " << seed;
+    }
+}

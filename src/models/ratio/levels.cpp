@@ -38,6 +38,9 @@ const double kStartPurities[] = {0.9, 0.6, 0.3};
 // kCorrelatedNoise, residuals clipped at kResidualClip standard deviations (a run between levels
 // or an outlier weighs no more than that), correlations summed over at most kLongestLag lags.
 constexpr double kCorrelatedNoise = 0.4;
+// Or the interior runs' dispersion about those levels exceeding the neighbour estimate by more
+// than kSharedNoise times a run's counting variance (residual_noise).
+constexpr double kSharedNoise = 0.5;
 constexpr double kResidualClip = 3.0;
 constexpr std::size_t kLongestLag = 100;
 
@@ -551,8 +554,13 @@ const Reading &likeliest_plausible(const std::vector<Reading> &readings, const s
 // lag-1 correlation; inflation, 1 + 2 times the sum of the correlations over the lags up to
 // the first that is not positive (at most kLongestLag), is how many times the variance of a
 // sum over the runs exceeds that of independent ones.
+// excess is the interior runs' dispersion about r's levels and weights (fitted, maximum
+// likelihood) beyond r's own, the neighbour estimate of the runs' halves, in units of a run's
+// counting variance (the median over the runs of 1 / s + 1 / c): the noise that neighbouring
+// windows share, measured against what the counts of both libraries allow, so that the depth of
+// either library (and the share c0 gives the control) does not change its scale.
 struct ResidualNoise {
-    double rho1, inflation;
+    double rho1, inflation, excess;
 };
 
 ResidualNoise residual_noise(const Runs &kept, const Reading &r, const std::vector<double> &K) {
@@ -574,15 +582,20 @@ ResidualNoise residual_noise(const Runs &kept, const Reading &r, const std::vect
         const double e = std::log(sr / cr) - std::log(r.c0 * level[best]);
         z.push_back(std::clamp(e / std::sqrt(1.0 / sr + 1.0 / cr + r.v), -kResidualClip, kResidualClip));
     }
+    std::vector<double> counting(used.s.size());
+    for (std::size_t i = 0; i < used.s.size(); ++i)
+        counting[i] = 1.0 / (used.s[i] + 0.5) + 1.0 / (used.c[i] + 0.5);
+    const double excess =
+        counting.empty() ? 0.0 : (fit_dispersion(d, r).v - r.v) / median_of(counting);
     double square = 0.0;
     for (double x : z) square += x * x;
-    if (!(square > 0.0)) return {0.0, 1.0};
+    if (!(square > 0.0)) return {0.0, 1.0, excess};
     const auto correlation = [&](std::size_t l) {
         double lag = 0.0;
         for (std::size_t i = 0; i + l < z.size(); ++i) lag += z[i] * z[i + l];
         return lag / square;
     };
-    ResidualNoise out{correlation(1), 1.0};
+    ResidualNoise out{correlation(1), 1.0, excess};
     for (std::size_t l = 1; l <= kLongestLag && l < z.size(); ++l) {
         const double rho = correlation(l);
         if (rho <= 0.0) break;
@@ -656,7 +669,7 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     // correlation inflates a lead in log-likelihood: runs that move together are fewer
     // independent observations than their number.
     const ResidualNoise noise = residual_noise(data.kept, likeliest_plausible(readings, K), K);
-    if (noise.rho1 > kCorrelatedNoise) {
+    if (noise.rho1 > kCorrelatedNoise || noise.excess > kSharedNoise) {
         given.fit_v = true;
         given.inflation = noise.inflation;
         readings.clear();

@@ -9,6 +9,9 @@ namespace {
 constexpr int kRounds = 20;
 constexpr std::size_t kMostRuns = 2000;  // every k-th interior run beyond them: the test's cost
 constexpr double kStartWeight = 0.02;  // of each subclonal state, before the refit
+// The cellular fractions of the levels between the rungs at which c0 and purity are read again
+// (refit_with_subclonal_states): a copy lost or gained in 30% to 70% of the tumour's cells.
+const double kRefitFractions[] = {0.3, 0.4, 0.5, 0.6, 0.7};
 
 // The reading with its weights and dispersion fitted on d, its levels held.
 Reading settled(MixtureData &d, Reading r) {
@@ -26,13 +29,14 @@ const std::vector<double> &ratio_subclonal_multipliers() {
 
 namespace {
 
-// The chosen reading on K with the subclonal states appended (into with_K), each at a small
-// weight, the weights normalised again.
+// The chosen reading on K with the subclonal states (or the copy ratios given) appended (into
+// with_K), each at a small weight, the weights normalised again.
 Reading with_subclonal_start(const std::vector<double> &K, const Reading &chosen,
-                             std::vector<double> &with_K) {
+                             std::vector<double> &with_K,
+                             const std::vector<double> &subclonal = ratio_subclonal_multipliers()) {
     with_K = K;
     Reading start = chosen;
-    for (double k : ratio_subclonal_multipliers()) {
+    for (double k : subclonal) {
         with_K.push_back(k);
         start.weight.push_back(kStartWeight);
     }
@@ -66,8 +70,17 @@ bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, cons
 
 Reading refit_with_subclonal_states(const RatioPairs &pairs, const std::vector<double> &K,
                                     const Reading &chosen, int threads) {
+    // The fits' two subclonal states sit at a copy changed in half the cells; the genome's
+    // subclonal levels lie anywhere between the rungs, and each state's share is fitted on the
+    // ladder, so runs at 40% or 60% of the cells taken by the state at 50% would draw c0 and the
+    // purity towards the state (40%-event runs read at 50% are a smaller purity's). With a state
+    // at every tenth of the cells from 30% to 70% each run at a subclonal level has one near it,
+    // and the purity is read from the clonal levels.
+    std::vector<double> subclonal;
+    for (double f : kRefitFractions) subclonal.push_back(1.0 - f / 2.0);
+    for (double f : kRefitFractions) subclonal.push_back(1.0 + f / 2.0);
     std::vector<double> with_K;
-    const Reading start = with_subclonal_start(K, chosen, with_K);
+    const Reading start = with_subclonal_start(K, chosen, with_K, subclonal);
     MixtureData d(pairs, with_K, threads);
     Reading r = fit_mixture(d, start, Held{false, false}, kRounds);
     r = refine(d, r, Held{false, false});

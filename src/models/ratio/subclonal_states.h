@@ -39,9 +39,10 @@ constexpr double RATIO_SUBCLONAL_EVIDENCE = 3.0;
 bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, const Reading &chosen,
                             int threads = 1);
 
-// The chosen reading refitted on pairs with the subclonal states among its levels (weights,
-// c0 and purity refitted; the dispersion held): the runs at subclonal levels are then explained
-// by those states instead of drawing the whole-copy ladder towards them.
+// The chosen reading refitted on pairs with states at a copy lost or gained in 30%, 40%, ..., 70%
+// of the tumour's cells among its levels (weights, c0 and purity refitted; the dispersion
+// held): the runs at subclonal levels are then explained by those states instead of drawing
+// the whole-copy ladder towards them.
 Reading refit_with_subclonal_states(const RatioPairs &pairs, const std::vector<double> &K,
                                     const Reading &chosen, int threads = 1);
 
