@@ -36,7 +36,7 @@ struct MixtureData {
     double last_loglik = 0.0;
     int threads = 1;
     MixtureData(const RatioPairs &p, const std::vector<double> &K_, int threads_ = 1)
-        : pairs(p), K(K_), table(p), threads(threads_) {}
+        : pairs(p), K(K_), table(p, K_.size()), threads(threads_) {}
 };
 
 // What a fit holds at its starting value. The dispersion is held unless v is false: then each

@@ -11,11 +11,10 @@ namespace copyhmm {
 namespace {
 
 // The doubles the kept columns of one table may hold together (a fit of its own has one, and
-// fits run side by side on threads), and the columns a table keeps at most.
-constexpr std::size_t kKeptDoubles = std::size_t(1) << 22;
+// fits run side by side on threads), and the columns a table keeps at most; it keeps room for
+// two calls' columns whatever the pairs, so that a call never gives way a column it reads.
+constexpr std::size_t kKeptDoubles = std::size_t(1) << 20;
 constexpr std::size_t kMostColumns = 1024;
-// Room at least for two readings' columns, so that one call never gives way a column it reads.
-constexpr std::size_t kFewestColumns = 64;
 
 std::uint64_t bits(double x) {
     std::uint64_t b;
@@ -25,10 +24,10 @@ std::uint64_t bits(double x) {
 
 }  // namespace
 
-MixtureTable::MixtureTable(const RatioPairs &pairs)
+MixtureTable::MixtureTable(const RatioPairs &pairs, std::size_t states)
     : pairs_(pairs),
-      capacity_(std::clamp(kKeptDoubles / std::max<std::size_t>(1, pairs.s.size()), kFewestColumns,
-                           kMostColumns)) {
+      capacity_(std::max(2 * states, std::min(kKeptDoubles / std::max<std::size_t>(1, pairs.s.size()),
+                                              kMostColumns))) {
     kept_.reserve(capacity_);
 }
 

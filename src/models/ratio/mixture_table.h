@@ -18,8 +18,8 @@ namespace copyhmm {
 
 class MixtureTable {
 public:
-    // pairs is read, not copied: it must outlive the table.
-    explicit MixtureTable(const RatioPairs &pairs);
+    // pairs is read, not copied: it must outlive the table. states: the columns of one call.
+    MixtureTable(const RatioPairs &pairs, std::size_t states);
 
     // The columns of the states at level under c0 and v: column[k][i] is ratio_log_emission's
     // out[i * S + k]. Returns, when regular_state < S, that state's regular shares
