@@ -6,6 +6,7 @@
 
 #include "core/math_ops.h"
 #include "core/parallel_for.h"
+#include "models/ratio/emission_columns.h"
 #include "models/ratio/emission_tables.h"
 #include "models/ratio/ratio_model.h"
 
@@ -131,6 +132,29 @@ void ratio_log_emission(const RatioPairs &pairs, const std::vector<double> &leve
                         int threads) {
     std::vector<RatioStateTerms> terms;
     emission_table(pairs, level, c0, v, outlier_spread(pairs), terms, out, regular, threads);
+}
+
+std::vector<double> ratio_outlier_spread(const RatioPairs &pairs) { return outlier_spread(pairs); }
+
+// As emission_table, each state's column written at a stride of 1.
+void ratio_log_emission_columns(const RatioPairs &pairs, const std::vector<double> &level,
+                                double c0, double v, const std::vector<double> &spread,
+                                const std::vector<double *> &out,
+                                const std::vector<double *> &regular, int threads) {
+    const std::size_t S = level.size(), D = pairs.s.size();
+    std::vector<RatioStateTerms> terms(static_cast<int>(D) < kThreadedPairs || threads < 2 ? 1 : S);
+    if (terms.size() == 1) {
+        for (std::size_t k = 0; k < S; ++k) {
+            state_terms(pairs, level[k], c0, v, terms.front());
+            state_emission(pairs, terms.front(), spread, 0, 1, 0, D, out[k], regular[k]);
+        }
+        return;
+    }
+    parallel_for(static_cast<int>(S), threads, [&](int k) { state_terms(pairs, level[k], c0, v, terms[k]); });
+    for_blocks(static_cast<int>(D), threads, [&](int first, int last) {
+        for (std::size_t k = 0; k < S; ++k)
+            state_emission(pairs, terms[k], spread, 0, 1, first, last, out[k], regular[k]);
+    });
 }
 
 RatioEmissionTables::RatioEmissionTables(const RatioPairs &pairs, const std::vector<double> &level,

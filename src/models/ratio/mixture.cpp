@@ -3,9 +3,11 @@
 // likelihood (see models/ratio/mixture.h).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/parallel_for.h"
+#include "core/thread_pool.h"
 #include "fit/golden_section.h"
 #include "models/ratio/mixture.h"
 
@@ -20,34 +22,73 @@ constexpr int kRefineRounds = 3;
 
 }  // namespace
 
-// The pairs' responsibilities and log-likelihood terms on blocks over d.threads threads, each
-// pair's alone; the terms are then summed in pair order, so the sum is the same whatever the
-// threads.
-double expectation(MixtureData &d, const Reading &r) {
+namespace {
+
+// The reading's values that an E-step reads, in one row: two readings with the same bits give
+// the same E-step.
+std::vector<double> e_step_key(const Reading &r) {
+    std::vector<double> key{r.c0, r.purity, r.residual, r.v};
+    key.insert(key.end(), r.weight.begin(), r.weight.end());
+    return key;
+}
+
+bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// The pairs' log-likelihood terms on blocks over d.threads threads, each pair's alone, and with
+// responsibilities their values into d.resp (and the deletion's regular shares into
+// d.regular); the terms are then summed in pair order, so the sum is the same whatever the
+// threads. Without responsibilities d.resp and d.regular are left as they are.
+double e_step(MixtureData &d, const Reading &r, bool responsibilities) {
     const std::size_t S = d.K.size(), D = d.pairs.s.size();
-    ratio_log_emission(d.pairs, ratio_levels_of(d.K, r.purity, r.residual), r.c0, r.v, d.log_f,
-                       &d.regular, d.threads);
-    d.resp.resize(D * S);
+    std::vector<double> key = e_step_key(r);
+    if (same_bits(key, d.last)) return d.last_loglik;
+    // Every deletion state has the residual level, so one column of regular shares serves all.
+    std::size_t deletion = S;
+    for (std::size_t k = S; k-- > 0;)
+        if (d.K[k] == 0.0) deletion = k;
+    const double *regular = d.table.columns(ratio_levels_of(d.K, r.purity, r.residual), r.c0, r.v,
+                                            responsibilities ? deletion : S, d.threads, d.log_f);
+    if (responsibilities) {
+        d.resp.resize(D * S);
+        if (regular) d.regular.assign(regular, regular + D);
+    }
     d.term.resize(D);
     std::vector<double> log_w(S);
     for (std::size_t k = 0; k < S; ++k) log_w[k] = std::log(r.weight[k]);
+    const std::vector<const double *> &log_f = d.log_f;
     for_blocks(static_cast<int>(D), d.threads, [&](int first, int last) {
         for (std::size_t i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i) {
             double top = -std::numeric_limits<double>::infinity();
-            for (std::size_t k = 0; k < S; ++k) top = std::max(top, log_w[k] + d.log_f[i * S + k]);
+            for (std::size_t k = 0; k < S; ++k) top = std::max(top, log_w[k] + log_f[k][i]);
             double total = 0.0;
             for (std::size_t k = 0; k < S; ++k) {
-                const double x = log_w[k] + d.log_f[i * S + k] - top;
-                total += d.resp[i * S + k] = x < -40.0 ? 0.0 : std::exp(x);
+                const double x = log_w[k] + log_f[k][i] - top;
+                const double e = x < -40.0 ? 0.0 : std::exp(x);
+                if (responsibilities) d.resp[i * S + k] = e;
+                total += e;
             }
-            for (std::size_t k = 0; k < S; ++k) d.resp[i * S + k] /= total;
+            if (responsibilities)
+                for (std::size_t k = 0; k < S; ++k) d.resp[i * S + k] /= total;
             d.term[i] = d.pairs.count[i] * (top + std::log(total));
         }
     });
     double loglik = 0.0;
     for (std::size_t i = 0; i < D; ++i) loglik += d.term[i];
+    if (responsibilities) {
+        d.last = std::move(key);
+        d.last_loglik = loglik;
+    }
     return loglik;
 }
+
+// The log-likelihood alone, as expectation gives it.
+double marginal(MixtureData &d, const Reading &r) { return e_step(d, r, false); }
+
+}  // namespace
+
+double expectation(MixtureData &d, const Reading &r) { return e_step(d, r, true); }
 
 namespace {
 
@@ -73,7 +114,7 @@ StateShares state_shares(const MixtureData &d, const Reading &r) {
             // The deletion's free level is taken from the runs it explains well, so that runs
             // between levels cannot draw it up.
             double w = d.pairs.count[i] * d.resp[i * S + k];
-            if (deletion(d.K, k)) w = d.resp[i * S + k] * d.regular[i * S + k] >= 0.5 ? d.pairs.count[i] : 0.0;
+            if (deletion(d.K, k)) w = d.resp[i * S + k] * d.regular[i] >= 0.5 ? d.pairs.count[i] : 0.0;
             s_sum[k] += w * d.pairs.s[i];
             n_sum[k] += w * N;
             info[k] += w / (1.0 / (N * pq[k]) + r.v);
@@ -177,20 +218,42 @@ Reading fit_mixture(MixtureData &d, Reading r, Held held, int rounds) {
     return r;
 }
 
+namespace {
+
+bool same_start(const MixtureStart &a, const MixtureStart &b) {
+    return a.held.c0 == b.held.c0 && a.held.purity == b.held.purity && a.held.v == b.held.v &&
+           same_bits(e_step_key(a.r), e_step_key(b.r)) && same_bits({a.r.loglik}, {b.r.loglik});
+}
+
+}  // namespace
+
 // The searches of a fit cannot reach the cap of golden_section_min, where it would print from a
-// worker thread: their brackets are finite (or NaN, which ends a search at once).
+// worker thread: their brackets are finite (or NaN, which ends a search at once). A start given
+// twice is fitted once. Under a thread pool each fit may take every thread: its loops take the
+// workers that are idle, which the other fits leave as they end; without one, each takes its
+// share.
 std::vector<Reading> fit_mixtures(const MixtureData &d, const std::vector<MixtureStart> &starts,
                                   int rounds) {
+    std::vector<std::size_t> first(starts.size());
+    std::vector<std::size_t> distinct;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        first[i] = i;
+        for (std::size_t j : distinct)
+            if (same_start(starts[j], starts[i])) {
+                first[i] = j;
+                break;
+            }
+        if (first[i] == i) distinct.push_back(i);
+    }
     std::vector<Reading> fits(starts.size());
-    const int n = static_cast<int>(starts.size());
-    // The threads left over when the fits are fewer than the threads go into each fit.
-    const int each = std::max(1, d.threads / std::max(1, n));
-    parallel_for(n, d.threads, [&](int i) {
+    const int n = static_cast<int>(distinct.size());
+    const int each = ThreadPool::current() ? d.threads : std::max(1, d.threads / std::max(1, n));
+    parallel_for(n, d.threads, [&](int j) {
+        const std::size_t i = distinct[static_cast<std::size_t>(j)];
         MixtureData own(d.pairs, d.K, each);
-        fits[static_cast<std::size_t>(i)] =
-            fit_mixture(own, starts[static_cast<std::size_t>(i)].r,
-                        starts[static_cast<std::size_t>(i)].held, rounds);
+        fits[i] = fit_mixture(own, starts[i].r, starts[i].held, rounds);
     });
+    for (std::size_t i = 0; i < starts.size(); ++i) fits[i] = fits[first[i]];
     return fits;
 }
 
@@ -211,7 +274,7 @@ double negated_marginal(double x, void *context) {
     if (o->over == Over::log_c0) r.c0 = std::exp(x);
     if (o->over == Over::purity) r.purity = x;
     if (o->over == Over::log_v) r.v = std::exp(x);
-    return -expectation(o->d, r);
+    return -marginal(o->d, r);
 }
 
 double search(MixtureData &d, const Reading &r, Over over, double lo, double hi, const char *warning) {

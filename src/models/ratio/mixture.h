@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "models/ratio/mixture_table.h"
 #include "models/ratio/ratio_model.h"
 
 namespace copyhmm {
@@ -20,13 +21,22 @@ struct Reading {
 
 // The data of a fit (the distinct pairs of some runs) and its scratch; threads: how many
 // threads its E-steps, or a batch of independent fits over these pairs (fit_mixtures), may take.
+// After expectation, resp[i * S + k] is pair i's responsibility of state k and regular[i] the
+// share of the deletion's emission of pair i that its regular part makes (empty without a
+// deletion state); the table keeps the states' emission columns from one E-step to the next.
 struct MixtureData {
     const RatioPairs &pairs;
     const std::vector<double> &K;
-    std::vector<double> log_f, regular, resp, term;
+    std::vector<double> regular, resp, term;
+    std::vector<const double *> log_f;  // per state, its column of the table
+    MixtureTable table;
+    // The reading of the last expectation (c0, purity, residual, v, weights) and its
+    // log-likelihood: the same reading again needs no E-step, its resp and regular being there.
+    std::vector<double> last;
+    double last_loglik = 0.0;
     int threads = 1;
     MixtureData(const RatioPairs &p, const std::vector<double> &K_, int threads_ = 1)
-        : pairs(p), K(K_), threads(threads_) {}
+        : pairs(p), K(K_), table(p, K_.size()), threads(threads_) {}
 };
 
 // What a fit holds at its starting value. The dispersion is held unless v is false: then each
