@@ -8,7 +8,8 @@
 #   bash bench/realistic_bams.sh SIMULATOR_DIR [BUILD_DIR ...]
 #
 # SIMULATOR_DIR holds simulate.py (shared/realistic-bams); the builds default to build. Needs
-# python3, wgsim, bwa, samtools and r-bioc-dnacopy; about a minute on 4 cores. Settings
+# python3, wgsim, bwa, samtools and r-bioc-dnacopy (and runs CNVkit where it is installed);
+# about a minute on 4 cores. Settings
 # (environment): BINS (window sizes, default "2000 10000"), WORK (kept folder, default a
 # temporary one).
 set -euo pipefail
@@ -41,6 +42,24 @@ for bin in $bins; do
   "$program" count --sample "$work/P3_T.bam" --control "$work/PoN_1.bam" --control "$work/PoN_2.bam" \
     --pool median --bin-size "$bin" --reference "$work/sim/ref.fa" -o "$work/P3_$bin.tsv" 2>/dev/null
 done
+
+# CNVkit's own pipeline (its GC correction and segmentation) on the same BAM files, where it is
+# installed: `cnvkit batch` in WGS mode with bins of the window size.
+if command -v cnvkit >/dev/null; then
+  for bin in $bins; do
+    for p in P1 P2 P3; do
+      out="$work/cnvkit/${p}_$bin"
+      [ -f "$out/${p}_T.cns" ] && continue
+      normals=("$work/${p}_N.bam")
+      [ "$p" = P3 ] && normals=("$work/PoN_1.bam" "$work/PoN_2.bam")
+      mkdir -p "$out"
+      # In its own folder: it writes the genome's accessible regions where it runs.
+      (cd "$out" && cnvkit batch "$work/${p}_T.bam" --normal "${normals[@]}" --method wgs \
+        --fasta "$work/sim/ref.fa" --target-avg-size "$bin" --output-dir "$out" \
+        --output-reference "$out/reference.cnn" -p 4 >/dev/null 2>&1) || rm -rf "$out"
+    done
+  done
+fi
 
 for b in "${!builds[@]}"; do
   for bin in $bins; do
