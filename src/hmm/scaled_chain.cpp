@@ -302,8 +302,9 @@ void ScaledChain::block_pass(int block, double *moves) {
     if (last == n_ - 1) window_posteriors<kS, 1>(n_ - 1);
 }
 
-// Viterbi in logarithms, from the log emissions.
-template <int kS>
+// Viterbi in logarithms, from the log emissions. Each window's best previous states are kept
+// as Back (a byte when the states fit in one), written in full before they are read.
+template <int kS, class Back>
 void ScaledChain::path_pass(int *path) const {
     const int S = COPYHMM_CHAIN_STATES;
     const std::size_t cells = static_cast<std::size_t>(S) * S;
@@ -317,7 +318,7 @@ void ScaledChain::path_pass(int *path) const {
     StateRow<kS> score_row(S), best_row(S);
     StateRow<kS> arg_row(S);  // the best previous state of each state, as a double
     double *score = score_row.data(), *best = best_row.data(), *arg = arg_row.data();
-    std::vector<std::int32_t> from(static_cast<std::size_t>(n_) * S, 0);
+    const std::unique_ptr<Back[]> from(new Back[static_cast<std::size_t>(n_) * S]);
     const double *first = &log_f_[static_cast<std::size_t>(row_of_[0]) * S];
     for (int k = 0; k < S; ++k) score[k] = lead_state_ < 0 ? first[k] : first[k] + log_of(start_[k]);
     for (int t = 1; t < n_; ++t) {
@@ -360,19 +361,20 @@ void ScaledChain::path_pass(int *path) const {
                 }
             }
         }
-        std::int32_t *to = &from[static_cast<std::size_t>(t) * S];
+        Back *to = &from[static_cast<std::size_t>(t) * S];
         for (int j = 0; j < S; ++j) {
             score[j] = best[j] + e[j];
-            to[j] = static_cast<std::int32_t>(arg[j]);
+            to[j] = static_cast<Back>(arg[j]);
         }
     }
     int state = 0;
     for (int k = 1; k < S; ++k)
         if (score[k] > score[state]) state = k;
-    for (int t = n_ - 1; t >= 0; --t) {
+    for (int t = n_ - 1; t > 0; --t) {
         path[t] = state;
         state = from[static_cast<std::size_t>(t) * S + state];
     }
+    path[0] = state;
 }
 
 #undef COPYHMM_CHAIN_STATES
@@ -410,7 +412,10 @@ void ScaledChain::block_expectations(int block, double *moves) {
 }
 
 void ScaledChain::most_probable_path(int *path) const {
-    with_compiled_states(S_, [&](auto s) { this->template path_pass<decltype(s)::value>(path); });
+    if (S_ <= 256)
+        with_compiled_states(S_, [&](auto s) { this->template path_pass<decltype(s)::value, std::uint8_t>(path); });
+    else
+        path_pass<0, std::int32_t>(path);
 }
 
 void ScaledChain::take_logs() {

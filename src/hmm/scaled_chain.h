@@ -101,7 +101,7 @@ private:
     template <int kS> void block_pass(int block, double *moves);
     template <int kS, int kL> void gap_group(int t0, double *moves, double *scratch);
     template <int kS, int kL> void window_posteriors(int t0);
-    template <int kS> void path_pass(int *path) const;
+    template <int kS, class Back> void path_pass(int *path) const;
     void forward();
     void backward();
     // The normalisers the forward pass left in log_scale_ replaced by their logarithms.
