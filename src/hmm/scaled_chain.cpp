@@ -9,6 +9,11 @@
 #include <thread>
 #include <type_traits>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "core/parallel_for.h"
 #include "hmm/transition_model.h"
 
@@ -19,6 +24,10 @@ namespace {
 // Gaps per block of the expectations: fixed, so that the block sums, and so the results, are
 // the same whatever the number of threads.
 constexpr int kBlockGaps = 4096;
+
+// Windows below which the rows' posteriors are summed in one part: each part reads every
+// window's row.
+constexpr int kMinRowPart = 1 << 16;
 
 }  // namespace
 
@@ -46,6 +55,33 @@ ScaledChain::ScaledChain(const std::vector<int> &row_of, const GapTable &gaps, i
         std::fill(f_.get() + from, f_.get() + to, 0.0);
         std::fill(b_.get() + from, b_.get() + to, 0.0);
     });
+}
+
+ScaledChain::~ScaledChain() {
+#if defined(__linux__)
+    // Unmapping the passes' storage at once, on one thread, takes longer than a pass on a long
+    // chromosome; its pages are released block by block on every thread first.
+    if (threads_ < 2) return;
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto release = [page](double *from, double *to) {
+        const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page,
+                             b = reinterpret_cast<std::uintptr_t>(to) / page * page;
+        if (a < b) madvise(reinterpret_cast<void *>(a), b - a, MADV_DONTNEED);
+    };
+    try {
+        for_blocks(n_, threads_, [&](int first, int last) {
+            const std::size_t from = static_cast<std::size_t>(first) * S_, to = static_cast<std::size_t>(last) * S_;
+            release(f_.get() + from, f_.get() + to);
+            release(b_.get() + from, b_.get() + to);
+            if (n_ > 1) {
+                const std::size_t end = static_cast<std::size_t>(n_ - 1) * S_;
+                release(stay_.get() + std::min(from, end), stay_.get() + std::min(to, end));
+            }
+        });
+    } catch (...) {
+        // The storage is freed below in any case.
+    }
+#endif
 }
 
 void ScaledChain::set_emission(const std::vector<double> &log_emission) {
@@ -157,7 +193,8 @@ constexpr int kAhead = 16;
 }  // namespace
 
 // f_t proportional to P(windows 0 .. t, state at t), summing to 1; log_scale_ keeps each step's
-// normaliser (its logarithm is taken afterwards, take_logs).
+// normaliser (its logarithm is taken afterwards: by take_logs, or by the blocks of the
+// expectations).
 template <int kS>
 void ScaledChain::forward_pass() {
     const int S = COPYHMM_CHAIN_STATES;
@@ -286,7 +323,8 @@ void ScaledChain::window_posteriors(int t0) {
 }
 
 // The block's gaps, kLanes at a time, then the last window's posterior in the last block: a
-// window's forward values are read by its own gap only, in this block.
+// window's forward values are read by its own gap only, in this block. Then the logarithms of
+// the normalisers of the block's windows.
 template <int kS>
 void ScaledChain::block_pass(int block, double *moves) {
     const int S = COPYHMM_CHAIN_STATES;
@@ -300,6 +338,9 @@ void ScaledChain::block_pass(int block, double *moves) {
     }
     for (; t < last; ++t) gap_group<kS, 1>(t, moves, scratch.data());
     if (last == n_ - 1) window_posteriors<kS, 1>(n_ - 1);
+    // The logarithms of the block's normalisers, which the forward pass has left.
+    for (t = first; t < last; ++t) log_scale_[t] = std::log(log_scale_[t]);
+    if (last == n_ - 1) log_scale_[n_ - 1] = std::log(log_scale_[n_ - 1]);
 }
 
 // Viterbi in logarithms, from the log emissions. Each window's best previous states are kept
@@ -436,13 +477,17 @@ void ScaledChain::gap_expectations(ChainExpectations &out) const {
     }
 }
 
-// Each window's state posteriors (in f_) added into its emission row, in ascending window order.
-void ScaledChain::row_posteriors(ChainExpectations &out) const {
+// Each window's state posteriors (in f_) added into its emission row, in ascending window order:
+// the rows of part `part` of `parts` (rows in ranges of equal size), which out.row_posterior
+// holds set to 0. Every row's sum is the same whatever the parts.
+void ScaledChain::row_posteriors(ChainExpectations &out, int part, int parts) const {
     const int S = S_;
-    out.row_posterior.assign(rows_ * S, 0.0);
+    const int lo = static_cast<int>(rows_ * part / parts), hi = static_cast<int>(rows_ * (part + 1) / parts);
     for (int t = 0; t < n_; ++t) {
+        const int r = row_of_[t];
+        if (r < lo || r >= hi) continue;
         const double *post = &f_[static_cast<std::size_t>(t) * S];
-        double *row = &out.row_posterior[static_cast<std::size_t>(row_of_[t]) * S];
+        double *row = &out.row_posterior[static_cast<std::size_t>(r) * S];
         for (int k = 0; k < S; ++k) row[k] += post[k];
     }
 }
@@ -497,20 +542,21 @@ ChainExpectations ScaledChain::expectations() {
             throw;
         }
     });
-    take_logs();
-    // The four sums read apart what the passes and blocks left, each in its own order: side by
-    // side.
-    parallel_for(4, threads_, [this, &out, &partial, blocks, cells](int i) {
+    // The sums read apart what the passes and blocks left, each in its own order, side by side;
+    // the rows' posteriors, the largest, in parts of the rows (one per thread).
+    const int parts = threads_ > 1 && n_ >= kMinRowPart ? threads_ : 1;
+    out.row_posterior.assign(rows_ * S, 0.0);
+    parallel_for(3 + parts, threads_, [this, &out, &partial, blocks, cells, parts](int i) {
         if (i == 0) {
             gap_expectations(out);
         } else if (i == 1) {
-            row_posteriors(out);
-        } else if (i == 2) {
             out.log_likelihood = summed_log_likelihood();
-        } else {
+        } else if (i == 2) {
             out.moves.assign(cells, 0.0);
             for (int b = 0; b < blocks; ++b)
                 for (std::size_t c = 0; c < cells; ++c) out.moves[c] += partial[b * cells + c];
+        } else {
+            row_posteriors(out, i - 3, parts);
         }
     });
     return out;

@@ -45,6 +45,8 @@ struct ChainExpectations {
 class ScaledChain {
 public:
     ScaledChain(const std::vector<int> &row_of, const GapTable &gaps, int S, int threads);
+    // On several threads the passes' storage is handed back to the system on all of them.
+    ~ScaledChain();
     ScaledChain(const ScaledChain &) = delete;
     ScaledChain &operator=(const ScaledChain &) = delete;
 
@@ -118,7 +120,7 @@ private:
     bool block_ready(int block) const;
     void block_worker(BlockQueue &q, double *partial);
     void gap_expectations(ChainExpectations &out) const;
-    void row_posteriors(ChainExpectations &out) const;
+    void row_posteriors(ChainExpectations &out, int part, int parts) const;
 
     const std::vector<int> &row_of_;
     const GapTable &gaps_;
