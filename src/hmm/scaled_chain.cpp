@@ -25,10 +25,6 @@ namespace {
 // the same whatever the number of threads.
 constexpr int kBlockGaps = 4096;
 
-// Windows below which the rows' posteriors are summed in one part: each part reads every
-// window's row.
-constexpr int kMinRowPart = 1 << 16;
-
 }  // namespace
 
 ScaledChain::ScaledChain(const std::vector<int> &row_of, const GapTable &gaps, int S, int threads)
@@ -174,13 +170,48 @@ struct StateRow<0> {
     double *data() { return v.data(); }
 };
 
-// Two doubles in one register, and a comparison's result on them (all bits set where true).
-typedef double Lanes __attribute__((vector_size(16)));
-typedef long long LaneMask __attribute__((vector_size(16)));
+// W doubles in one register, and a comparison's result on them (all bits set where true).
+template <int W>
+struct LaneTypes;
+template <>
+struct LaneTypes<2> {
+    typedef double Lanes __attribute__((vector_size(16)));
+    typedef long long LaneMask __attribute__((vector_size(16)));
+};
+template <>
+struct LaneTypes<4> {
+    typedef double Lanes __attribute__((vector_size(32)));
+    typedef long long LaneMask __attribute__((vector_size(32)));
+};
 
-// Where mask is set, a's lane, else b's.
-Lanes select(LaneMask mask, Lanes a, Lanes b) {
-    return reinterpret_cast<Lanes>((reinterpret_cast<LaneMask>(a) & mask) | (reinterpret_cast<LaneMask>(b) & ~mask));
+// For states j .. j + W - 1 (W lanes of a vector, selects by mask, no branches): the largest
+// score[k] + lm[k S + j'] and the first k that reaches it, the previous states taken in
+// ascending order and a later one kept only when larger; into best and arg (k as a double).
+// Inlined where it is called, so that it takes the vectors of the caller's instructions.
+template <int W>
+__attribute__((always_inline)) inline void best_previous(const double *score, const double *lm, int S, int j,
+                                                         double *best, double *arg) {
+    typedef typename LaneTypes<W>::Lanes Lanes;
+    typedef typename LaneTypes<W>::LaneMask LaneMask;
+    Lanes top, at;
+    for (int l = 0; l < W; ++l) {
+        top[l] = -INFINITY;
+        at[l] = 0.0;
+    }
+    for (int k = 0; k < S; ++k) {
+        Lanes col, from, index;
+        std::memcpy(&col, lm + k * S + j, sizeof col);
+        for (int l = 0; l < W; ++l) {
+            from[l] = score[k];
+            index[l] = static_cast<double>(k);
+        }
+        const Lanes v = from + col;
+        const LaneMask larger = v > top;
+        top = reinterpret_cast<Lanes>((reinterpret_cast<LaneMask>(v) & larger) | (reinterpret_cast<LaneMask>(top) & ~larger));
+        at = reinterpret_cast<Lanes>((reinterpret_cast<LaneMask>(index) & larger) | (reinterpret_cast<LaneMask>(at) & ~larger));
+    }
+    std::memcpy(best + j, &top, sizeof top);
+    std::memcpy(arg + j, &at, sizeof at);
 }
 
 // Gaps formed side by side in the pass of the expectations.
@@ -193,8 +224,7 @@ constexpr int kAhead = 16;
 }  // namespace
 
 // f_t proportional to P(windows 0 .. t, state at t), summing to 1; log_scale_ keeps each step's
-// normaliser (its logarithm is taken afterwards: by take_logs, or by the blocks of the
-// expectations).
+// normaliser (its logarithm is taken afterwards, take_logs).
 template <int kS>
 void ScaledChain::forward_pass() {
     const int S = COPYHMM_CHAIN_STATES;
@@ -323,8 +353,7 @@ void ScaledChain::window_posteriors(int t0) {
 }
 
 // The block's gaps, kLanes at a time, then the last window's posterior in the last block: a
-// window's forward values are read by its own gap only, in this block. Then the logarithms of
-// the normalisers of the block's windows.
+// window's forward values are read by its own gap only, in this block.
 template <int kS>
 void ScaledChain::block_pass(int block, double *moves) {
     const int S = COPYHMM_CHAIN_STATES;
@@ -338,15 +367,14 @@ void ScaledChain::block_pass(int block, double *moves) {
     }
     for (; t < last; ++t) gap_group<kS, 1>(t, moves, scratch.data());
     if (last == n_ - 1) window_posteriors<kS, 1>(n_ - 1);
-    // The logarithms of the block's normalisers, which the forward pass has left.
-    for (t = first; t < last; ++t) log_scale_[t] = std::log(log_scale_[t]);
-    if (last == n_ - 1) log_scale_[n_ - 1] = std::log(log_scale_[n_ - 1]);
 }
 
 // Viterbi in logarithms, from the log emissions. Each window's best previous states are kept
-// as Back (a byte when the states fit in one), written in full before they are read.
-template <int kS, class Back>
-void ScaledChain::path_pass(int *path) const {
+// as Back (a byte when the states fit in one), written in full before they are read. The
+// states are taken W at a time in vectors (best_previous), then two at a time (S >= 2): each
+// lane takes the same steps in the same order, so the path is the same for any W.
+template <int kS, class Back, int W>
+__attribute__((always_inline)) inline void ScaledChain::path_body(int *path) const {
     const int S = COPYHMM_CHAIN_STATES;
     const std::size_t cells = static_cast<std::size_t>(S) * S;
     // ln of the transition matrices: once per distinct gap when tabulated, else per gap.
@@ -373,35 +401,11 @@ void ScaledChain::path_pass(int *path) const {
             lm = log_m.data();
         }
         const double *e = &log_f_[static_cast<std::size_t>(row_of_[t]) * S];
-        // For every state j the largest score[k] + lm[k S + j], the first k that reaches it:
-        // the previous states taken in ascending order, a later one kept only when larger.
-        // Two states at a time in a vector of two lanes (selects by mask, no branches), the
-        // last one alone when S is odd.
         int j = 0;
-        for (; j + 1 < S; j += 2) {
-            Lanes top = {-INFINITY, -INFINITY}, at = {0.0, 0.0};
-            for (int k = 0; k < S; ++k) {
-                Lanes col;
-                std::memcpy(&col, lm + k * S + j, sizeof col);
-                const Lanes v = Lanes{score[k], score[k]} + col;
-                const LaneMask larger = v > top;
-                top = select(larger, v, top);
-                at = select(larger, Lanes{static_cast<double>(k), static_cast<double>(k)}, at);
-            }
-            std::memcpy(best + j, &top, sizeof top);
-            std::memcpy(arg + j, &at, sizeof at);
-        }
-        for (; j < S; ++j) {
-            best[j] = -INFINITY;
-            arg[j] = 0.0;
-            for (int k = 0; k < S; ++k) {
-                const double v = score[k] + lm[k * S + j];
-                if (v > best[j]) {
-                    best[j] = v;
-                    arg[j] = k;
-                }
-            }
-        }
+        for (; j + W <= S; j += W) best_previous<W>(score, lm, S, j, best, arg);
+        for (; W > 2 && j + 2 <= S; j += 2) best_previous<2>(score, lm, S, j, best, arg);
+        // The last state of an odd count with the one before it, found again to the same bits.
+        if (j < S) best_previous<2>(score, lm, S, S - 2, best, arg);
         Back *to = &from[static_cast<std::size_t>(t) * S];
         for (int j = 0; j < S; ++j) {
             score[j] = best[j] + e[j];
@@ -417,6 +421,18 @@ void ScaledChain::path_pass(int *path) const {
     }
     path[0] = state;
 }
+
+template <int kS, class Back>
+void ScaledChain::path_pass(int *path) const {
+    path_body<kS, Back, 2>(path);
+}
+
+#if COPYHMM_WIDE_PATH
+template <int kS, class Back>
+__attribute__((target("avx2"))) void ScaledChain::wide_path_pass(int *path) const {
+    path_body<kS, Back, 4>(path);
+}
+#endif
 
 #undef COPYHMM_CHAIN_STATES
 
@@ -453,10 +469,12 @@ void ScaledChain::block_expectations(int block, double *moves) {
 }
 
 void ScaledChain::most_probable_path(int *path) const {
-    if (S_ <= 256)
-        with_compiled_states(S_, [&](auto s) { this->template path_pass<decltype(s)::value, std::uint8_t>(path); });
-    else
-        path_pass<0, std::int32_t>(path);
+    if (S_ > 256) return path_pass<0, std::int32_t>(path);
+#if COPYHMM_WIDE_PATH
+    if (__builtin_cpu_supports("avx2"))
+        return with_compiled_states(S_, [&](auto s) { this->template wide_path_pass<decltype(s)::value, std::uint8_t>(path); });
+#endif
+    with_compiled_states(S_, [&](auto s) { this->template path_pass<decltype(s)::value, std::uint8_t>(path); });
 }
 
 void ScaledChain::take_logs() {
@@ -477,17 +495,13 @@ void ScaledChain::gap_expectations(ChainExpectations &out) const {
     }
 }
 
-// Each window's state posteriors (in f_) added into its emission row, in ascending window order:
-// the rows of part `part` of `parts` (rows in ranges of equal size), which out.row_posterior
-// holds set to 0. Every row's sum is the same whatever the parts.
-void ScaledChain::row_posteriors(ChainExpectations &out, int part, int parts) const {
+// Each window's state posteriors (in f_) added into its emission row, in ascending window order.
+void ScaledChain::row_posteriors(ChainExpectations &out) const {
     const int S = S_;
-    const int lo = static_cast<int>(rows_ * part / parts), hi = static_cast<int>(rows_ * (part + 1) / parts);
+    out.row_posterior.assign(rows_ * S, 0.0);
     for (int t = 0; t < n_; ++t) {
-        const int r = row_of_[t];
-        if (r < lo || r >= hi) continue;
         const double *post = &f_[static_cast<std::size_t>(t) * S];
-        double *row = &out.row_posterior[static_cast<std::size_t>(r) * S];
+        double *row = &out.row_posterior[static_cast<std::size_t>(row_of_[t]) * S];
         for (int k = 0; k < S; ++k) row[k] += post[k];
     }
 }
@@ -542,21 +556,20 @@ ChainExpectations ScaledChain::expectations() {
             throw;
         }
     });
-    // The sums read apart what the passes and blocks left, each in its own order, side by side;
-    // the rows' posteriors, the largest, in parts of the rows (one per thread).
-    const int parts = threads_ > 1 && n_ >= kMinRowPart ? threads_ : 1;
-    out.row_posterior.assign(rows_ * S, 0.0);
-    parallel_for(3 + parts, threads_, [this, &out, &partial, blocks, cells, parts](int i) {
+    take_logs();
+    // The four sums read apart what the passes and blocks left, each in its own order: side by
+    // side.
+    parallel_for(4, threads_, [this, &out, &partial, blocks, cells](int i) {
         if (i == 0) {
             gap_expectations(out);
         } else if (i == 1) {
-            out.log_likelihood = summed_log_likelihood();
+            row_posteriors(out);
         } else if (i == 2) {
+            out.log_likelihood = summed_log_likelihood();
+        } else {
             out.moves.assign(cells, 0.0);
             for (int b = 0; b < blocks; ++b)
                 for (std::size_t c = 0; c < cells; ++c) out.moves[c] += partial[b * cells + c];
-        } else {
-            row_posteriors(out, i - 3, parts);
         }
     });
     return out;

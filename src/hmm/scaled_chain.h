@@ -25,6 +25,14 @@
 
 #include "hmm/gap_table.h"
 
+// The most probable path also in vectors of four lanes where the compiler can build it and
+// the processor, asked when it runs, has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define COPYHMM_WIDE_PATH 1
+#else
+#define COPYHMM_WIDE_PATH 0
+#endif
+
 namespace copyhmm {
 
 // What one round of refits reads.
@@ -103,7 +111,12 @@ private:
     template <int kS> void block_pass(int block, double *moves);
     template <int kS, int kL> void gap_group(int t0, double *moves, double *scratch);
     template <int kS, int kL> void window_posteriors(int t0);
+    template <int kS, class Back, int W> void path_body(int *path) const;
     template <int kS, class Back> void path_pass(int *path) const;
+#if COPYHMM_WIDE_PATH
+    // The same path in vectors of four lanes, on processors that have them.
+    template <int kS, class Back> void wide_path_pass(int *path) const;
+#endif
     void forward();
     void backward();
     // The normalisers the forward pass left in log_scale_ replaced by their logarithms.
@@ -120,7 +133,7 @@ private:
     bool block_ready(int block) const;
     void block_worker(BlockQueue &q, double *partial);
     void gap_expectations(ChainExpectations &out) const;
-    void row_posteriors(ChainExpectations &out, int part, int parts) const;
+    void row_posteriors(ChainExpectations &out) const;
 
     const std::vector<int> &row_of_;
     const GapTable &gaps_;
