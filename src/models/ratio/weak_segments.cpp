@@ -37,26 +37,11 @@ std::vector<double> medians_of(const std::vector<const std::vector<double> *> &l
 // medians on up to threads threads.
 std::vector<double> state_residuals(std::size_t n, const int *state, const double *log2_ratio,
                                     int threads) {
-    // Each state's values in window order: in one pass on one thread; on several, the states
-    // present found first, then each state's values gathered by a pass of its own, side by side.
     std::map<int, std::vector<double>> of_state;
-    if (threads < 2) {
-        std::vector<double> *of_last = nullptr;  // states come in runs: the last one's values
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i == 0 || state[i] != state[i - 1]) of_last = &of_state[state[i]];
-            of_last->push_back(log2_ratio[i]);
-        }
-    } else {
-        for (std::size_t i = 0; i < n; ++i)
-            if (i == 0 || state[i] != state[i - 1]) of_state[state[i]];
-        std::vector<std::pair<const int, std::vector<double>> *> states;
-        for (auto &s : of_state) states.push_back(&s);
-        parallel_for(static_cast<int>(states.size()), threads, [&](int k) {
-            const int own = states[static_cast<std::size_t>(k)]->first;
-            std::vector<double> &values = states[static_cast<std::size_t>(k)]->second;
-            for (std::size_t i = 0; i < n; ++i)
-                if (state[i] == own) values.push_back(log2_ratio[i]);
-        });
+    std::vector<double> *of_last = nullptr;  // states come in runs: the last one's values
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == 0 || state[i] != state[i - 1]) of_last = &of_state[state[i]];
+        of_last->push_back(log2_ratio[i]);
     }
     std::vector<const std::vector<double> *> lists;
     for (const auto &s : of_state) lists.push_back(&s.second);
