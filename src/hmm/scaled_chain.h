@@ -26,11 +26,13 @@
 #include "hmm/gap_table.h"
 
 // The most probable path also in vectors of four lanes where the compiler can build it and
-// the processor, asked when it runs, has them.
+// the processor, asked when it runs, has them (a build may set it to 0 to leave them out).
+#ifndef COPYHMM_WIDE_PATH
 #if defined(__x86_64__) && defined(__GNUC__)
 #define COPYHMM_WIDE_PATH 1
 #else
 #define COPYHMM_WIDE_PATH 0
+#endif
 #endif
 
 namespace copyhmm {
