@@ -9,6 +9,11 @@
 #include <thread>
 #include <type_traits>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "core/parallel_for.h"
 #include "hmm/transition_model.h"
 
@@ -46,6 +51,33 @@ ScaledChain::ScaledChain(const std::vector<int> &row_of, const GapTable &gaps, i
         std::fill(f_.get() + from, f_.get() + to, 0.0);
         std::fill(b_.get() + from, b_.get() + to, 0.0);
     });
+}
+
+ScaledChain::~ScaledChain() {
+#if defined(__linux__)
+    // Unmapping the passes' storage at once, on one thread, takes longer than a pass on a long
+    // chromosome; its pages are released block by block on every thread first.
+    if (threads_ < 2) return;
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto release = [page](double *from, double *to) {
+        const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page,
+                             b = reinterpret_cast<std::uintptr_t>(to) / page * page;
+        if (a < b) madvise(reinterpret_cast<void *>(a), b - a, MADV_DONTNEED);
+    };
+    try {
+        for_blocks(n_, threads_, [&](int first, int last) {
+            const std::size_t from = static_cast<std::size_t>(first) * S_, to = static_cast<std::size_t>(last) * S_;
+            release(f_.get() + from, f_.get() + to);
+            release(b_.get() + from, b_.get() + to);
+            if (n_ > 1) {
+                const std::size_t end = static_cast<std::size_t>(n_ - 1) * S_;
+                release(stay_.get() + std::min(from, end), stay_.get() + std::min(to, end));
+            }
+        });
+    } catch (...) {
+        // The storage is freed below in any case.
+    }
+#endif
 }
 
 void ScaledChain::set_emission(const std::vector<double> &log_emission) {
@@ -138,13 +170,48 @@ struct StateRow<0> {
     double *data() { return v.data(); }
 };
 
-// Two doubles in one register, and a comparison's result on them (all bits set where true).
-typedef double Lanes __attribute__((vector_size(16)));
-typedef long long LaneMask __attribute__((vector_size(16)));
+// W doubles in one register, and a comparison's result on them (all bits set where true).
+template <int W>
+struct LaneTypes;
+template <>
+struct LaneTypes<2> {
+    typedef double Lanes __attribute__((vector_size(16)));
+    typedef long long LaneMask __attribute__((vector_size(16)));
+};
+template <>
+struct LaneTypes<4> {
+    typedef double Lanes __attribute__((vector_size(32)));
+    typedef long long LaneMask __attribute__((vector_size(32)));
+};
 
-// Where mask is set, a's lane, else b's.
-Lanes select(LaneMask mask, Lanes a, Lanes b) {
-    return reinterpret_cast<Lanes>((reinterpret_cast<LaneMask>(a) & mask) | (reinterpret_cast<LaneMask>(b) & ~mask));
+// For states j .. j + W - 1 (W lanes of a vector, selects by mask, no branches): the largest
+// score[k] + lm[k S + j'] and the first k that reaches it, the previous states taken in
+// ascending order and a later one kept only when larger; into best and arg (k as a double).
+// Inlined where it is called, so that it takes the vectors of the caller's instructions.
+template <int W>
+__attribute__((always_inline)) inline void best_previous(const double *score, const double *lm, int S, int j,
+                                                         double *best, double *arg) {
+    typedef typename LaneTypes<W>::Lanes Lanes;
+    typedef typename LaneTypes<W>::LaneMask LaneMask;
+    Lanes top, at;
+    for (int l = 0; l < W; ++l) {
+        top[l] = -INFINITY;
+        at[l] = 0.0;
+    }
+    for (int k = 0; k < S; ++k) {
+        Lanes col, from, index;
+        std::memcpy(&col, lm + k * S + j, sizeof col);
+        for (int l = 0; l < W; ++l) {
+            from[l] = score[k];
+            index[l] = static_cast<double>(k);
+        }
+        const Lanes v = from + col;
+        const LaneMask larger = v > top;
+        top = reinterpret_cast<Lanes>((reinterpret_cast<LaneMask>(v) & larger) | (reinterpret_cast<LaneMask>(top) & ~larger));
+        at = reinterpret_cast<Lanes>((reinterpret_cast<LaneMask>(index) & larger) | (reinterpret_cast<LaneMask>(at) & ~larger));
+    }
+    std::memcpy(best + j, &top, sizeof top);
+    std::memcpy(arg + j, &at, sizeof at);
 }
 
 // Gaps formed side by side in the pass of the expectations.
@@ -302,9 +369,12 @@ void ScaledChain::block_pass(int block, double *moves) {
     if (last == n_ - 1) window_posteriors<kS, 1>(n_ - 1);
 }
 
-// Viterbi in logarithms, from the log emissions.
-template <int kS>
-void ScaledChain::path_pass(int *path) const {
+// Viterbi in logarithms, from the log emissions. Each window's best previous states are kept
+// as Back (a byte when the states fit in one), written in full before they are read. The
+// states are taken W at a time in vectors (best_previous), then two at a time (S >= 2): each
+// lane takes the same steps in the same order, so the path is the same for any W.
+template <int kS, class Back, int W>
+__attribute__((always_inline)) inline void ScaledChain::path_body(int *path) const {
     const int S = COPYHMM_CHAIN_STATES;
     const std::size_t cells = static_cast<std::size_t>(S) * S;
     // ln of the transition matrices: once per distinct gap when tabulated, else per gap.
@@ -317,7 +387,7 @@ void ScaledChain::path_pass(int *path) const {
     StateRow<kS> score_row(S), best_row(S);
     StateRow<kS> arg_row(S);  // the best previous state of each state, as a double
     double *score = score_row.data(), *best = best_row.data(), *arg = arg_row.data();
-    std::vector<std::int32_t> from(static_cast<std::size_t>(n_) * S, 0);
+    const std::unique_ptr<Back[]> from(new Back[static_cast<std::size_t>(n_) * S]);
     const double *first = &log_f_[static_cast<std::size_t>(row_of_[0]) * S];
     for (int k = 0; k < S; ++k) score[k] = lead_state_ < 0 ? first[k] : first[k] + log_of(start_[k]);
     for (int t = 1; t < n_; ++t) {
@@ -331,49 +401,38 @@ void ScaledChain::path_pass(int *path) const {
             lm = log_m.data();
         }
         const double *e = &log_f_[static_cast<std::size_t>(row_of_[t]) * S];
-        // For every state j the largest score[k] + lm[k S + j], the first k that reaches it:
-        // the previous states taken in ascending order, a later one kept only when larger.
-        // Two states at a time in a vector of two lanes (selects by mask, no branches), the
-        // last one alone when S is odd.
         int j = 0;
-        for (; j + 1 < S; j += 2) {
-            Lanes top = {-INFINITY, -INFINITY}, at = {0.0, 0.0};
-            for (int k = 0; k < S; ++k) {
-                Lanes col;
-                std::memcpy(&col, lm + k * S + j, sizeof col);
-                const Lanes v = Lanes{score[k], score[k]} + col;
-                const LaneMask larger = v > top;
-                top = select(larger, v, top);
-                at = select(larger, Lanes{static_cast<double>(k), static_cast<double>(k)}, at);
-            }
-            std::memcpy(best + j, &top, sizeof top);
-            std::memcpy(arg + j, &at, sizeof at);
-        }
-        for (; j < S; ++j) {
-            best[j] = -INFINITY;
-            arg[j] = 0.0;
-            for (int k = 0; k < S; ++k) {
-                const double v = score[k] + lm[k * S + j];
-                if (v > best[j]) {
-                    best[j] = v;
-                    arg[j] = k;
-                }
-            }
-        }
-        std::int32_t *to = &from[static_cast<std::size_t>(t) * S];
+        for (; j + W <= S; j += W) best_previous<W>(score, lm, S, j, best, arg);
+        for (; W > 2 && j + 2 <= S; j += 2) best_previous<2>(score, lm, S, j, best, arg);
+        // The last state of an odd count with the one before it, found again to the same bits.
+        if (j < S) best_previous<2>(score, lm, S, S - 2, best, arg);
+        Back *to = &from[static_cast<std::size_t>(t) * S];
         for (int j = 0; j < S; ++j) {
             score[j] = best[j] + e[j];
-            to[j] = static_cast<std::int32_t>(arg[j]);
+            to[j] = static_cast<Back>(arg[j]);
         }
     }
     int state = 0;
     for (int k = 1; k < S; ++k)
         if (score[k] > score[state]) state = k;
-    for (int t = n_ - 1; t >= 0; --t) {
+    for (int t = n_ - 1; t > 0; --t) {
         path[t] = state;
         state = from[static_cast<std::size_t>(t) * S + state];
     }
+    path[0] = state;
 }
+
+template <int kS, class Back>
+void ScaledChain::path_pass(int *path) const {
+    path_body<kS, Back, 2>(path);
+}
+
+#if COPYHMM_WIDE_PATH
+template <int kS, class Back>
+__attribute__((target("avx2"))) void ScaledChain::wide_path_pass(int *path) const {
+    path_body<kS, Back, 4>(path);
+}
+#endif
 
 #undef COPYHMM_CHAIN_STATES
 
@@ -410,7 +469,12 @@ void ScaledChain::block_expectations(int block, double *moves) {
 }
 
 void ScaledChain::most_probable_path(int *path) const {
-    with_compiled_states(S_, [&](auto s) { this->template path_pass<decltype(s)::value>(path); });
+    if (S_ > 256) return path_pass<0, std::int32_t>(path);
+#if COPYHMM_WIDE_PATH
+    if (__builtin_cpu_supports("avx2"))
+        return with_compiled_states(S_, [&](auto s) { this->template wide_path_pass<decltype(s)::value, std::uint8_t>(path); });
+#endif
+    with_compiled_states(S_, [&](auto s) { this->template path_pass<decltype(s)::value, std::uint8_t>(path); });
 }
 
 void ScaledChain::take_logs() {

@@ -25,6 +25,16 @@
 
 #include "hmm/gap_table.h"
 
+// The most probable path also in vectors of four lanes where the compiler can build it and
+// the processor, asked when it runs, has them (a build may set it to 0 to leave them out).
+#ifndef COPYHMM_WIDE_PATH
+#if defined(__x86_64__) && defined(__GNUC__)
+#define COPYHMM_WIDE_PATH 1
+#else
+#define COPYHMM_WIDE_PATH 0
+#endif
+#endif
+
 namespace copyhmm {
 
 // What one round of refits reads.
@@ -45,6 +55,8 @@ struct ChainExpectations {
 class ScaledChain {
 public:
     ScaledChain(const std::vector<int> &row_of, const GapTable &gaps, int S, int threads);
+    // On several threads the passes' storage is handed back to the system on all of them.
+    ~ScaledChain();
     ScaledChain(const ScaledChain &) = delete;
     ScaledChain &operator=(const ScaledChain &) = delete;
 
@@ -101,7 +113,12 @@ private:
     template <int kS> void block_pass(int block, double *moves);
     template <int kS, int kL> void gap_group(int t0, double *moves, double *scratch);
     template <int kS, int kL> void window_posteriors(int t0);
-    template <int kS> void path_pass(int *path) const;
+    template <int kS, class Back, int W> void path_body(int *path) const;
+    template <int kS, class Back> void path_pass(int *path) const;
+#if COPYHMM_WIDE_PATH
+    // The same path in vectors of four lanes, on processors that have them.
+    template <int kS, class Back> void wide_path_pass(int *path) const;
+#endif
     void forward();
     void backward();
     // The normalisers the forward pass left in log_scale_ replaced by their logarithms.

@@ -64,8 +64,11 @@ double coordinate_unit(std::size_t n, const int *chrom, const double *start, con
 }
 
 void window_positions(std::size_t n, const double *start, const double *end, double unit,
-                      double *pos) {
-    for (std::size_t i = 0; i < n; ++i) pos[i] = midpoint_distance(start, end, 0, i) / unit;
+                      double *pos, int threads) {
+    for_blocks(static_cast<int>(n), threads, [&](int first, int last) {
+        for (std::size_t i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i)
+            pos[i] = midpoint_distance(start, end, 0, i) / unit;
+    });
 }
 
 }  // namespace copyhmm

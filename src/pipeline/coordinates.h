@@ -13,9 +13,10 @@ namespace copyhmm {
 double coordinate_unit(std::size_t n, const int *chrom, const double *start, const double *end,
                        int threads = 1);
 
-// pos[i] = (midpoint i - midpoint 0) / unit over one chromosome's n windows.
+// pos[i] = (midpoint i - midpoint 0) / unit over one chromosome's n windows; each on its own,
+// on up to threads threads.
 void window_positions(std::size_t n, const double *start, const double *end, double unit,
-                      double *pos);
+                      double *pos, int threads = 1);
 
 }  // namespace copyhmm
 

@@ -203,6 +203,10 @@ void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan, i
         before[c + 1] = before[c] + k;
     }
     std::vector<ChromosomeJob> jobs(n_chrom);
+    // The threads the chromosomes leave idle take part in each one's positions.
+    std::size_t with_windows = 0;
+    for (std::size_t c = 0; c < n_chrom; ++c) with_windows += before[c + 1] > before[c];
+    const int per_job = threads_per_fit(threads, with_windows);
     parallel_for(static_cast<int>(n_chrom), threads, [&](int chrom) {
         const std::size_t c = static_cast<std::size_t>(chrom);
         ChromosomeJob &job = jobs[c];
@@ -215,9 +219,8 @@ void build_jobs(const WindowTable &t, const Informative &in, GenomePlan &plan, i
         job.sample.assign(in.sample.begin() + first, in.sample.begin() + next);
         job.control.assign(in.control.begin() + first, in.control.begin() + next);
         job.pos.resize(job.window.size());
-        std::vector<double> start(in.start.begin() + first, in.start.begin() + next);
-        std::vector<double> end(in.end.begin() + first, in.end.begin() + next);
-        window_positions(job.window.size(), start.data(), end.data(), plan.unit, job.pos.data());
+        window_positions(job.window.size(), in.start.data() + first, in.end.data() + first, plan.unit,
+                         job.pos.data(), per_job);
         job.gc = covariate_at(t.gc, job.window);
         job.mappability = covariate_at(t.mappability, job.window);
         if (!plan.sex.chromosomes.empty()) job.ratio_shift = plan.sex.chromosomes[c].ratio_shift;

@@ -12,7 +12,9 @@
 
 #include "child_process.h"
 #include "core/math_ops.h"
+#include "core/parallel_select.h"
 #include "core/parallel_sort.h"
+#include "models/median.h"
 #include "test_support.h"
 
 namespace {
@@ -257,6 +259,49 @@ TEST(AMultiBMat, WritesEveryEntryOfTheRangeAndNothingElse) {
 }
 
 }  // namespace
+
+// The median over threads: the bits of the serial selection's median, on every count of threads,
+// with the two middle values in one bucket of the counts or in two, with many equal values, and
+// with a NaN among the values (the serial selection's answer then too); the values are left as
+// they were.
+TEST(ParallelMedian, GivesTheSerialMedian) {
+    const std::size_t big = 3 * copyhmm::kMinSelectBlock;
+    const struct {
+        const char *name;
+        std::size_t n;
+        int distinct;       // values drawn from so many, spread over (-1, 1)
+        bool split_middle;  // the lower half of the values below 1, the upper half 2 and above
+        bool with_nan;
+    } cases[] = {
+        {"odd", big + 1, 1000000, false, false},
+        {"even", big, 1000000, false, false},
+        {"even_middles_in_two_buckets", big, 1000000, true, false},
+        {"many_equal", big + 3, 3, false, false},
+        {"below_two_blocks", copyhmm::kMinSelectBlock + 1, 1000000, false, false},
+        {"with_nan", big + 1, 1000000, false, true},
+    };
+    for (const auto &c : cases) {
+        std::vector<double> x(c.n);
+        std::uint64_t seed = 987654321;
+        for (std::size_t i = 0; i < c.n; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            const double u = static_cast<double>((seed >> 33) % static_cast<std::uint64_t>(c.distinct)) /
+                             c.distinct;
+            x[i] = c.split_middle ? (i % 2 == 0 ? u : 2.0 + u) : 2.0 * u - 1.0;
+        }
+        if (c.with_nan) x[c.n / 3] = std::nan("");
+        std::vector<double> copy = x;
+        const double want = copyhmm::selected_median(copy);
+        for (int threads : {1, 2, 3, 8}) {
+            const std::vector<double> before = x;
+            const double got = copyhmm::parallel_median(x.data(), x.size(), threads);
+            EXPECT_TRUE(same_double(got, want)) << c.name << " on " << threads << " threads";
+            EXPECT_TRUE(std::equal(x.begin(), x.end(), before.begin(), [](double a, double b) {
+                return a == b || (std::isnan(a) && std::isnan(b));
+            })) << c.name;
+        }
+    }
+}
 
 // The sort over threads: the values std::sort gives, on every count of threads and of blocks
 // (one block, an odd count, more blocks than a power of two), many equal values included.

@@ -1,7 +1,8 @@
 // The merge of weak segments after the fits: the genome's block noise read from its residuals,
 // a short wave of one library merged where the noise is correlated and kept where it is not,
 // a real event of the same length and a larger step kept, and the step switched off or absent
-// (the specified model) leaving the decoded states as they are.
+// (the specified model) leaving the decoded states as they are; the noise and the merge the same
+// on any number of threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -91,6 +92,35 @@ TEST(BlockNoise, ReadsTheCorrelationOfTheResidualsFromTheGenome) {
         // Between the measured lengths the variance falls on the log-log line through them.
         EXPECT_LT(noise.of_mean(48.0), noise.of_mean(32.0));
         EXPECT_GT(noise.of_mean(48.0), noise.of_mean(64.0));
+    }
+}
+
+TEST(BlockNoise, IsTheSameOnAnyNumberOfThreads) {
+    // A genome long enough that its residuals' medians are selected over threads: three states
+    // in runs, one state holding most windows; the noise and the merged states as on one thread.
+    Normals z(21);
+    const std::size_t n = 300000;
+    std::vector<int> chrom(n), state(n);
+    std::vector<double> log2_ratio(n);
+    double e = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        chrom[i] = i < n / 3 ? 0 : 1;
+        state[i] = (i / 5000) % 7 == 3 ? 2 : ((i / 3000) % 11 == 5 ? 0 : 1);
+        e = 0.8 * e + 0.09 * z.next();
+        log2_ratio[i] = (state[i] - 1) * 0.58 + e;
+    }
+    const copyhmm::BlockNoise one = copyhmm::measure_block_noise(n, chrom.data(), state.data(), log2_ratio.data(), 1);
+    ASSERT_FALSE(one.empty());
+    std::vector<int> merged_one = state;
+    copyhmm::merge_weak_segments(n, chrom.data(), log2_ratio.data(), merged_one.data(), 1);
+    for (const int threads : {2, 4, 7}) {
+        const copyhmm::BlockNoise many =
+            copyhmm::measure_block_noise(n, chrom.data(), state.data(), log2_ratio.data(), threads);
+        EXPECT_EQ(many.length, one.length) << threads << " threads";
+        EXPECT_EQ(many.variance, one.variance) << threads << " threads";
+        std::vector<int> merged = state;
+        copyhmm::merge_weak_segments(n, chrom.data(), log2_ratio.data(), merged.data(), threads);
+        EXPECT_EQ(merged, merged_one) << threads << " threads";
     }
 }
 

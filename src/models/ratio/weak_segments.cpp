@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/parallel_for.h"
+#include "core/parallel_select.h"
 #include "models/median.h"
 
 namespace copyhmm {
@@ -14,8 +15,23 @@ namespace {
 // 1.4826 times the median absolute deviation makes it the standard deviation of normal values.
 constexpr double kMadToSd = 1.4826;
 
-// The median of a copy of v.
-double median_of(std::vector<double> v) { return selected_median(v); }
+// The medians of several lists of values: the long lists one after another, each over all
+// the threads (core/parallel_select.h), the others side by side on the threads, one list each.
+std::vector<double> medians_of(const std::vector<const std::vector<double> *> &lists, int threads) {
+    std::vector<double> median(lists.size());
+    std::vector<std::size_t> shorter;
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+        if (lists[k]->size() >= 2 * kMinSelectBlock && threads > 1)
+            median[k] = parallel_median(lists[k]->data(), lists[k]->size(), threads);
+        else
+            shorter.push_back(k);
+    }
+    parallel_for(static_cast<int>(shorter.size()), threads, [&](int i) {
+        std::vector<double> v = *lists[shorter[static_cast<std::size_t>(i)]];
+        median[shorter[static_cast<std::size_t>(i)]] = selected_median(v);
+    });
+    return median;
+}
 
 // Each window's log2 ratio less the median of its state's windows over the genome; the states'
 // medians on up to threads threads.
@@ -27,17 +43,20 @@ std::vector<double> state_residuals(std::size_t n, const int *state, const doubl
         if (i == 0 || state[i] != state[i - 1]) of_last = &of_state[state[i]];
         of_last->push_back(log2_ratio[i]);
     }
-    std::vector<std::pair<const int, std::vector<double>> *> states;
-    for (auto &s : of_state) states.push_back(&s);
-    std::vector<double> medians(states.size());
-    parallel_for(static_cast<int>(states.size()), threads, [&](int k) {
-        medians[static_cast<std::size_t>(k)] =
-            selected_median(states[static_cast<std::size_t>(k)]->second);
-    });
-    std::map<int, double> level;
-    for (std::size_t k = 0; k < states.size(); ++k) level[states[k]->first] = medians[k];
+    std::vector<const std::vector<double> *> lists;
+    for (const auto &s : of_state) lists.push_back(&s.second);
+    const std::vector<double> medians = medians_of(lists, threads);
     std::vector<double> residual(n);
-    for (std::size_t i = 0; i < n; ++i) residual[i] = log2_ratio[i] - level[state[i]];
+    if (n == 0) return residual;
+    // The states' levels by state, from the lowest state on.
+    const int lowest = of_state.begin()->first;
+    std::vector<double> level(static_cast<std::size_t>(of_state.rbegin()->first - lowest) + 1);
+    std::size_t k = 0;
+    for (const auto &s : of_state) level[static_cast<std::size_t>(s.first - lowest)] = medians[k++];
+    for_blocks(static_cast<int>(n), threads, [&](int first, int last) {
+        for (std::size_t i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i)
+            residual[i] = log2_ratio[i] - level[static_cast<std::size_t>(state[i] - lowest)];
+    });
     return residual;
 }
 
@@ -158,15 +177,29 @@ BlockNoise measure_block_noise(std::size_t n, const int *chrom, const int *state
         lengths.push_back(length);
     std::vector<double> sd(lengths.size());
     std::vector<char> enough(lengths.size());
+    std::vector<std::vector<double>> means(lengths.size());
     parallel_for(static_cast<int>(lengths.size()), threads, [&](int k) {
-        std::vector<double> means = block_means(n, chrom, r, lengths[static_cast<std::size_t>(k)]);
-        enough[static_cast<std::size_t>(k)] =
-            means.size() >= static_cast<std::size_t>(RATIO_NOISE_FEWEST_BLOCKS);
-        if (!enough[static_cast<std::size_t>(k)]) return;
-        const double centre = median_of(means);
-        for (double &m : means) m = std::fabs(m - centre);
-        sd[static_cast<std::size_t>(k)] = kMadToSd * median_of(std::move(means));
+        means[static_cast<std::size_t>(k)] = block_means(n, chrom, r, lengths[static_cast<std::size_t>(k)]);
     });
+    std::vector<std::size_t> measured;  // the lengths with enough blocks
+    std::vector<const std::vector<double> *> lists;
+    for (std::size_t k = 0; k < lengths.size(); ++k) {
+        enough[k] = means[k].size() >= static_cast<std::size_t>(RATIO_NOISE_FEWEST_BLOCKS);
+        if (!enough[k]) continue;
+        measured.push_back(k);
+        lists.push_back(&means[k]);
+    }
+    const std::vector<double> centre = medians_of(lists, threads);
+    for (std::size_t j = 0; j < measured.size(); ++j) {
+        std::vector<double> &m = means[measured[j]];
+        const double c = centre[j];
+        for_blocks(static_cast<int>(m.size()), threads, [&m, c](int first, int last) {
+            for (std::size_t i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i)
+                m[i] = std::fabs(m[i] - c);
+        });
+    }
+    const std::vector<double> deviation = medians_of(lists, threads);
+    for (std::size_t j = 0; j < measured.size(); ++j) sd[measured[j]] = kMadToSd * deviation[j];
     for (std::size_t k = 0; k < lengths.size() && enough[k]; ++k) {
         if (!(sd[k] > 0.0) || !std::isfinite(sd[k])) continue;
         noise.length.push_back(static_cast<double>(lengths[k]));
