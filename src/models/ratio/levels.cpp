@@ -563,11 +563,12 @@ struct ResidualNoise {
     double rho1, inflation, excess;
 };
 
-ResidualNoise residual_noise(const Runs &kept, const Reading &r, const std::vector<double> &K) {
+ResidualNoise residual_noise(const Runs &kept, const Reading &r, const std::vector<double> &K,
+                             int threads) {
     const Runs interior = interior_runs(kept);
     const Runs &used = interior.s.size() >= 2 ? interior : kept;
-    const RatioPairs pairs = pairs_of(used, 1);
-    MixtureData d(pairs, K);
+    const RatioPairs pairs = pairs_of(used, 1, threads);
+    MixtureData d(pairs, K, threads);
     expectation(d, r);
     const std::size_t S = K.size();
     const std::vector<double> level = ratio_levels_of(K, r.purity, r.residual);
@@ -613,15 +614,16 @@ std::size_t index_of(const std::vector<Reading> &readings, const Reading &r) {
 // The dispersion of single windows (every window, or an even sample of kDispersionWindows),
 // with the levels and weights of the chosen reading.
 double window_dispersion(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c,
-                         const std::vector<double> &K, const Reading &chosen) {
+                         const std::vector<double> &K, const Reading &chosen, int threads) {
     std::vector<std::int32_t> ds, dc;
     for (std::size_t i = 0; i < s.size();
          i += (s.size() + kDispersionWindows - 1) / kDispersionWindows) {
         ds.push_back(s[i]);
         dc.push_back(c[i]);
     }
-    const RatioPairs window_pairs = ratio_pairs(ds.size(), ds.data(), dc.data());
-    MixtureData windows(window_pairs, K);
+    const RatioPairs window_pairs =
+        ratio_pairs(ds.size(), ds.data(), dc.data(), nullptr, {}, threads);
+    MixtureData windows(window_pairs, K, threads);
     return fit_dispersion(windows, chosen).v;
 }
 
@@ -668,7 +670,8 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     // levels, so that the waves count as noise, and with the margins taken as many times as the
     // correlation inflates a lead in log-likelihood: runs that move together are fewer
     // independent observations than their number.
-    const ResidualNoise noise = residual_noise(data.kept, likeliest_plausible(readings, K), K);
+    const ResidualNoise noise =
+        residual_noise(data.kept, likeliest_plausible(readings, K), K, threads);
     if (noise.rho1 > kCorrelatedNoise || noise.excess > kSharedNoise) {
         given.fit_v = true;
         given.inflation = noise.inflation;
@@ -688,7 +691,7 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     }
     out.c0 = fitted.c0;
     out.purity = purity ? *purity : fitted.purity;
-    out.dispersion = window_dispersion(s, c, K, choice.chosen);
+    out.dispersion = window_dispersion(s, c, K, choice.chosen, threads);
     out.deletion_level = choice.chosen.residual;
     out.log_likelihood = choice.chosen.loglik;
     if (choice.other) {

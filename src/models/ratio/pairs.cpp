@@ -1,8 +1,8 @@
 // The distinct (sample, control) pairs of a set of windows, with multiplicities and the indices
 // of their values, so that the ratio model's terms are computed once per distinct value; with
 // bins of shifted shares, pairs and values are distinct within their bin.
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "core/distinct.h"
 #include "core/math_ops.h"
@@ -20,10 +20,8 @@ struct PairKey {
 
 bool operator!=(const PairKey &a, const PairKey &b) { return a.bin != b.bin || a.counts != b.counts; }
 
-int compare_keys(const void *a, const void *b) {
-    const PairKey &x = *static_cast<const PairKey *>(a), &y = *static_cast<const PairKey *>(b);
-    if (x.bin != y.bin) return (x.bin > y.bin) - (x.bin < y.bin);
-    return (x.counts > y.counts) - (x.counts < y.counts);
+bool key_less(const PairKey &x, const PairKey &y) {
+    return x.bin != y.bin ? x.bin < y.bin : x.counts < y.counts;
 }
 
 PairKey key(std::int32_t s, std::int32_t c, int bin) {
@@ -143,10 +141,9 @@ RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int
     };
     std::vector<Ranked> ranked(slots.keys().size());
     for (std::size_t j = 0; j < ranked.size(); ++j) ranked[j] = {slots.keys()[j], static_cast<int>(j)};
-    if (!ranked.empty())
-        std::qsort(ranked.data(), ranked.size(), sizeof(Ranked), [](const void *a, const void *b) {
-            return compare_keys(&static_cast<const Ranked *>(a)->key, &static_cast<const Ranked *>(b)->key);
-        });
+    // The keys are distinct, so their order is the one sorted order whatever the sort.
+    std::sort(ranked.begin(), ranked.end(),
+              [](const Ranked &a, const Ranked &b) { return key_less(a.key, b.key); });
     std::vector<int> place(ranked.size());
     for (std::size_t j = 0; j < ranked.size(); ++j) {
         place[static_cast<std::size_t>(ranked[j].slot)] = static_cast<int>(j);
