@@ -263,7 +263,7 @@ TEST(AMultiBMat, WritesEveryEntryOfTheRangeAndNothingElse) {
 // The median over threads: the bits of the serial selection's median, on every count of threads,
 // with the two middle values in one bucket of the counts or in two, with many equal values, and
 // with a NaN among the values (the serial selection's answer then too); the values are left as
-// they were.
+// they were. The value of a rank likewise: the one std::nth_element puts there.
 TEST(ParallelMedian, GivesTheSerialMedian) {
     const std::size_t big = 3 * copyhmm::kMinSelectBlock;
     const struct {
@@ -296,6 +296,12 @@ TEST(ParallelMedian, GivesTheSerialMedian) {
             const std::vector<double> before = x;
             const double got = copyhmm::parallel_median(x.data(), x.size(), threads);
             EXPECT_TRUE(same_double(got, want)) << c.name << " on " << threads << " threads";
+            for (std::size_t rank : {std::size_t(0), c.n / 3, c.n / 2, c.n - 1}) {
+                std::vector<double> v = x;
+                std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(rank), v.end());
+                EXPECT_TRUE(same_double(copyhmm::parallel_kth(x.data(), x.size(), rank, threads), v[rank]))
+                    << c.name << ", rank " << rank << " on " << threads << " threads";
+            }
             EXPECT_TRUE(std::equal(x.begin(), x.end(), before.begin(), [](double a, double b) {
                 return a == b || (std::isnan(a) && std::isnan(b));
             })) << c.name;

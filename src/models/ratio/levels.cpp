@@ -159,7 +159,7 @@ Runs without_empty_runs(const Runs &r, double peak) {
 LevelData level_data(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c,
                      double peak, int threads) {
     const double window_v = neighbour_dispersion(s, c, threads);
-    const std::size_t size = run_size(s, c, window_v);
+    const std::size_t size = run_size(s, c, window_v, threads);
     LevelData d;
     d.kept = without_empty_runs(runs(s, c, size, window_v), peak);
     d.run_windows = size;

@@ -77,9 +77,15 @@ void distinct_values(const std::vector<T> &v, const std::vector<int> &bin, std::
     std::vector<std::uint64_t> keys(v.size());
     for (std::size_t i = 0; i < v.size(); ++i)
         keys[i] = (static_cast<std::uint64_t>(bin[i]) << 32) | static_cast<std::uint64_t>(v[i]);
+    // Equal keys are the same integer, so the sort's order is the one order; std::sort on
+    // pointers to them, as the gap table's parallel_sort takes it.
     std::vector<std::uint64_t> distinct = keys;
-    distinct.resize(static_cast<std::size_t>(
-        copyhmm::sort_distinct(distinct.data(), static_cast<std::int64_t>(distinct.size()))));
+    std::uint64_t *first = distinct.data(), *last = first + distinct.size();
+    std::sort(first, last);
+    std::size_t kept = 0;
+    for (const std::uint64_t *k = first; k != last; ++k)
+        if (kept == 0 || *k != distinct[kept - 1]) distinct[kept++] = *k;
+    distinct.resize(kept);
     values.resize(distinct.size());
     value_bin.resize(distinct.size());
     for (std::size_t j = 0; j < distinct.size(); ++j) {

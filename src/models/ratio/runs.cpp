@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/parallel_for.h"
+#include "core/parallel_select.h"
 
 namespace copyhmm {
 
@@ -26,7 +27,13 @@ double counting(double s, double c) { return 1.0 / (s + 0.5) + 1.0 / (c + 0.5); 
 double dispersion_of_parts(std::vector<double> &d2, std::vector<double> &var, int threads = 1) {
     if (d2.empty()) return 0.0;
     double median[2];
-    parallel_for(2, threads, [&](int k) { median[k] = median_of(k == 0 ? d2 : var); });
+    // Long lists are each selected among over the threads; short ones side by side.
+    if (d2.size() >= 2 * kMinSelectBlock && threads > 2) {
+        median[0] = median_of(d2, threads);
+        median[1] = median_of(var, threads);
+    } else {
+        parallel_for(2, threads, [&](int k) { median[k] = median_of(k == 0 ? d2 : var); });
+    }
     return std::max(0.0, (median[0] / kSquaredNormalMedian - median[1]) / 2.0);
 }
 
@@ -39,7 +46,9 @@ bool agree(const Runs &r, std::size_t i, std::size_t j) {
 
 }  // namespace
 
-double median_of(std::vector<double> &v) {
+double median_of(std::vector<double> &v, int threads) {
+    if (threads > 1 && v.size() >= 2 * kMinSelectBlock)
+        return parallel_kth(v.data(), v.size(), v.size() / 2, threads);
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     return v[v.size() / 2];
 }
@@ -60,10 +69,14 @@ double neighbour_dispersion(const std::vector<std::int32_t> &s, const std::vecto
     return dispersion_of_parts(d2, var, threads);
 }
 
-std::size_t run_size(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c, double v) {
+std::size_t run_size(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c, double v,
+                     int threads) {
     std::vector<double> totals(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) totals[i] = s[i] + static_cast<double>(c[i]);
-    const double median = totals.empty() ? 1.0 : std::max(1.0, median_of(totals));
+    for_blocks(static_cast<int>(s.size()), threads, [&](int first, int last) {
+        for (std::size_t i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i)
+            totals[i] = s[i] + static_cast<double>(c[i]);
+    });
+    const double median = totals.empty() ? 1.0 : std::max(1.0, median_of(totals, threads));
     return std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil((4.0 / median + v) / kRunVariance)), 1, kMaxRun);
 }
 

@@ -11,8 +11,9 @@
 
 namespace copyhmm {
 
-// Median of v (reordered); v must not be empty.
-double median_of(std::vector<double> &v);
+// Median of v (its value of rank size / 2; v may be reordered); v must not be empty. On up to
+// threads threads; the same value whatever it is.
+double median_of(std::vector<double> &v, int threads = 1);
 
 // The windows' dispersion, robustly from neighbouring pairs: their log-odds difference has
 // variance counting + 2 v, and 0.4549 is the median of a squared standard normal. 0 for fewer
@@ -22,8 +23,9 @@ double neighbour_dispersion(const std::vector<std::int32_t> &s, const std::vecto
 
 // Windows per run: enough that a typical run's log-odds vary by at most a variance of 0.002
 // (counting, 4 / N for a share near one half, and the windows' dispersion v / size together),
-// at most 50.
-std::size_t run_size(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c, double v);
+// at most 50. On up to threads threads; the same size whatever it is.
+std::size_t run_size(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c, double v,
+                     int threads = 1);
 
 struct Runs {
     std::vector<std::int32_t> s, c;
