@@ -309,6 +309,46 @@ TEST(ParallelMedian, GivesTheSerialMedian) {
     }
 }
 
+// The merge cut into pieces: what std::merge gives, ties included (each value tagged with its
+// range and place, compared by value alone), on runs of equal values across the cuts.
+TEST(ParallelSort, PiecewiseMergeIsStdMerge) {
+    struct Tagged {
+        int value, tag;
+        bool operator<(const Tagged &o) const { return value < o.value; }
+        bool operator==(const Tagged &o) const { return value == o.value && tag == o.tag; }
+    };
+    const struct {
+        const char *name;
+        std::size_t na, nb;
+        int distinct;
+    } cases[] = {
+        {"ties everywhere", 5 * copyhmm::kMinMergePiece, 3 * copyhmm::kMinMergePiece + 11, 4},
+        {"one value", 2 * copyhmm::kMinMergePiece, 2 * copyhmm::kMinMergePiece, 1},
+        {"spread", 4 * copyhmm::kMinMergePiece + 3, 1000, 1000000},
+        {"empty side", 3 * copyhmm::kMinMergePiece, 0, 10},
+    };
+    for (const auto &c : cases) {
+        std::uint64_t seed = 99;
+        const auto draw = [&](std::size_t n, int range) {
+            std::vector<Tagged> v(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+                v[i] = {static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(c.distinct)), range * 10000000 + static_cast<int>(i)};
+            }
+            std::stable_sort(v.begin(), v.end());
+            return v;
+        };
+        const std::vector<Tagged> a = draw(c.na, 1), b = draw(c.nb, 2);
+        std::vector<Tagged> want(c.na + c.nb);
+        std::merge(a.begin(), a.end(), b.begin(), b.end(), want.begin());
+        for (int threads : {1, 2, 3, 8}) {
+            std::vector<Tagged> got(c.na + c.nb);
+            copyhmm::parallel_merge(a.data(), a.size(), b.data(), b.size(), got.data(), threads);
+            EXPECT_TRUE(got == want) << c.name << " on " << threads << " threads";
+        }
+    }
+}
+
 // The sort over threads: the values std::sort gives, on every count of threads and of blocks
 // (one block, an odd count, more blocks than a power of two), many equal values included.
 TEST(ParallelSort, GivesTheValuesOfTheSerialSort) {

@@ -4,6 +4,7 @@
 // many distinct pairs as the threaded tables need, on one thread and on several.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -62,6 +63,41 @@ TEST(RatioPairs, DistinctPairsAreSortedAndHoldTheirWindows) {
         ASSERT_EQ(p.s_values[p.s_index[i]], p.s[i]);
         ASSERT_EQ(p.n_values[p.n_index[i]], p.s[i] + static_cast<std::int64_t>(p.c[i]));
         ASSERT_EQ(p.n_bin[p.n_index[i]], p.bin[i]);
+    }
+}
+
+// The pairs formed on threads (the keys split into ranges of about equal windows) against one
+// thread: deep counts with bins, shallow ones where most windows share a few keys (so that
+// ranges' bounds fall on one key), and a single key.
+TEST(RatioPairs, ThreadsGiveTheSamePairs) {
+    struct Case {
+        const char *name;
+        std::size_t windows;
+        int depth, bins;
+    };
+    const std::vector<Case> cases = {
+        {"deep, in bins", 50000, 300, 3},
+        {"deep, no bins", 50000, 300, 0},
+        {"shallow", 40000, 1, 0},
+        {"one key", 9000, 0, 2},
+    };
+    for (const Case &c : cases) {
+        const Windows w = random_windows(c.windows, c.depth, std::max(1, c.bins), 11);
+        const std::vector<double> shifts(static_cast<std::size_t>(c.bins), 0.1);
+        const int *bin = c.bins ? w.bin.data() : nullptr;
+        const copyhmm::RatioPairs one = copyhmm::ratio_pairs(c.windows, w.sample.data(), w.control.data(), bin, shifts, 1);
+        for (const int threads : {2, 3, 8, 64}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+            const copyhmm::RatioPairs many = copyhmm::ratio_pairs(c.windows, w.sample.data(), w.control.data(), bin, shifts, threads);
+            EXPECT_EQ(many.s, one.s);
+            EXPECT_EQ(many.c, one.c);
+            EXPECT_EQ(many.bin, one.bin);
+            EXPECT_EQ(many.count, one.count);
+            EXPECT_EQ(many.of_window, one.of_window);
+            EXPECT_EQ(many.s_index, one.s_index);
+            EXPECT_EQ(many.n_index, one.n_index);
+            EXPECT_TRUE(same_bits(many.log_choose, one.log_choose));
+        }
     }
 }
 

@@ -679,19 +679,25 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
         choice = read_ladder(readings, screen, full, data, given, peak, normal, ploidy);
     }
 
-    out.subclonal = !c0 && !purity && needs_subclonal_states(data.kept, K, choice.chosen, threads);
     // The fits of a genome with subclonal states take c0 and purity read with those states among
     // the levels: without them the runs at subclonal levels draw the whole-copy ladder towards
     // themselves (c0 read 2.5% low, the subclonal levels then taken for their neighbours).
+    // The windows' dispersion is read beside them: it depends on the chosen reading alone.
     Reading fitted = choice.chosen;
-    if (out.subclonal) {
-        const Reading r = refit_with_subclonal_states(data.block_pairs, K, choice.chosen, threads);
-        fitted.c0 = r.c0;
-        fitted.purity = r.purity;
-    }
+    parallel_for(2, threads, [&](int task) {
+        if (task == 1) {
+            out.dispersion = window_dispersion(s, c, K, choice.chosen, threads);
+            return;
+        }
+        out.subclonal = !c0 && !purity && needs_subclonal_states(data.kept, K, choice.chosen, threads);
+        if (out.subclonal) {
+            const Reading r = refit_with_subclonal_states(data.block_pairs, K, choice.chosen, threads);
+            fitted.c0 = r.c0;
+            fitted.purity = r.purity;
+        }
+    });
     out.c0 = fitted.c0;
     out.purity = purity ? *purity : fitted.purity;
-    out.dispersion = window_dispersion(s, c, K, choice.chosen, threads);
     out.deletion_level = choice.chosen.residual;
     out.log_likelihood = choice.chosen.loglik;
     if (choice.other) {

@@ -100,32 +100,41 @@ struct StateShares {
     std::vector<double> y, info;
 };
 
-StateShares state_shares(const MixtureData &d, const Reading &r) {
+// Pairs below this are summed on the caller's thread alone.
+constexpr std::size_t kThreadedSums = 4096;
+
+// Each state's sums over the pairs: its weight (sum of count times responsibility) into
+// weight[k] and its pooled shares; a state's sums are taken in pair order, so the states may be
+// summed side by side on d.threads threads with the same bits.
+StateShares state_shares(const MixtureData &d, const Reading &r, std::vector<double> &weight) {
     const std::size_t S = d.K.size(), D = d.pairs.s.size();
     const std::vector<double> level = ratio_levels_of(d.K, r.purity, r.residual);
-    std::vector<double> s_sum(S, 0.0), n_sum(S, 0.0), info(S, 0.0), pq(S);
-    for (std::size_t k = 0; k < S; ++k) {
+    StateShares out{std::vector<double>(S, 0.0), std::vector<double>(S, 0.0)};
+    weight.assign(S, 0.0);
+    const auto sum_state = [&](int state) {
+        const std::size_t k = static_cast<std::size_t>(state);
         const double p = r.c0 * level[k] / (1.0 + r.c0 * level[k]);
-        pq[k] = p * (1.0 - p);
-    }
-    for (std::size_t i = 0; i < D; ++i) {
-        const double N = d.pairs.s[i] + static_cast<double>(d.pairs.c[i]);
-        for (std::size_t k = 0; k < S; ++k) {
+        const double pq = p * (1.0 - p);
+        const bool del = deletion(d.K, k);
+        double w_sum = 0.0, s_sum = 0.0, n_sum = 0.0, info = 0.0;
+        for (std::size_t i = 0; i < D; ++i) {
+            const double resp = d.resp[i * S + k];
+            w_sum += d.pairs.count[i] * resp;
+            const double N = d.pairs.s[i] + static_cast<double>(d.pairs.c[i]);
             // The deletion's free level is taken from the runs it explains well, so that runs
             // between levels cannot draw it up.
-            double w = d.pairs.count[i] * d.resp[i * S + k];
-            if (deletion(d.K, k)) w = d.resp[i * S + k] * d.regular[i] >= 0.5 ? d.pairs.count[i] : 0.0;
-            s_sum[k] += w * d.pairs.s[i];
-            n_sum[k] += w * N;
-            info[k] += w / (1.0 / (N * pq[k]) + r.v);
+            double w = d.pairs.count[i] * resp;
+            if (del) w = resp * d.regular[i] >= 0.5 ? d.pairs.count[i] : 0.0;
+            s_sum += w * d.pairs.s[i];
+            n_sum += w * N;
+            info += w / (1.0 / (N * pq) + r.v);
         }
-    }
-    StateShares out{std::vector<double>(S, 0.0), std::vector<double>(S, 0.0)};
-    for (std::size_t k = 0; k < S; ++k) {
-        if (!(s_sum[k] > 0.0 && s_sum[k] < n_sum[k]) ) continue;
-        out.y[k] = std::log(s_sum[k] / (n_sum[k] - s_sum[k]));
-        out.info[k] = info[k];
-    }
+        weight[k] = w_sum;
+        if (!(s_sum > 0.0 && s_sum < n_sum)) return;
+        out.y[k] = std::log(s_sum / (n_sum - s_sum));
+        out.info[k] = info;
+    };
+    parallel_for(static_cast<int>(S), D < kThreadedSums ? 1 : d.threads, sum_state);
     return out;
 }
 
@@ -185,12 +194,10 @@ Reading fit_mixture(MixtureData &d, Reading r, Held held, int rounds) {
     for (double m : d.pairs.count) total += m;
     for (int round = 0; round < rounds; ++round) {
         r.loglik = expectation(d, r);
-        for (std::size_t k = 0; k < S; ++k) {
-            double w = 0.0;
-            for (std::size_t i = 0; i < d.pairs.s.size(); ++i) w += d.pairs.count[i] * d.resp[i * S + k];
-            r.weight[k] = std::max(w / total, kWeightFloor);
-        }
-        const StateShares sh = state_shares(d, r);
+        // The shares read the E-step's responsibilities, not the weights.
+        std::vector<double> weight;
+        const StateShares sh = state_shares(d, r, weight);
+        for (std::size_t k = 0; k < S; ++k) r.weight[k] = std::max(weight[k] / total, kWeightFloor);
         double purity = r.purity;
         const std::optional<double> held_log_c0 =
             held.c0 ? std::optional<double>(std::log(r.c0)) : std::nullopt;

@@ -24,6 +24,8 @@ bool key_less(const PairKey &x, const PairKey &y) {
     return x.bin != y.bin ? x.bin < y.bin : x.counts < y.counts;
 }
 
+bool operator<(const PairKey &x, const PairKey &y) { return key_less(x, y); }
+
 PairKey key(std::int32_t s, std::int32_t c, int bin) {
     return {static_cast<std::uint64_t>(bin),
             (static_cast<std::uint64_t>(static_cast<std::uint32_t>(s)) << 32) |
@@ -98,48 +100,21 @@ void distinct_values(const std::vector<T> &v, const std::vector<int> &bin, std::
             distinct.data(), static_cast<std::int64_t>(distinct.size()), keys[i]));
 }
 
-}  // namespace
-
-RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int32_t *control,
-                       const int *window_bin, const std::vector<double> &bin_shift, int threads) {
-    RatioPairs p;
-    p.bin_shift = window_bin ? bin_shift : std::vector<double>{0.0};
-    const auto bin_of = [window_bin](std::size_t i) { return window_bin ? window_bin[i] : 0; };
-    // The distinct keys found once each, then sorted; a window's pair is its key's place
-    // among them. On several threads each block of windows finds its own keys, whose slots are
-    // then taken in block order (the keys' first appearances in window order, as on one
-    // thread), and counts its own windows per key.
-    const int blocks = threads < 2 ? 1
-                                   : static_cast<int>(std::min<std::size_t>(
-                                         4 * static_cast<std::size_t>(threads), n / kMinBlock));
+// Windows windows[0 .. n - 1] (0 .. n - 1 without a list): their distinct keys, sorted,
+// into keys, each one's windows counted into count; each such window's slot (its key's first
+// appearance among them) into slot_of[w] for windows[w], and the slots' places among the sorted
+// keys returned.
+std::vector<int> sorted_slots(std::size_t n, const std::int32_t *sample, const std::int32_t *control,
+                              const int *window_bin, const std::size_t *windows,
+                              std::vector<PairKey> &keys, int *slot_of, std::vector<double> &count) {
     KeySlots slots;
-    std::vector<int> slot_of(n);
     std::vector<double> slot_count;
-    if (blocks < 2) {
-        for (std::size_t i = 0; i < n; ++i) slot_of[i] = slots.slot(key(sample[i], control[i], bin_of(i)));
-    } else {
-        const auto block_first = [&](int b) { return n * static_cast<std::size_t>(b) / blocks; };
-        std::vector<KeySlots> own(static_cast<std::size_t>(blocks));
-        std::vector<std::vector<int>> own_count(static_cast<std::size_t>(blocks));
-        parallel_for(blocks, threads, [&](int b) {
-            for (std::size_t i = block_first(b); i < block_first(b + 1); ++i) {
-                const int s = own[b].slot(key(sample[i], control[i], bin_of(i)));
-                if (static_cast<std::size_t>(s) == own_count[b].size()) own_count[b].push_back(0);
-                ++own_count[b][static_cast<std::size_t>(s)];
-                slot_of[i] = s;
-            }
-        });
-        std::vector<std::vector<int>> global(static_cast<std::size_t>(blocks));
-        for (int b = 0; b < blocks; ++b)
-            for (const PairKey &k : own[b].keys()) global[b].push_back(slots.slot(k));
-        slot_count.assign(slots.keys().size(), 0.0);
-        for (int b = 0; b < blocks; ++b)
-            for (std::size_t s = 0; s < global[b].size(); ++s)
-                slot_count[static_cast<std::size_t>(global[b][s])] += own_count[b][s];
-        parallel_for(blocks, threads, [&](int b) {
-            for (std::size_t i = block_first(b); i < block_first(b + 1); ++i)
-                slot_of[i] = global[b][static_cast<std::size_t>(slot_of[i])];
-        });
+    for (std::size_t w = 0; w < n; ++w) {
+        const std::size_t i = windows ? windows[w] : w;
+        const int s = slots.slot(key(sample[i], control[i], window_bin ? window_bin[i] : 0));
+        if (static_cast<std::size_t>(s) == slot_count.size()) slot_count.push_back(0.0);
+        slot_count[static_cast<std::size_t>(s)] += 1.0;
+        slot_of[w] = s;
     }
     struct Ranked {
         PairKey key;
@@ -151,37 +126,131 @@ RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int
     std::sort(ranked.begin(), ranked.end(),
               [](const Ranked &a, const Ranked &b) { return key_less(a.key, b.key); });
     std::vector<int> place(ranked.size());
+    keys.resize(ranked.size());
+    count.resize(ranked.size());
     for (std::size_t j = 0; j < ranked.size(); ++j) {
         place[static_cast<std::size_t>(ranked[j].slot)] = static_cast<int>(j);
-        p.s.push_back(static_cast<std::int32_t>(ranked[j].key.counts >> 32));
-        p.c.push_back(static_cast<std::int32_t>(ranked[j].key.counts & 0xffffffffu));
-        p.bin.push_back(static_cast<int>(ranked[j].key.bin));
+        keys[j] = ranked[j].key;
+        count[j] = slot_count[static_cast<std::size_t>(ranked[j].slot)];
     }
-    p.count.assign(ranked.size(), 0.0);
+    return place;
+}
+
+}  // namespace
+
+RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int32_t *control,
+                       const int *window_bin, const std::vector<double> &bin_shift, int threads) {
+    RatioPairs p;
+    p.bin_shift = window_bin ? bin_shift : std::vector<double>{0.0};
+    const auto bin_of = [window_bin](std::size_t i) { return window_bin ? window_bin[i] : 0; };
+    // The distinct keys found once each, then sorted; a window's pair is its key's place
+    // among them. On several threads the keys are split into ranges holding about as many
+    // windows each (bounds read from a sample of the windows); each range's keys are found,
+    // counted and sorted on a thread of its own, and the ranges laid end to end are the sorted
+    // keys. The sorted keys are the one order, so the pairs are the same whatever the threads.
+    const int parts = threads < 2 ? 1
+                                  : static_cast<int>(std::min<std::size_t>(
+                                        {2 * static_cast<std::size_t>(threads), n / kMinBlock, 255}));
+    std::vector<PairKey> sorted;
     p.of_window.resize(n);
-    if (blocks < 2) {
-        for (std::size_t i = 0; i < n; ++i) {
-            p.of_window[i] = place[static_cast<std::size_t>(slot_of[i])];
-            p.count[static_cast<std::size_t>(p.of_window[i])] += 1.0;
-        }
+    if (parts < 2) {
+        const std::vector<int> place = sorted_slots(n, sample, control, window_bin, nullptr, sorted,
+                                                    p.of_window.data(), p.count);
+        for (std::size_t i = 0; i < n; ++i) p.of_window[i] = place[static_cast<std::size_t>(p.of_window[i])];
     } else {
-        // Whole counts: their sums are exact in any order.
-        for (std::size_t s = 0; s < place.size(); ++s)
-            p.count[static_cast<std::size_t>(place[s])] = slot_count[s];
-        for_blocks(static_cast<int>(n), threads, [&](int first, int last) {
-            for (std::size_t i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i)
-                p.of_window[i] = place[static_cast<std::size_t>(slot_of[i])];
+        // The bounds: every part-th quantile of a sorted sample of the keys.
+        const std::size_t step = std::max<std::size_t>(1, n / (64 * static_cast<std::size_t>(parts)));
+        std::vector<PairKey> drawn;
+        for (std::size_t i = 0; i < n; i += step) drawn.push_back(key(sample[i], control[i], bin_of(i)));
+        std::sort(drawn.begin(), drawn.end());
+        std::vector<PairKey> bound;
+        for (int q = 1; q < parts; ++q) {
+            const PairKey &b = drawn[drawn.size() * static_cast<std::size_t>(q) / parts];
+            if (bound.empty() || bound.back() < b) bound.push_back(b);
+        }
+        const int ranges = static_cast<int>(bound.size()) + 1;
+        // Each range's windows in ascending order: each block's windows per range counted,
+        // then placed after those of the blocks before it. Counters and slots are kept apart per
+        // block and per range: threads writing into one cache line would stall each other.
+        const int blocks = static_cast<int>(std::min<std::size_t>(4 * static_cast<std::size_t>(threads), n / kMinBlock));
+        const auto block_first = [&](int b) { return n * static_cast<std::size_t>(b) / blocks; };
+        std::vector<std::uint8_t> range_of(n);
+        std::vector<std::vector<std::size_t>> in_block(static_cast<std::size_t>(blocks));
+        parallel_for(blocks, threads, [&](int b) {
+            std::vector<std::size_t> count(static_cast<std::size_t>(ranges), 0);
+            for (std::size_t i = block_first(b); i < block_first(b + 1); ++i) {
+                // The bounds at or below the key, counted without branches (the keys come in
+                // no order, so a search's branches would be guessed wrong half the time).
+                const PairKey k = key(sample[i], control[i], bin_of(i));
+                unsigned r = 0;
+                for (const PairKey &at : bound)
+                    r += static_cast<unsigned>(!((k.bin < at.bin) | ((k.bin == at.bin) & (k.counts < at.counts))));
+                range_of[i] = static_cast<std::uint8_t>(r);
+                ++count[r];
+            }
+            in_block[b] = std::move(count);
         });
+        // at[b][r]: the place of block b's first window among range r's.
+        std::vector<std::vector<std::size_t>> at(static_cast<std::size_t>(blocks), std::vector<std::size_t>(static_cast<std::size_t>(ranges)));
+        std::vector<std::vector<std::size_t>> windows(static_cast<std::size_t>(ranges));
+        for (int r = 0; r < ranges; ++r) {
+            std::size_t k = 0;
+            for (int b = 0; b < blocks; ++b) {
+                at[b][r] = k;
+                k += in_block[b][r];
+            }
+            windows[r].resize(k);
+        }
+        parallel_for(blocks, threads, [&](int b) {
+            std::vector<std::size_t> next = at[b];
+            for (std::size_t i = block_first(b); i < block_first(b + 1); ++i) windows[range_of[i]][next[range_of[i]]++] = i;
+        });
+        std::vector<std::vector<PairKey>> keys(static_cast<std::size_t>(ranges));
+        std::vector<std::vector<double>> counts(static_cast<std::size_t>(ranges));
+        std::vector<std::vector<int>> place(static_cast<std::size_t>(ranges)), slot(static_cast<std::size_t>(ranges));
+        parallel_for(ranges, threads, [&](int r) {
+            std::vector<PairKey> mine;
+            std::vector<double> count;
+            std::vector<int> slot_of(windows[r].size());
+            place[r] = sorted_slots(windows[r].size(), sample, control, window_bin, windows[r].data(), mine,
+                                    slot_of.data(), count);
+            keys[r] = std::move(mine);
+            counts[r] = std::move(count);
+            slot[r] = std::move(slot_of);
+        });
+        std::vector<std::size_t> before(static_cast<std::size_t>(ranges) + 1, 0);
+        for (int r = 0; r < ranges; ++r) before[r + 1] = before[r] + keys[r].size();
+        sorted.resize(before[ranges]);
+        p.count.resize(before[ranges]);
+        parallel_for(ranges, threads, [&](int r) {
+            std::copy(keys[r].begin(), keys[r].end(), sorted.begin() + before[r]);
+            std::copy(counts[r].begin(), counts[r].end(), p.count.begin() + before[r]);
+        });
+        parallel_for(blocks, threads, [&](int b) {
+            std::vector<std::size_t> next = at[b];
+            for (std::size_t i = block_first(b); i < block_first(b + 1); ++i) {
+                const std::size_t r = range_of[i];
+                p.of_window[i] = static_cast<int>(before[r]) + place[r][static_cast<std::size_t>(slot[r][next[r]++])];
+            }
+        });
+    }
+    p.s.resize(sorted.size());
+    p.c.resize(sorted.size());
+    p.bin.resize(sorted.size());
+    for (std::size_t j = 0; j < sorted.size(); ++j) {
+        p.s[j] = static_cast<std::int32_t>(sorted[j].counts >> 32);
+        p.c[j] = static_cast<std::int32_t>(sorted[j].counts & 0xffffffffu);
+        p.bin[j] = static_cast<int>(sorted[j].bin);
     }
     std::vector<std::int64_t> total(p.s.size());
     for (std::size_t i = 0; i < p.s.size(); ++i) total[i] = p.s[i] + static_cast<std::int64_t>(p.c[i]);
-    parallel_for(3, blocks < 2 ? 1 : threads, [&](int v) {
+    parallel_for(3, parts < 2 ? 1 : threads, [&](int v) {
         if (v == 0) distinct_values(p.s, p.bin, p.s_values, p.s_bin, p.s_index);
         if (v == 1) distinct_values(p.c, p.bin, p.c_values, p.c_bin, p.c_index);
         if (v == 2) distinct_values(total, p.bin, p.n_values, p.n_bin, p.n_index);
     });
     p.log_choose.resize(p.s.size());
-    for_blocks(static_cast<int>(p.s.size()), blocks < 2 ? 1 : threads, [&](int first, int last) {
+    for_blocks(static_cast<int>(p.s.size()), parts < 2 ? 1 : threads, [&](int first, int last) {
         for (std::size_t i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i)
             p.log_choose[i] = (copyhmm::log_gamma(static_cast<double>(total[i]) + 1.0) - copyhmm::log_gamma(p.s[i] + 1.0)) -
                               copyhmm::log_gamma(p.c[i] + 1.0);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/parallel_for.h"
+
 namespace copyhmm {
 
 namespace {
@@ -58,14 +60,15 @@ bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, cons
     for (double m : pairs.count) n += m;
     if (n < 2.0) return false;
 
-    MixtureData whole(pairs, K, threads);
-    const Reading without = settled(whole, chosen);
-
     std::vector<double> with_K;
     const Reading start = with_subclonal_start(K, chosen, with_K);
-    MixtureData between(pairs, with_K, threads);
-    const Reading with = settled(between, start);
-    return with.loglik - without.loglik > RATIO_SUBCLONAL_EVIDENCE * std::log(n);
+    // The fits without and with the subclonal states, side by side.
+    Reading fitted[2];
+    parallel_for(2, threads, [&](int with) {
+        MixtureData d(pairs, with ? with_K : K, threads);
+        fitted[with] = settled(d, with ? start : chosen);
+    });
+    return fitted[1].loglik - fitted[0].loglik > RATIO_SUBCLONAL_EVIDENCE * std::log(n);
 }
 
 Reading refit_with_subclonal_states(const RatioPairs &pairs, const std::vector<double> &K,
