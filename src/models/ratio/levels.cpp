@@ -2,6 +2,7 @@
 // several starts, every equally good shift of the likeliest ladders, and the rule that picks one
 // reading of the ladder of levels (see ratio_model.h).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -161,7 +162,7 @@ LevelData level_data(const std::vector<std::int32_t> &s, const std::vector<std::
     const double window_v = neighbour_dispersion(s, c, threads);
     const std::size_t size = run_size(s, c, window_v, threads);
     LevelData d;
-    d.kept = without_empty_runs(runs(s, c, size, window_v), peak);
+    d.kept = without_empty_runs(runs(s, c, size, window_v, threads), peak);
     d.run_windows = size;
     d.n_blocks = std::max<std::size_t>(1, d.kept.s.size());
     d.stride = (d.n_blocks + kScreenRuns - 1) / kScreenRuns;
@@ -327,7 +328,7 @@ void add_shifted_readings(std::vector<Reading> &readings, MixtureData &full, con
                 shifted.push_back({*s, given.levels()});
         }
     for (const Reading &r : fit_mixtures(full, shifted, kPolishRounds)) add_reading(readings, r);
-    const Runs interior = interior_runs(kept);
+    const Runs interior = interior_runs(kept, full.threads);
     const RatioPairs interior_pairs =
         pairs_of(interior.s.empty() ? kept : interior, 1, full.threads);
     MixtureData inner(interior_pairs, full.K, full.threads);
@@ -409,8 +410,8 @@ bool normal_gives_way(const std::optional<Reading> &pure, const Reading &impure,
 Choice choose_reading(const std::vector<Reading> &readings, MixtureData &full, const Runs &kept,
                       const Given &given, int normal) {
     const std::vector<double> &K = full.K;
-    const Runs interior = interior_runs(kept);
-    const RatioPairs interior_pairs = pairs_of(interior.s.empty() ? kept : interior, 1);
+    const Runs interior = interior_runs(kept, full.threads);
+    const RatioPairs interior_pairs = pairs_of(interior.s.empty() ? kept : interior, 1, full.threads);
     MixtureData inner(interior_pairs, K, full.threads);
     double n_inner = 0.0;
     for (double m : interior_pairs.count) n_inner += m;
@@ -565,7 +566,7 @@ struct ResidualNoise {
 
 ResidualNoise residual_noise(const Runs &kept, const Reading &r, const std::vector<double> &K,
                              int threads) {
-    const Runs interior = interior_runs(kept);
+    const Runs interior = interior_runs(kept, threads);
     const Runs &used = interior.s.size() >= 2 ? interior : kept;
     const RatioPairs pairs = pairs_of(used, 1, threads);
     MixtureData d(pairs, K, threads);
@@ -638,12 +639,33 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     std::vector<double> K;
     for (double k : states)
         if (k <= RATIO_LADDER_TOP) K.push_back(k);
+    // The windows with reads; the caller's informative windows have them all, and are then
+    // copied on blocks.
     std::vector<std::int32_t> s, c;
-    for (std::size_t i = 0; i < n; ++i)
-        if (sample[i] + static_cast<std::int64_t>(control[i]) > 0) {
-            s.push_back(sample[i]);
-            c.push_back(control[i]);
-        }
+    const bool blocks = n <= static_cast<std::size_t>(INT32_MAX);
+    std::atomic<bool> any_empty{!blocks};
+    if (blocks)
+        for_blocks(static_cast<int>(n), threads, [&](int first, int last) {
+            for (int i = first; i < last; ++i)
+                if (sample[i] + static_cast<std::int64_t>(control[i]) == 0) {
+                    any_empty = true;
+                    return;
+                }
+        });
+    if (!any_empty) {
+        s.resize(n);
+        c.resize(n);
+        for_blocks(static_cast<int>(n), threads, [&](int first, int last) {
+            std::copy(sample + first, sample + last, s.begin() + first);
+            std::copy(control + first, control + last, c.begin() + first);
+        });
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            if (sample[i] + static_cast<std::int64_t>(control[i]) > 0) {
+                s.push_back(sample[i]);
+                c.push_back(control[i]);
+            }
+    }
     const double nan = std::numeric_limits<double>::quiet_NaN();
     RatioLevels out{c0.value_or(nan), purity.value_or(1.0), RATIO_DISPERSION_MIN, !c0, !purity};
     out.log_likelihood = out.other_log_likelihood = out.other_c0 = out.other_purity = nan;

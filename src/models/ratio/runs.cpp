@@ -80,60 +80,115 @@ std::size_t run_size(const std::vector<std::int32_t> &s, const std::vector<std::
     return std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil((4.0 / median + v) / kRunVariance)), 1, kMaxRun);
 }
 
+namespace {
+
+// The elements i of 0 .. n - 1 that keep(i) holds, in order: each block's count, then its
+// elements from its place. put(i, j) stores element i at place j; returns how many are kept.
+template <class Keep, class Put>
+std::size_t kept_in_order(std::size_t n, int threads, Keep keep, Put put) {
+    const int blocks = threads < 2 ? 1 : static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(4 * static_cast<std::size_t>(threads), n / kMinBlock)));
+    const auto block_first = [&](int b) { return n * static_cast<std::size_t>(b) / blocks; };
+    std::vector<std::size_t> before(static_cast<std::size_t>(blocks) + 1, 0);
+    std::vector<std::vector<bool>> held(static_cast<std::size_t>(blocks));
+    parallel_for(blocks, threads, [&](int b) {
+        std::vector<bool> mine(block_first(b + 1) - block_first(b));
+        std::size_t k = 0;
+        for (std::size_t i = block_first(b); i < block_first(b + 1); ++i) {
+            const bool kept = keep(i);
+            mine[i - block_first(b)] = kept;
+            k += kept;
+        }
+        held[b] = std::move(mine);
+        before[static_cast<std::size_t>(b) + 1] = k;
+    });
+    for (int b = 0; b < blocks; ++b) before[b + 1] += before[b];
+    parallel_for(blocks, threads, [&](int b) {
+        std::size_t j = before[b];
+        for (std::size_t i = block_first(b); i < block_first(b + 1); ++i)
+            if (held[b][i - block_first(b)]) put(i, j++);
+    });
+    return before[blocks];
+}
+
+}  // namespace
+
 Runs runs(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c, std::size_t size,
-          double window_v) {
+          double window_v, int threads) {
+    // Each run's sums and tests on its own, on blocks of runs; the lists in run order.
+    const std::size_t n_runs = (s.size() + size - 1) / size;
     Runs all, kept;
-    std::vector<double> chi, d2, var;
+    all.s.resize(n_runs);
+    all.c.resize(n_runs);
+    std::vector<double> chi(n_runs), d2(n_runs), var(n_runs);
     const auto clip = [](std::int64_t x) { return static_cast<std::int32_t>(std::min<std::int64_t>(x, INT32_MAX / 2)); };
-    for (std::size_t from = 0; from < s.size(); from += size) {
-        const std::size_t to = std::min(s.size(), from + size), len = to - from;
-        std::int64_t q[4][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
-        for (std::size_t i = from; i < to; ++i) {
-            const std::size_t part = (i - from) * 4 / len;
-            q[part][0] += s[i];
-            q[part][1] += c[i];
+    for_blocks(static_cast<int>(n_runs), threads, [&](int first_run, int last_run) {
+        for (std::size_t run = static_cast<std::size_t>(first_run); run < static_cast<std::size_t>(last_run); ++run) {
+            const std::size_t from = run * size;
+            const std::size_t to = std::min(s.size(), from + size), len = to - from;
+            std::int64_t q[4][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+            for (std::size_t i = from; i < to; ++i) {
+                const std::size_t part = (i - from) * 4 / len;
+                q[part][0] += s[i];
+                q[part][1] += c[i];
+            }
+            const std::int64_t ss = q[0][0] + q[1][0] + q[2][0] + q[3][0], cc = q[0][1] + q[1][1] + q[2][1] + q[3][1];
+            all.s[run] = clip(ss);
+            all.c[run] = clip(cc);
+            const double p = (ss + 0.5) / (ss + cc + 1.0);
+            double x2 = 0.0;
+            for (const auto &part : q) {
+                const double n = static_cast<double>(part[0] + part[1]);
+                if (n > 0) x2 += (part[0] - n * p) * (part[0] - n * p) / (n * p * (1.0 - p));
+            }
+            chi[run] = x2;
+            if (len > 1) {
+                const double a = static_cast<double>(q[0][0] + q[1][0]), b = static_cast<double>(q[0][1] + q[1][1]);
+                const double e = static_cast<double>(q[2][0] + q[3][0]), f = static_cast<double>(q[2][1] + q[3][1]);
+                const double d = log_odds(a, b) - log_odds(e, f);
+                d2[run] = d * d;
+                var[run] = counting(a, b) + counting(e, f);
+            }
         }
-        const std::int64_t ss = q[0][0] + q[1][0] + q[2][0] + q[3][0], cc = q[0][1] + q[1][1] + q[2][1] + q[3][1];
-        all.s.push_back(clip(ss));
-        all.c.push_back(clip(cc));
-        const double p = (ss + 0.5) / (ss + cc + 1.0);
-        double x2 = 0.0;
-        for (const auto &part : q) {
-            const double n = static_cast<double>(part[0] + part[1]);
-            if (n > 0) x2 += (part[0] - n * p) * (part[0] - n * p) / (n * p * (1.0 - p));
-        }
-        chi.push_back(x2);
-        if (len > 1) {
-            const double a = static_cast<double>(q[0][0] + q[1][0]), b = static_cast<double>(q[0][1] + q[1][1]);
-            const double e = static_cast<double>(q[2][0] + q[3][0]), f = static_cast<double>(q[2][1] + q[3][1]);
-            const double d = log_odds(a, b) - log_odds(e, f);
-            d2.push_back(d * d);
-            var.push_back(counting(a, b) + counting(e, f));
-        }
+    });
+    // Only the last run may be one window long; it has no halves.
+    if (n_runs > 0 && s.size() - (n_runs - 1) * size < 2) {
+        d2.pop_back();
+        var.pop_back();
     }
     // A run's log-odds vary by half of what one of its halves' do.
-    const double v = size == 1 ? window_v : dispersion_of_parts(d2, var) / 2.0;
+    const double v = size == 1 ? window_v : dispersion_of_parts(d2, var, threads) / 2.0;
     all.dispersion = kept.dispersion = std::clamp(v, RATIO_DISPERSION_MIN, RATIO_DISPERSION_MAX);
     if (size < 4) return all;
     std::vector<double> sorted = chi;
-    const double scale = std::max(1.0, median_of(sorted) / kChiSquare3Median);
-    for (std::size_t i = 0; i < chi.size(); ++i)
-        if (chi[i] / scale <= kSplitChiSquare) {
-            kept.s.push_back(all.s[i]);
-            kept.c.push_back(all.c[i]);
-        }
+    const double scale = std::max(1.0, median_of(sorted, threads) / kChiSquare3Median);
+    kept.s.resize(n_runs);
+    kept.c.resize(n_runs);
+    const std::size_t m = kept_in_order(
+        n_runs, threads, [&](std::size_t i) { return chi[i] / scale <= kSplitChiSquare; },
+        [&](std::size_t i, std::size_t j) {
+            kept.s[j] = all.s[i];
+            kept.c[j] = all.c[i];
+        });
+    kept.s.resize(m);
+    kept.c.resize(m);
     return kept;
 }
 
-Runs interior_runs(const Runs &r) {
+Runs interior_runs(const Runs &r, int threads) {
     Runs out;
     out.dispersion = r.dispersion;
     const std::size_t n = r.s.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0 && i + 1 < n && !(agree(r, i - 1, i + 1) && agree(r, i - 1, i) && agree(r, i, i + 1))) continue;
-        out.s.push_back(r.s[i]);
-        out.c.push_back(r.c[i]);
-    }
+    const auto keep = [&](std::size_t i) {
+        return !(i > 0 && i + 1 < n && !(agree(r, i - 1, i + 1) && agree(r, i - 1, i) && agree(r, i, i + 1)));
+    };
+    out.s.resize(n);
+    out.c.resize(n);
+    const std::size_t m = kept_in_order(n, threads, keep, [&](std::size_t i, std::size_t j) {
+        out.s[j] = r.s[i];
+        out.c[j] = r.c[i];
+    });
+    out.s.resize(m);
+    out.c.resize(m);
     return out;
 }
 

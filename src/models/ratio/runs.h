@@ -38,15 +38,17 @@ struct Runs {
 // own share (3 degrees of freedom), divided by the median over the runs over the median of
 // chi-square(3), so that overdispersed data keep their runs, must stay within its 0.999
 // quantile. window_v is the windows' dispersion (for runs of one window).
+// On up to threads threads; the same runs whatever it is.
 Runs runs(const std::vector<std::int32_t> &s, const std::vector<std::int32_t> &c, std::size_t size,
-          double window_v);
+          double window_v, int threads = 1);
 
 // The interior runs: those that agree with the runs before and after them, which agree with each
 // other too (each log-odds difference, squared, within chi-square(1) at 0.95 of its variance,
 // counting and twice the runs' dispersion); the first and last runs are kept. A run that spans
 // a change of level, or holds an event shorter than itself, differs from a neighbour or has
 // neighbours that differ; at high dispersion the quarters of the run alone cannot show it.
-Runs interior_runs(const Runs &r);
+// On up to threads threads; the same runs whatever it is.
+Runs interior_runs(const Runs &r, int threads = 1);
 
 // The distinct pairs of every stride-th run, on up to threads threads.
 RatioPairs pairs_of(const Runs &r, std::size_t stride, int threads = 1);

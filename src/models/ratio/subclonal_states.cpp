@@ -52,7 +52,7 @@ Reading with_subclonal_start(const std::vector<double> &K, const Reading &chosen
 
 bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, const Reading &chosen,
                             int threads) {
-    const Runs interior = interior_runs(kept);
+    const Runs interior = interior_runs(kept, threads);
     const Runs &tested = interior.s.empty() ? kept : interior;
     const RatioPairs pairs =
         pairs_of(tested, (tested.s.size() + kMostRuns - 1) / kMostRuns, threads);
