@@ -135,6 +135,10 @@ struct Given {
 // run for the screening (none when the stride is 1: the screening then takes all runs).
 struct LevelData {
     Runs kept;
+    // The interior runs of kept (runs.h), and the pairs of the interior runs (of kept when none
+    // is interior): the rule judges the readings on them.
+    Runs interior;
+    RatioPairs interior_pairs;
     std::size_t run_windows = 1;  // the windows of a run
     std::size_t n_blocks = 1, stride = 1;
     RatioPairs block_pairs, screen_pairs;
@@ -166,12 +170,17 @@ LevelData level_data(const std::vector<std::int32_t> &s, const std::vector<std::
     d.run_windows = size;
     d.n_blocks = std::max<std::size_t>(1, d.kept.s.size());
     d.stride = (d.n_blocks + kScreenRuns - 1) / kScreenRuns;
-    // The runs' distinct pairs, all of them and the screening's every stride-th, side by side.
-    parallel_for(d.stride > 1 ? 2 : 1, threads, [&](int i) {
-        if (i == 0)
+    // The runs' distinct pairs, all of them, the interior ones and the screening's every
+    // stride-th, side by side.
+    parallel_for(d.stride > 1 ? 3 : 2, threads, [&](int i) {
+        if (i == 0) {
             d.block_pairs = pairs_of(d.kept, 1, threads);
-        else
+        } else if (i == 1) {
+            d.interior = interior_runs(d.kept, threads);
+            d.interior_pairs = pairs_of(d.interior.s.empty() ? d.kept : d.interior, 1, threads);
+        } else {
             d.screen_pairs = pairs_of(d.kept, d.stride, threads);
+        }
     });
     return d;
 }
@@ -314,7 +323,7 @@ std::optional<Reading> coarser_reading(const Reading &r, const std::vector<doubl
 // impure readings within ln(runs) of the likeliest over all runs, when it is within the margin
 // of its source on the interior runs: a pure reading far from every level would set the pure
 // family's best (family_top) too low.
-void add_shifted_readings(std::vector<Reading> &readings, MixtureData &full, const Runs &kept,
+void add_shifted_readings(std::vector<Reading> &readings, MixtureData &full, const LevelData &data,
                           const Given &given) {
     std::vector<Reading> sources;
     for (const bool pure_only : {false, true})
@@ -328,24 +337,28 @@ void add_shifted_readings(std::vector<Reading> &readings, MixtureData &full, con
                 shifted.push_back({*s, given.levels()});
         }
     for (const Reading &r : fit_mixtures(full, shifted, kPolishRounds)) add_reading(readings, r);
-    const Runs interior = interior_runs(kept, full.threads);
-    const RatioPairs interior_pairs =
-        pairs_of(interior.s.empty() ? kept : interior, 1, full.threads);
-    MixtureData inner(interior_pairs, full.K, full.threads);
+    MixtureData inner(data.interior_pairs, full.K, full.threads);
     double runs = 0.0, all_runs = 0.0;
-    for (double m : interior_pairs.count) runs += m;
+    for (double m : data.interior_pairs.count) runs += m;
     for (double m : full.pairs.count) all_runs += m;
     const double margin = std::log(std::max(1.0, runs));
     const std::vector<Reading> found = readings;
     const double reach = likeliest(found, false)->loglik - std::log(std::max(1.0, all_runs));
+    // Each impure reading within reach and its pure one, fitted on the interior runs in one
+    // batch: the pure one is added, as fitted on all runs, where it ties.
+    std::vector<MixtureStart> tests;
     for (const Reading &r : found)
         if (r.purity < 1.0 && r.loglik >= reach) {
             Reading c = r;
             c.purity = 1.0;
-            const double tie = fit_mixture(inner, r, given.levels(), kPolishRounds).loglik - margin;
-            if (fit_mixture(inner, c, given.levels(), kPolishRounds).loglik >= tie)
-                add_reading(readings, fit_mixture(full, c, given.levels(), kPolishRounds));
+            tests.push_back({r, given.levels()});
+            tests.push_back({c, given.levels()});
         }
+    const std::vector<Reading> tested = fit_mixtures(inner, tests, kPolishRounds);
+    std::vector<MixtureStart> tied;
+    for (std::size_t i = 0; i < tests.size(); i += 2)
+        if (tested[i + 1].loglik >= tested[i].loglik - margin) tied.push_back(tests[i + 1]);
+    for (const Reading &r : fit_mixtures(full, tied, kPolishRounds)) add_reading(readings, r);
 }
 
 // The readings of one family, each as fitted on all runs and with its weights refitted on the
@@ -359,7 +372,7 @@ struct Family {
 };
 
 Family family_of(const std::vector<Reading> &readings, bool pure, const Given &given,
-                 MixtureData &inner) {
+                 const MixtureData &inner) {
     Family f;
     std::vector<MixtureStart> starts;
     for (const Reading &r : readings)
@@ -407,17 +420,17 @@ bool normal_gives_way(const std::optional<Reading> &pure, const Reading &impure,
 // of the family that wins there, the impure one only when its best leads the pure one's by more
 // than the margin, or is within the margin of it and the pure one gives way (above). The first
 // reading when none is admissible. The chosen reading is refined on all runs.
-Choice choose_reading(const std::vector<Reading> &readings, MixtureData &full, const Runs &kept,
+Choice choose_reading(const std::vector<Reading> &readings, MixtureData &full, const LevelData &data,
                       const Given &given, int normal) {
     const std::vector<double> &K = full.K;
-    const Runs interior = interior_runs(kept, full.threads);
-    const RatioPairs interior_pairs = pairs_of(interior.s.empty() ? kept : interior, 1, full.threads);
-    MixtureData inner(interior_pairs, K, full.threads);
+    MixtureData inner(data.interior_pairs, K, full.threads);
     double n_inner = 0.0;
-    for (double m : interior_pairs.count) n_inner += m;
+    for (double m : data.interior_pairs.count) n_inner += m;
     const double margin = std::log(std::max(1.0, n_inner)) * given.inflation;
-    const Family pure = family_of(readings, true, given, inner);
-    const Family impure = family_of(readings, false, given, inner);
+    // The two families fitted side by side.
+    Family families[2];
+    parallel_for(2, full.threads, [&](int pure) { families[pure] = family_of(readings, pure == 1, given, inner); });
+    const Family &pure = families[1], &impure = families[0];
     std::optional<Reading> choice, other;
     if (given.purity) {
         choice = admissible_of(impure, margin, normal, K);
@@ -497,13 +510,12 @@ std::vector<Reading> plausible_readings(std::vector<Reading> &readings, MixtureD
 // long stretches; with ploidy given, the reading nearest it instead.
 Choice plausible_choice(std::vector<Reading> &readings, MixtureData &full, const LevelData &data,
                         const Given &given, int normal, std::optional<double> ploidy) {
-    const Runs &kept = data.kept;
     const std::vector<double> &K = full.K;
     if (ploidy) {
         const Reading &picked = readings[nearest_ploidy(readings, *ploidy, K)];
         return Choice{refine(full, picked, given.held(picked)), picked, std::nullopt};
     }
-    Choice choice = choose_reading(readings, full, kept, given, normal);
+    Choice choice = choose_reading(readings, full, data, given, normal);
     // A plausible reading whose 0 copies come in long stretches is read at its coarser ladder,
     // the purity doubled (its levels between that ladder's rungs are subclonal), when that is
     // plausible too.
@@ -519,7 +531,7 @@ Choice plausible_choice(std::vector<Reading> &readings, MixtureData &full, const
         }
     if (plausible_reading(choice.chosen, K)) return choice;
     const std::vector<Reading> plausible = plausible_readings(readings, full, given);
-    if (!plausible.empty()) choice = choose_reading(plausible, full, kept, given, normal);
+    if (!plausible.empty()) choice = choose_reading(plausible, full, data, given, normal);
     return choice;
 }
 
@@ -530,7 +542,7 @@ Choice read_ladder(std::vector<Reading> &readings, MixtureData &screen, MixtureD
     const std::vector<Reading> screened =
         screen_starts(screen, given, peak, data.kept.dispersion, normal);
     readings = refit_within_reach(screened, full, given, data, screen.pairs.count.size());
-    if (!given.c0 && !given.purity) add_shifted_readings(readings, full, data.kept, given);
+    if (!given.c0 && !given.purity) add_shifted_readings(readings, full, data, given);
     if (readings.empty())
         throw std::runtime_error(given.c0 ? "no reading of the windows' levels fits the given c0"
                                           : "no reading of the windows' levels could be made");
@@ -564,11 +576,11 @@ struct ResidualNoise {
     double rho1, inflation, excess;
 };
 
-ResidualNoise residual_noise(const Runs &kept, const Reading &r, const std::vector<double> &K,
+ResidualNoise residual_noise(const LevelData &data, const Reading &r, const std::vector<double> &K,
                              int threads) {
-    const Runs interior = interior_runs(kept, threads);
-    const Runs &used = interior.s.size() >= 2 ? interior : kept;
-    const RatioPairs pairs = pairs_of(used, 1, threads);
+    const bool inner = data.interior.s.size() >= 2;
+    const Runs &used = inner ? data.interior : data.kept;
+    const RatioPairs &pairs = inner ? data.interior_pairs : data.block_pairs;
     MixtureData d(pairs, K, threads);
     expectation(d, r);
     const std::size_t S = K.size();
@@ -693,7 +705,7 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     // correlation inflates a lead in log-likelihood: runs that move together are fewer
     // independent observations than their number.
     const ResidualNoise noise =
-        residual_noise(data.kept, likeliest_plausible(readings, K), K, threads);
+        residual_noise(data, likeliest_plausible(readings, K), K, threads);
     if (noise.rho1 > kCorrelatedNoise || noise.excess > kSharedNoise) {
         given.fit_v = true;
         given.inflation = noise.inflation;
@@ -711,7 +723,7 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
             out.dispersion = window_dispersion(s, c, K, choice.chosen, threads);
             return;
         }
-        out.subclonal = !c0 && !purity && needs_subclonal_states(data.kept, K, choice.chosen, threads);
+        out.subclonal = !c0 && !purity && needs_subclonal_states(data.kept, data.interior, K, choice.chosen, threads);
         if (out.subclonal) {
             const Reading r = refit_with_subclonal_states(data.block_pairs, K, choice.chosen, threads);
             fitted.c0 = r.c0;

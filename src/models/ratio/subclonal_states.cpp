@@ -50,9 +50,8 @@ Reading with_subclonal_start(const std::vector<double> &K, const Reading &chosen
 
 }  // namespace
 
-bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, const Reading &chosen,
-                            int threads) {
-    const Runs interior = interior_runs(kept, threads);
+bool needs_subclonal_states(const Runs &kept, const Runs &interior, const std::vector<double> &K,
+                            const Reading &chosen, int threads) {
     const Runs &tested = interior.s.empty() ? kept : interior;
     const RatioPairs pairs =
         pairs_of(tested, (tested.s.size() + kMostRuns - 1) / kMostRuns, threads);

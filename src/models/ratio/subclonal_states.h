@@ -33,11 +33,11 @@ const std::vector<double> &ratio_subclonal_multipliers();
 // How many times ln(interior runs) the subclonal states must gain in log-likelihood.
 constexpr double RATIO_SUBCLONAL_EVIDENCE = 3.0;
 
-// Whether the genome's runs (kept, as the reading took them) need the subclonal states under
-// the chosen reading of the ladder K (the states the reading was made on), its fits on up to
-// threads threads.
-bool needs_subclonal_states(const Runs &kept, const std::vector<double> &K, const Reading &chosen,
-                            int threads = 1);
+// Whether the genome's runs (kept, as the reading took them, and their interior runs) need the
+// subclonal states under the chosen reading of the ladder K (the states the reading was made
+// on), its fits on up to threads threads.
+bool needs_subclonal_states(const Runs &kept, const Runs &interior, const std::vector<double> &K,
+                            const Reading &chosen, int threads = 1);
 
 // The chosen reading refitted on pairs with states at a copy lost or gained in 30%, 40%, ..., 70%
 // of the tumour's cells among its levels (weights, c0 and purity refitted; the dispersion
