@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <type_traits>
 
@@ -44,12 +45,18 @@ ScaledChain::ScaledChain(const std::vector<int> &row_of, const GapTable &gaps, i
       stay_(new double[n_ > 1 ? static_cast<std::size_t>(n_ - 1) * S : 0]),
       change_(n_ > 1 ? n_ - 1 : 0) {
     // On several threads the pages of the passes' storage are first touched on all of them,
-    // rather than by the two passes alone.
-    if (threads_ < 2) return;
-    for_blocks(n_, threads_, [this](int first, int last) {
-        const std::size_t from = static_cast<std::size_t>(first) * S_, to = static_cast<std::size_t>(last) * S_;
-        std::fill(f_.get() + from, f_.get() + to, 0.0);
-        std::fill(b_.get() + from, b_.get() + to, 0.0);
+    // rather than by the two passes alone, and the rows are cut for the sums of the posteriors.
+    if (threads_ < 2) {
+        row_cut_ = {0, std::numeric_limits<int>::max()};
+        return;
+    }
+    parallel_for(2, threads_, [this](int i) {
+        if (i == 1) return cut_rows(2 * threads_);
+        for_blocks(n_, threads_, [this](int first, int last) {
+            const std::size_t from = static_cast<std::size_t>(first) * S_, to = static_cast<std::size_t>(last) * S_;
+            std::fill(f_.get() + from, f_.get() + to, 0.0);
+            std::fill(b_.get() + from, b_.get() + to, 0.0);
+        });
     });
 }
 
@@ -301,6 +308,7 @@ void ScaledChain::backward_pass() {
 template <int kS, int kL>
 void ScaledChain::gap_group(int t0, double *moves, double *scratch) {
     const int S = COPYHMM_CHAIN_STATES, cells = S * S;
+    const std::size_t gaps = static_cast<std::size_t>(n_ - 1);
     double *cell = scratch, *buf = scratch + kL * cells, *tail = buf + kL * cells;
     const double *m[kL], *f[kL];
     for (int l = 0; l < kL; ++l) {
@@ -328,7 +336,7 @@ void ScaledChain::gap_group(int t0, double *moves, double *scratch) {
         for (int c = 0; c < cells; ++c) moves[c] += cell[l * cells + c] * inv[l];
     for (int l = 0; l < kL; ++l) {
         const std::size_t t = static_cast<std::size_t>(t0 + l);
-        for (int j = 0; j < S; ++j) stay_[t * S + j] = cell[l * cells + j * S + j] * inv[l];
+        for (int j = 0; j < S; ++j) stay_[j * gaps + t] = cell[l * cells + j * S + j] * inv[l];
         change_[t] = off[l] * inv[l];
     }
     window_posteriors<kS, kL>(t0);
@@ -483,27 +491,47 @@ void ScaledChain::take_logs() {
     });
 }
 
-// The stays and changes of every gap summed per distinct gap, in ascending gap order.
-void ScaledChain::gap_expectations(ChainExpectations &out) const {
+// The stays of state j (j < S), or the changes (j == S), of every gap summed per distinct gap,
+// each in ascending gap order.
+void ScaledChain::gap_sums(int j, ChainExpectations &out) const {
     const int S = S_;
-    out.stays.assign(static_cast<std::size_t>(gaps_.n_distinct()) * S, 0.0);
-    out.changes.assign(gaps_.n_distinct(), 0.0);
-    for (int t = 0; t + 1 < n_; ++t) {
-        const int g = gaps_.of(t);
-        for (int j = 0; j < S; ++j) out.stays[static_cast<std::size_t>(g) * S + j] += stay_[static_cast<std::size_t>(t) * S + j];
-        out.changes[g] += change_[t];
+    const std::size_t gaps = static_cast<std::size_t>(n_ - 1);
+    const double *x = j < S ? &stay_[j * gaps] : change_.data();
+    std::vector<double> sum(gaps_.n_distinct(), 0.0);
+    for (std::size_t t = 0; t < gaps; ++t) sum[gaps_.of(static_cast<int>(t))] += x[t];
+    for (int g = 0; g < gaps_.n_distinct(); ++g) {
+        if (j < S) out.stays[static_cast<std::size_t>(g) * S + j] = sum[g];
+        else out.changes[g] = sum[g];
     }
 }
 
-// Each window's state posteriors (in f_) added into its emission row, in ascending window order.
-void ScaledChain::row_posteriors(ChainExpectations &out) const {
-    const int S = S_;
-    out.row_posterior.assign(rows_ * S, 0.0);
+// The state posteriors (in f_) of the windows whose emission rows are part's added into their
+// rows, in ascending window order.
+void ScaledChain::row_sums(int part, ChainExpectations &out) const {
+    const int S = S_, first = row_cut_[part], last = row_cut_[part + 1];
     for (int t = 0; t < n_; ++t) {
+        const int i = row_of_[t];
+        if (i < first || i >= last) continue;
         const double *post = &f_[static_cast<std::size_t>(t) * S];
-        double *row = &out.row_posterior[static_cast<std::size_t>(row_of_[t]) * S];
+        double *row = &out.row_posterior[static_cast<std::size_t>(i) * S];
         for (int k = 0; k < S; ++k) row[k] += post[k];
     }
+}
+
+// Rows cut into parts of about equal windows for row_sums: rows of part p from row_cut_[p] to
+// row_cut_[p + 1], the last part ending past every row.
+void ScaledChain::cut_rows(int parts) {
+    int rows = 0;
+    for (int t = 0; t < n_; ++t) rows = std::max(rows, row_of_[t] + 1);
+    std::vector<int> windows(static_cast<std::size_t>(rows), 0);
+    for (int t = 0; t < n_; ++t) ++windows[row_of_[t]];
+    row_cut_.assign(1, 0);
+    std::int64_t seen = 0;
+    for (int i = 0; i < rows && static_cast<int>(row_cut_.size()) < parts; ++i) {
+        seen += windows[i];
+        if (seen * parts >= static_cast<std::int64_t>(n_) * static_cast<int>(row_cut_.size())) row_cut_.push_back(i + 1);
+    }
+    row_cut_.push_back(std::numeric_limits<int>::max());
 }
 
 // Whether block's windows have their forward and backward values: its gaps read the forward
@@ -557,15 +585,20 @@ ChainExpectations ScaledChain::expectations() {
         }
     });
     take_logs();
-    // The four sums read apart what the passes and blocks left, each in its own order: side by
-    // side.
-    parallel_for(4, threads_, [this, &out, &partial, blocks, cells](int i) {
-        if (i == 0) {
-            gap_expectations(out);
-        } else if (i == 1) {
-            row_posteriors(out);
-        } else if (i == 2) {
+    // The sums read apart what the passes and blocks left, each entry in its own order, side by
+    // side: the row posteriors in parts of rows, the log-likelihood, the stays of each state and
+    // the changes, the moves.
+    const int parts = static_cast<int>(row_cut_.size()) - 1, sums = S + 1;
+    out.row_posterior.assign(rows_ * S, 0.0);
+    out.stays.assign(static_cast<std::size_t>(gaps_.n_distinct()) * S, 0.0);
+    out.changes.assign(gaps_.n_distinct(), 0.0);
+    parallel_for(parts + 2 + sums, threads_, [this, &out, &partial, blocks, cells, parts, sums](int i) {
+        if (i < parts) {
+            row_sums(i, out);
+        } else if (i == parts) {
             out.log_likelihood = summed_log_likelihood();
+        } else if (i < parts + 1 + sums) {
+            if (n_ > 1) gap_sums(i - parts - 1, out);
         } else {
             out.moves.assign(cells, 0.0);
             for (int b = 0; b < blocks; ++b)

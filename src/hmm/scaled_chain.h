@@ -134,8 +134,9 @@ private:
     };
     bool block_ready(int block) const;
     void block_worker(BlockQueue &q, double *partial);
-    void gap_expectations(ChainExpectations &out) const;
-    void row_posteriors(ChainExpectations &out) const;
+    void gap_sums(int j, ChainExpectations &out) const;
+    void row_sums(int part, ChainExpectations &out) const;
+    void cut_rows(int parts);
 
     const std::vector<int> &row_of_;
     const GapTable &gaps_;
@@ -156,8 +157,9 @@ private:
     // How far the passes have come: forward values are final below forward_done_, backward
     // values from backward_done_ on.
     std::atomic<int> forward_done_{0}, backward_done_{0};
-    std::unique_ptr<double[]> stay_;             // per gap, as formed
+    std::unique_ptr<double[]> stay_;             // per state, each gap's, [j * (n - 1) + t]
     std::vector<double> change_;
+    std::vector<int> row_cut_;                    // the parts of the rows' sums (cut_rows)
 };
 
 }  // namespace copyhmm

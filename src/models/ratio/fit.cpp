@@ -27,13 +27,17 @@ struct DispersionObjective {
     const std::vector<double> &weight;
 };
 
-// The negated expected log-likelihood of the emissions at dispersion exp(log_v).
-double negated_expected(double log_v, void *context) {
+// The negated expected log-likelihood of the emissions at dispersions exp(log_a) and
+// exp(log_b), their tables and sums formed side by side.
+void negated_expected(double log_a, double log_b, void *context, double *fa, double *fb) {
     auto *o = static_cast<DispersionObjective *>(context);
-    const std::vector<double> &log_f = o->tables.at(std::exp(log_v));
-    double sum = 0.0;
-    for (std::size_t i = 0; i < log_f.size(); ++i) sum += o->weight[i] * log_f[i];
-    return -sum;
+    const double v[2] = {std::exp(log_a), std::exp(log_b)};
+    double *const f[2] = {fa, fb};
+    o->tables.at_both(v, [o, &f](int j, const std::vector<double> &log_f) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < log_f.size(); ++i) sum += o->weight[i] * log_f[i];
+        *f[j] = -sum;
+    });
 }
 
 // Every row of the rates refitted, [k * S + l], diagonal 0. The searches run on the caller's
@@ -53,7 +57,7 @@ double refit_log_dispersion(RatioEmissionTables &tables, const ChainExpectations
     double log_v = std::log(v);
     if (settled) return log_v;
     DispersionObjective o{tables, e.row_posterior};
-    log_v = copyhmm::golden_section_min(std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX),
+    log_v = copyhmm::golden_section_min_paired(std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX),
                                      negated_expected, &o,
                                      "too many iterations in finding the dispersion, cannot converge!");
     settled = !(std::fabs(log_v - std::log(v)) > RATIO_FIT_TOLERANCE);
