@@ -6,13 +6,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <thread>
 #include <type_traits>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
+
+// Pages set up ahead of the passes without writing them, where the system offers it.
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+#define COPYHMM_POPULATE 1
+#else
+#define COPYHMM_POPULATE 0
 #endif
 
 #include "core/parallel_for.h"
@@ -25,6 +31,9 @@ namespace {
 // Gaps per block of the expectations: fixed, so that the block sums, and so the results, are
 // the same whatever the number of threads.
 constexpr int kBlockGaps = 4096;
+
+// Values per chunk of the passes' storage set up at once ahead of the passes (a megabyte).
+constexpr std::size_t kPageChunk = std::size_t(1) << 17;
 
 }  // namespace
 
@@ -45,19 +54,64 @@ ScaledChain::ScaledChain(const std::vector<int> &row_of, const GapTable &gaps, i
       stay_(new double[n_ > 1 ? static_cast<std::size_t>(n_ - 1) * S : 0]),
       change_(n_ > 1 ? n_ - 1 : 0) {
     // On several threads the pages of the passes' storage are first touched on all of them,
-    // rather than by the two passes alone, and the rows are cut for the sums of the posteriors.
-    if (threads_ < 2) {
-        row_cut_ = {0, std::numeric_limits<int>::max()};
-        return;
-    }
-    parallel_for(2, threads_, [this](int i) {
-        if (i == 1) return cut_rows(2 * threads_);
-        for_blocks(n_, threads_, [this](int first, int last) {
-            const std::size_t from = static_cast<std::size_t>(first) * S_, to = static_cast<std::size_t>(last) * S_;
-            std::fill(f_.get() + from, f_.get() + to, 0.0);
-            std::fill(b_.get() + from, b_.get() + to, 0.0);
-        });
+    // rather than by the two passes alone: by the first round's takers of blocks while they
+    // wait for the passes to meet, where the system can set up pages without writing them,
+    // else here.
+    if (threads_ < 2) return;
+#if COPYHMM_POPULATE
+    pages_pending_ = true;
+#else
+    touch_pages();
+#endif
+}
+
+void ScaledChain::touch_pages() {
+    pages_pending_ = false;
+    for_blocks(n_, threads_, [this](int first, int last) {
+        const std::size_t from = static_cast<std::size_t>(first) * S_, to = static_cast<std::size_t>(last) * S_;
+        std::fill(f_.get() + from, f_.get() + to, 0.0);
+        std::fill(b_.get() + from, b_.get() + to, 0.0);
     });
+}
+
+// One chunk of the passes' storage not yet set up, set up without a write to it (what a pass
+// may have written there already stays): the forward values from the first window on, the
+// backward values from the last, as the passes reach them, then the stays. Whether there was
+// one.
+bool ScaledChain::populate_chunk(PageQueue &pages) {
+#if COPYHMM_POPULATE
+    if (pages.failed.load(std::memory_order_relaxed)) return false;
+    const std::size_t values = static_cast<std::size_t>(n_) * S_, stays = n_ > 1 ? static_cast<std::size_t>(n_ - 1) * S_ : 0;
+    const std::size_t chunks = (values + kPageChunk - 1) / kPageChunk, stay_chunks = (stays + kPageChunk - 1) / kPageChunk;
+    const std::size_t c = pages.next.fetch_add(1, std::memory_order_relaxed);
+    double *from, *to;
+    if (c < 2 * chunks) {
+        const std::size_t k = c / 2;
+        if (c % 2 == 0) {
+            from = f_.get() + k * kPageChunk;
+            to = f_.get() + std::min(values, (k + 1) * kPageChunk);
+        } else {
+            const std::size_t end = values - k * kPageChunk;
+            from = b_.get() + (end > kPageChunk ? end - kPageChunk : 0);
+            to = b_.get() + end;
+        }
+    } else if (c < 2 * chunks + stay_chunks) {
+        const std::size_t k = c - 2 * chunks;
+        from = stay_.get() + k * kPageChunk;
+        to = stay_.get() + std::min(stays, (k + 1) * kPageChunk);
+    } else {
+        return false;
+    }
+    // The whole pages of the chunk (a page it shares with the next is left to the passes).
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page,
+                         b = reinterpret_cast<std::uintptr_t>(to) / page * page;
+    if (a < b && madvise(reinterpret_cast<void *>(a), b - a, MADV_POPULATE_WRITE) != 0) pages.failed.store(true);
+    return true;
+#else
+    (void)pages;
+    return false;
+#endif
 }
 
 ScaledChain::~ScaledChain() {
@@ -308,7 +362,6 @@ void ScaledChain::backward_pass() {
 template <int kS, int kL>
 void ScaledChain::gap_group(int t0, double *moves, double *scratch) {
     const int S = COPYHMM_CHAIN_STATES, cells = S * S;
-    const std::size_t gaps = static_cast<std::size_t>(n_ - 1);
     double *cell = scratch, *buf = scratch + kL * cells, *tail = buf + kL * cells;
     const double *m[kL], *f[kL];
     for (int l = 0; l < kL; ++l) {
@@ -336,7 +389,7 @@ void ScaledChain::gap_group(int t0, double *moves, double *scratch) {
         for (int c = 0; c < cells; ++c) moves[c] += cell[l * cells + c] * inv[l];
     for (int l = 0; l < kL; ++l) {
         const std::size_t t = static_cast<std::size_t>(t0 + l);
-        for (int j = 0; j < S; ++j) stay_[j * gaps + t] = cell[l * cells + j * S + j] * inv[l];
+        for (int j = 0; j < S; ++j) stay_[t * S + j] = cell[l * cells + j * S + j] * inv[l];
         change_[t] = off[l] * inv[l];
     }
     window_posteriors<kS, kL>(t0);
@@ -491,49 +544,6 @@ void ScaledChain::take_logs() {
     });
 }
 
-// The stays of state j (j < S), or the changes (j == S), of every gap summed per distinct gap,
-// each in ascending gap order.
-void ScaledChain::gap_sums(int j, ChainExpectations &out) const {
-    const int S = S_;
-    const std::size_t gaps = static_cast<std::size_t>(n_ - 1);
-    const double *x = j < S ? &stay_[j * gaps] : change_.data();
-    std::vector<double> sum(gaps_.n_distinct(), 0.0);
-    for (std::size_t t = 0; t < gaps; ++t) sum[gaps_.of(static_cast<int>(t))] += x[t];
-    for (int g = 0; g < gaps_.n_distinct(); ++g) {
-        if (j < S) out.stays[static_cast<std::size_t>(g) * S + j] = sum[g];
-        else out.changes[g] = sum[g];
-    }
-}
-
-// The state posteriors (in f_) of the windows whose emission rows are part's added into their
-// rows, in ascending window order.
-void ScaledChain::row_sums(int part, ChainExpectations &out) const {
-    const int S = S_, first = row_cut_[part], last = row_cut_[part + 1];
-    for (int t = 0; t < n_; ++t) {
-        const int i = row_of_[t];
-        if (i < first || i >= last) continue;
-        const double *post = &f_[static_cast<std::size_t>(t) * S];
-        double *row = &out.row_posterior[static_cast<std::size_t>(i) * S];
-        for (int k = 0; k < S; ++k) row[k] += post[k];
-    }
-}
-
-// Rows cut into parts of about equal windows for row_sums: rows of part p from row_cut_[p] to
-// row_cut_[p + 1], the last part ending past every row.
-void ScaledChain::cut_rows(int parts) {
-    int rows = 0;
-    for (int t = 0; t < n_; ++t) rows = std::max(rows, row_of_[t] + 1);
-    std::vector<int> windows(static_cast<std::size_t>(rows), 0);
-    for (int t = 0; t < n_; ++t) ++windows[row_of_[t]];
-    row_cut_.assign(1, 0);
-    std::int64_t seen = 0;
-    for (int i = 0; i < rows && static_cast<int>(row_cut_.size()) < parts; ++i) {
-        seen += windows[i];
-        if (seen * parts >= static_cast<std::int64_t>(n_) * static_cast<int>(row_cut_.size())) row_cut_.push_back(i + 1);
-    }
-    row_cut_.push_back(std::numeric_limits<int>::max());
-}
-
 // Whether block's windows have their forward and backward values: its gaps read the forward
 // values of their first windows and the backward values of both.
 bool ScaledChain::block_ready(int block) const {
@@ -543,19 +553,104 @@ bool ScaledChain::block_ready(int block) const {
            backward_done_.load(std::memory_order_acquire) <= first;
 }
 
-// Blocks taken as the passes make them ready, until every block is taken or a task has
-// failed.
-void ScaledChain::block_worker(BlockQueue &q, double *partial) {
+// The first ready block not yet taken, formed; whether there was one.
+bool ScaledChain::take_block(BlockQueue &q, double *partial) {
     const std::size_t cells = static_cast<std::size_t>(S_) * S_;
-    while (q.left.load() > 0 && !q.failed.load()) {
-        bool took = false;
-        for (int i = 0; i < q.blocks; ++i) {
-            if (q.taken[i].load(std::memory_order_relaxed) || !block_ready(i) || q.taken[i].exchange(true)) continue;
-            block_expectations(i, &partial[i * cells]);
-            q.left.fetch_sub(1);
-            took = true;
+    for (int i = 0; i < q.blocks; ++i) {
+        if (q.taken[i].load(std::memory_order_relaxed) || !block_ready(i) || q.taken[i].exchange(true)) continue;
+        block_expectations(i, &partial[i * cells]);
+        q.done[i].store(true, std::memory_order_release);
+        q.left.fetch_sub(1);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Takes sum s for the calling thread unless another holds it or it is complete at `units`.
+bool hold(std::atomic<int> &next, std::atomic<bool> &busy, int units) {
+    return next.load(std::memory_order_acquire) < units && !busy.load(std::memory_order_relaxed) &&
+           !busy.exchange(true, std::memory_order_acquire);
+}
+
+}  // namespace
+
+// The normalisers of the windows the forward pass has finished replaced by their logarithms
+// and added, in window order, with the windows' largest log emissions into the log-likelihood
+// (as take_logs and summed_log_likelihood form them); whether any was added.
+bool ScaledChain::follow_logs(BlockQueue &q) {
+    if (!hold(q.logs.next, q.logs.busy, n_)) return false;
+    const int from = q.logs.next.load(std::memory_order_relaxed);
+    const int to = std::min(n_, forward_done_.load(std::memory_order_acquire));
+    double total = q.log_likelihood;
+    for (int t = from; t < to; ++t) {
+        log_scale_[t] = std::log(log_scale_[t]);
+        total += log_scale_[t] + top_[row_of_[t]];
+    }
+    q.log_likelihood = total;
+    q.logs.next.store(std::max(from, to), std::memory_order_release);
+    q.logs.busy.store(false, std::memory_order_release);
+    return to > from;
+}
+
+// The state posteriors (in f_) of the windows of the done blocks next in window order added
+// into their emission rows, window after window; whether any block was added.
+bool ScaledChain::follow_rows(BlockQueue &q, ChainExpectations &out) const {
+    if (!hold(q.rows.next, q.rows.busy, q.blocks)) return false;
+    const int S = S_, from = q.rows.next.load(std::memory_order_relaxed);
+    int b = from;
+    for (; b < q.blocks && q.done[b].load(std::memory_order_acquire); ++b) {
+        const int first = b * kBlockGaps, last = std::min(n_ - 1, first + kBlockGaps);
+        // The last window's posterior is formed in the last block.
+        for (int t = first; t < (last == n_ - 1 ? n_ : last); ++t) {
+            const double *post = &f_[static_cast<std::size_t>(t) * S];
+            double *row = &out.row_posterior[static_cast<std::size_t>(row_of_[t]) * S];
+            for (int k = 0; k < S; ++k) row[k] += post[k];
         }
-        if (!took) std::this_thread::yield();
+    }
+    q.rows.next.store(b, std::memory_order_release);
+    q.rows.busy.store(false, std::memory_order_release);
+    return b > from;
+}
+
+// The stays and changes of the gaps of the done blocks next in window order added into their
+// distinct gaps, gap after gap; whether any block was added.
+bool ScaledChain::follow_gaps(BlockQueue &q, ChainExpectations &out) const {
+    if (!hold(q.gaps.next, q.gaps.busy, q.blocks)) return false;
+    const int S = S_, from = q.gaps.next.load(std::memory_order_relaxed);
+    int b = from;
+    for (; b < q.blocks && q.done[b].load(std::memory_order_acquire); ++b) {
+        const int first = b * kBlockGaps, last = std::min(n_ - 1, first + kBlockGaps);
+        for (int t = first; t < last; ++t) {
+            const int g = gaps_.of(t);
+            for (int j = 0; j < S; ++j) out.stays[static_cast<std::size_t>(g) * S + j] += stay_[static_cast<std::size_t>(t) * S + j];
+            out.changes[g] += change_[t];
+        }
+    }
+    q.gaps.next.store(b, std::memory_order_release);
+    q.gaps.busy.store(false, std::memory_order_release);
+    return b > from;
+}
+
+bool ScaledChain::finished(const BlockQueue &q) const {
+    return q.left.load() == 0 && q.rows.next.load(std::memory_order_acquire) == q.blocks &&
+           q.gaps.next.load(std::memory_order_acquire) == q.blocks && q.logs.next.load(std::memory_order_acquire) == n_;
+}
+
+// Blocks taken as the passes make them ready, and the sums in window order carried as far as
+// the blocks and the forward pass allow, until all is done or a task has failed.
+void ScaledChain::block_worker(BlockQueue &q, double *partial, ChainExpectations &out, PageQueue *pages) {
+    while (!q.failed.load()) {
+        bool did = follow_logs(q);
+        const bool took = take_block(q, partial);
+        did = follow_rows(q, out) || did;
+        did = follow_gaps(q, out) || did;
+        // While no block is ready, the storage's pages ahead of the passes.
+        if (!took && pages && populate_chunk(*pages)) did = true;
+        did = did || took;
+        if (finished(q)) return;
+        if (!did) std::this_thread::yield();
     }
 }
 
@@ -566,55 +661,47 @@ ChainExpectations ScaledChain::expectations() {
     const int gaps = n_ - 1, blocks = std::max(1, (gaps + kBlockGaps - 1) / kBlockGaps);
     const std::size_t cells = static_cast<std::size_t>(S) * S;
     std::vector<double> partial(static_cast<std::size_t>(blocks) * cells, 0.0);
+    out.row_posterior.assign(rows_ * S, 0.0);
+    out.stays.assign(static_cast<std::size_t>(gaps_.n_distinct()) * S, 0.0);
+    out.changes.assign(gaps_.n_distinct(), 0.0);
     BlockQueue q(blocks);
+    PageQueue pages;
+    PageQueue *const pending = pages_pending_ ? &pages : nullptr;
+    pages_pending_ = false;
     forward_done_.store(0);
     backward_done_.store(n_);
     // The two passes, and beside them as many takers of blocks as there are threads: the
-    // blocks where the passes have met are formed while the passes go on.
-    parallel_for(2 + threads_, threads_, [this, &q, &partial](int i) {
+    // blocks where the passes have met are formed while the passes go on, and the sums that
+    // read the windows in their order follow the forward pass and the blocks.
+    parallel_for(2 + threads_, threads_, [this, &q, &partial, &out, pending](int i) {
         try {
             if (i == 0)
                 forward();
             else if (i == 1)
                 backward();
             else
-                block_worker(q, partial.data());
+                block_worker(q, partial.data(), out, pending);
         } catch (...) {
             q.failed.store(true);
             throw;
         }
     });
-    take_logs();
-    // The sums read apart what the passes and blocks left, each entry in its own order, side by
-    // side: the row posteriors in parts of rows, the log-likelihood, the stays of each state and
-    // the changes, the moves.
-    const int parts = static_cast<int>(row_cut_.size()) - 1, sums = S + 1;
-    out.row_posterior.assign(rows_ * S, 0.0);
-    out.stays.assign(static_cast<std::size_t>(gaps_.n_distinct()) * S, 0.0);
-    out.changes.assign(gaps_.n_distinct(), 0.0);
-    parallel_for(parts + 2 + sums, threads_, [this, &out, &partial, blocks, cells, parts, sums](int i) {
-        if (i < parts) {
-            row_sums(i, out);
-        } else if (i == parts) {
-            out.log_likelihood = summed_log_likelihood();
-        } else if (i < parts + 1 + sums) {
-            if (n_ > 1) gap_sums(i - parts - 1, out);
-        } else {
-            out.moves.assign(cells, 0.0);
-            for (int b = 0; b < blocks; ++b)
-                for (std::size_t c = 0; c < cells; ++c) out.moves[c] += partial[b * cells + c];
-        }
-    });
+    out.log_likelihood = q.log_likelihood;
+    out.moves.assign(cells, 0.0);
+    for (int b = 0; b < blocks; ++b)
+        for (std::size_t c = 0; c < cells; ++c) out.moves[c] += partial[b * cells + c];
     return out;
 }
 
 double ScaledChain::log_likelihood() {
+    if (pages_pending_) touch_pages();
     forward();
     take_logs();
     return summed_log_likelihood();
 }
 
 double ScaledChain::log_likelihood_and_path(int *path) {
+    if (pages_pending_) touch_pages();
     parallel_for(2, threads_, [this, path](int i) {
         if (i == 0) forward();
         else most_probable_path(path);
@@ -624,6 +711,7 @@ double ScaledChain::log_likelihood_and_path(int *path) {
 }
 
 double ScaledChain::log_likelihood_path_and_backward(int *path) {
+    if (pages_pending_) touch_pages();
     parallel_for(3, threads_, [this, path](int i) {
         if (i == 0) forward();
         else if (i == 1) backward();
@@ -634,6 +722,7 @@ double ScaledChain::log_likelihood_path_and_backward(int *path) {
 }
 
 void ScaledChain::forward_and_backward() {
+    if (pages_pending_) touch_pages();
     parallel_for(2, threads_, [this](int i) {
         if (i == 0) forward();
         else backward();

@@ -124,20 +124,39 @@ private:
     // The normalisers the forward pass left in log_scale_ replaced by their logarithms.
     void take_logs();
     void block_expectations(int block, double *moves);
-    // The blocks of one round of expectations: which are taken, how many are not done.
+    // The blocks of one round of expectations: which are taken and which done, how many are
+    // not done; and how far each sum that reads them in window order has come.
     struct BlockQueue {
-        explicit BlockQueue(int n) : blocks(n), taken(static_cast<std::size_t>(n)), left(n) {}
+        explicit BlockQueue(int n)
+            : blocks(n), taken(static_cast<std::size_t>(n)), done(static_cast<std::size_t>(n)), left(n) {}
         const int blocks;
-        std::vector<std::atomic<bool>> taken;
+        std::vector<std::atomic<bool>> taken, done;
         std::atomic<int> left;
         std::atomic<bool> failed{false};
+        // A sum in window order: the block (or window) it has reached, and whether a thread
+        // is adding to it.
+        struct Sum {
+            std::atomic<int> next{0};
+            std::atomic<bool> busy{false};
+        };
+        Sum rows, gaps, logs;
+        double log_likelihood = 0;
     };
     bool block_ready(int block) const;
-    void block_worker(BlockQueue &q, double *partial);
-    void gap_sums(int j, ChainExpectations &out) const;
-    void row_sums(int part, ChainExpectations &out) const;
-    void cut_rows(int parts);
-
+    bool take_block(BlockQueue &q, double *partial);
+    bool follow_logs(BlockQueue &q);
+    bool follow_rows(BlockQueue &q, ChainExpectations &out) const;
+    bool follow_gaps(BlockQueue &q, ChainExpectations &out) const;
+    bool finished(const BlockQueue &q) const;
+    // The chunks of the passes' storage set up so far ahead of the passes (populate_chunk).
+    struct PageQueue {
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+    };
+    bool populate_chunk(PageQueue &pages);
+    // The storage's pages first touched on every thread, before a pass.
+    void touch_pages();
+    void block_worker(BlockQueue &q, double *partial, ChainExpectations &out, PageQueue *pages);
     const std::vector<int> &row_of_;
     const GapTable &gaps_;
     const int n_, S_, threads_;
@@ -153,13 +172,13 @@ private:
     // are read, so they are left unset until then (their pages are then first touched by the
     // threads of the passes).
     std::unique_ptr<double[]> f_, b_;
+    bool pages_pending_ = false;  // the storage's pages not yet touched (a round's takers do it)
     std::vector<double> log_scale_;
     // How far the passes have come: forward values are final below forward_done_, backward
     // values from backward_done_ on.
     std::atomic<int> forward_done_{0}, backward_done_{0};
-    std::unique_ptr<double[]> stay_;             // per state, each gap's, [j * (n - 1) + t]
+    std::unique_ptr<double[]> stay_;             // per gap, as formed
     std::vector<double> change_;
-    std::vector<int> row_cut_;                    // the parts of the rows' sums (cut_rows)
 };
 
 }  // namespace copyhmm
