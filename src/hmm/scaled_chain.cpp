@@ -568,7 +568,7 @@ bool ScaledChain::take_block(BlockQueue &q, double *partial) {
 
 namespace {
 
-// Takes sum s for the calling thread unless another holds it or it is complete at `units`.
+// Takes a sum for the calling thread unless another holds it or it is complete at `units`.
 bool hold(std::atomic<int> &next, std::atomic<bool> &busy, int units) {
     return next.load(std::memory_order_acquire) < units && !busy.load(std::memory_order_relaxed) &&
            !busy.exchange(true, std::memory_order_acquire);
@@ -594,43 +594,44 @@ bool ScaledChain::follow_logs(BlockQueue &q) {
     return to > from;
 }
 
-// The state posteriors (in f_) of the windows of the done blocks next in window order added
-// into their emission rows, window after window; whether any block was added.
-bool ScaledChain::follow_rows(BlockQueue &q, ChainExpectations &out) const {
-    if (!hold(q.rows.next, q.rows.busy, q.blocks)) return false;
-    const int S = S_, from = q.rows.next.load(std::memory_order_relaxed);
+// add(first, last) for the windows of each done block next in window order of sum s, block
+// after block, on the thread that holds it; whether any block was added.
+template <class Add>
+bool ScaledChain::follow_blocks(BlockQueue &q, BlockQueue::Sum &s, Add add) const {
+    if (!hold(s.next, s.busy, q.blocks)) return false;
+    const int from = s.next.load(std::memory_order_relaxed);
     int b = from;
-    for (; b < q.blocks && q.done[b].load(std::memory_order_acquire); ++b) {
-        const int first = b * kBlockGaps, last = std::min(n_ - 1, first + kBlockGaps);
+    for (; b < q.blocks && q.done[b].load(std::memory_order_acquire); ++b)
+        add(b * kBlockGaps, std::min(n_ - 1, b * kBlockGaps + kBlockGaps));
+    s.next.store(b, std::memory_order_release);
+    s.busy.store(false, std::memory_order_release);
+    return b > from;
+}
+
+// The state posteriors (in f_) of the done blocks' windows added into their emission rows,
+// window after window.
+bool ScaledChain::follow_rows(BlockQueue &q, ChainExpectations &out) const {
+    const int S = S_;
+    return follow_blocks(q, q.rows, [this, &out, S](int first, int last) {
         // The last window's posterior is formed in the last block.
         for (int t = first; t < (last == n_ - 1 ? n_ : last); ++t) {
             const double *post = &f_[static_cast<std::size_t>(t) * S];
             double *row = &out.row_posterior[static_cast<std::size_t>(row_of_[t]) * S];
             for (int k = 0; k < S; ++k) row[k] += post[k];
         }
-    }
-    q.rows.next.store(b, std::memory_order_release);
-    q.rows.busy.store(false, std::memory_order_release);
-    return b > from;
+    });
 }
 
-// The stays and changes of the gaps of the done blocks next in window order added into their
-// distinct gaps, gap after gap; whether any block was added.
+// The stays and changes of the done blocks' gaps added into their distinct gaps, gap after gap.
 bool ScaledChain::follow_gaps(BlockQueue &q, ChainExpectations &out) const {
-    if (!hold(q.gaps.next, q.gaps.busy, q.blocks)) return false;
-    const int S = S_, from = q.gaps.next.load(std::memory_order_relaxed);
-    int b = from;
-    for (; b < q.blocks && q.done[b].load(std::memory_order_acquire); ++b) {
-        const int first = b * kBlockGaps, last = std::min(n_ - 1, first + kBlockGaps);
+    const int S = S_;
+    return follow_blocks(q, q.gaps, [this, &out, S](int first, int last) {
         for (int t = first; t < last; ++t) {
             const int g = gaps_.of(t);
             for (int j = 0; j < S; ++j) out.stays[static_cast<std::size_t>(g) * S + j] += stay_[static_cast<std::size_t>(t) * S + j];
             out.changes[g] += change_[t];
         }
-    }
-    q.gaps.next.store(b, std::memory_order_release);
-    q.gaps.busy.store(false, std::memory_order_release);
-    return b > from;
+    });
 }
 
 bool ScaledChain::finished(const BlockQueue &q) const {

@@ -145,6 +145,7 @@ private:
     bool block_ready(int block) const;
     bool take_block(BlockQueue &q, double *partial);
     bool follow_logs(BlockQueue &q);
+    template <class Add> bool follow_blocks(BlockQueue &q, BlockQueue::Sum &s, Add add) const;
     bool follow_rows(BlockQueue &q, ChainExpectations &out) const;
     bool follow_gaps(BlockQueue &q, ChainExpectations &out) const;
     bool finished(const BlockQueue &q) const;
