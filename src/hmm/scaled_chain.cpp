@@ -694,32 +694,37 @@ ChainExpectations ScaledChain::expectations() {
     return out;
 }
 
-double ScaledChain::log_likelihood() {
-    if (pages_pending_) touch_pages();
+double ScaledChain::forward_log_likelihood() {
     forward();
     take_logs();
     return summed_log_likelihood();
 }
 
+double ScaledChain::log_likelihood() {
+    if (pages_pending_) touch_pages();
+    return forward_log_likelihood();
+}
+
 double ScaledChain::log_likelihood_and_path(int *path) {
     if (pages_pending_) touch_pages();
-    parallel_for(2, threads_, [this, path](int i) {
-        if (i == 0) forward();
+    // The log-likelihood is summed as soon as the forward pass ends, beside the path.
+    double total = 0.0;
+    parallel_for(2, threads_, [this, path, &total](int i) {
+        if (i == 0) total = forward_log_likelihood();
         else most_probable_path(path);
     });
-    take_logs();
-    return summed_log_likelihood();
+    return total;
 }
 
 double ScaledChain::log_likelihood_path_and_backward(int *path) {
     if (pages_pending_) touch_pages();
-    parallel_for(3, threads_, [this, path](int i) {
-        if (i == 0) forward();
+    double total = 0.0;
+    parallel_for(3, threads_, [this, path, &total](int i) {
+        if (i == 0) total = forward_log_likelihood();
         else if (i == 1) backward();
         else most_probable_path(path);
     });
-    take_logs();
-    return summed_log_likelihood();
+    return total;
 }
 
 void ScaledChain::forward_and_backward() {

@@ -121,6 +121,8 @@ private:
 #endif
     void forward();
     void backward();
+    // The forward pass, then the log-likelihood it gives (take_logs, summed_log_likelihood).
+    double forward_log_likelihood();
     // The normalisers the forward pass left in log_scale_ replaced by their logarithms.
     void take_logs();
     void block_expectations(int block, double *moves);
