@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "copyhmm_segment.h"
+#include "core/parallel_for.h"
 #include "fit/golden_section.h"
 #include "hmm/gap_table.h"
 #include "hmm/transition_model.h"
@@ -132,6 +134,22 @@ RatioPairs shifted_pairs(int n, const std::int32_t *sample, const std::int32_t *
                        shift ? window_bin.data() : nullptr, bin_shift, threads);
 }
 
+// A chromosome's distinct pairs and gaps, formed side by side (each on up to threads threads).
+struct PairsAndGaps {
+    RatioPairs pairs;
+    std::unique_ptr<const copyhmm::GapTable> gaps;
+};
+
+PairsAndGaps pairs_and_gaps(int n, const std::int32_t *sample, const std::int32_t *control,
+                            const double *pos, const double *shift, int threads) {
+    PairsAndGaps w;
+    parallel_for(2, threads, [&](int i) {
+        if (i == 0) w.pairs = shifted_pairs(n, sample, control, shift, threads);
+        else w.gaps = std::make_unique<const copyhmm::GapTable>(n, pos, threads);
+    });
+    return w;
+}
+
 // A chromosome's windows as the chain reads them: their distinct pairs, the states' levels, the
 // gaps, the chain and the emission tables by dispersion. The chromosome is read as if a normal
 // window lay a typical gap before its first: a change at the start then costs a change, as
@@ -140,16 +158,18 @@ struct ChromosomeChain {
     ChromosomeChain(int n, const std::int32_t *sample, const std::int32_t *control,
                     const double *pos, const std::vector<double> &K, const RatioLevels &levels,
                     int threads, const double *shift)
-        : pairs(shifted_pairs(n, sample, control, shift, threads)),
+        : windows(pairs_and_gaps(n, sample, control, pos, shift, threads)),
+          pairs(windows.pairs),
           level(ratio_levels_of(K, levels.purity, levels.deletion_level)),
-          gaps(n, pos, threads),
+          gaps(*windows.gaps),
           chain(pairs.of_window, gaps, static_cast<int>(K.size()), threads),
           tables(pairs, level, levels.c0, threads) {
         chain.set_lead(kNormalState, 1.0 / COPYHMM_UNIT_GAPS);
     }
-    const RatioPairs pairs;
+    const PairsAndGaps windows;
+    const RatioPairs &pairs;
     const std::vector<double> level;
-    const copyhmm::GapTable gaps;
+    const copyhmm::GapTable &gaps;
     ScaledChain chain;
     RatioEmissionTables tables;
 };
