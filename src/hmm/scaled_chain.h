@@ -12,7 +12,8 @@
 // taken in fixed blocks whose sums are added in block order, so the results do not depend on
 // the number of threads. The forward and backward passes run at once; what is formed window by
 // window (the emissions' scaling, the normalisers' logarithms, the posteriors) runs on blocks of
-// windows, and every sum over windows is added in window order.
+// windows, and every sum over windows is added in window order (in the expectations, by a thread
+// that follows the blocks as they are done).
 //
 // Time grows as n S^2 per pass; memory as n S (forward, backward, stays) plus S^2 per
 // distinct gap when gaps repeat (hmm/gap_table.h), else S^2 per thread.
@@ -160,6 +161,7 @@ private:
     // The storage's pages first touched on every thread, before a pass.
     void touch_pages();
     void block_worker(BlockQueue &q, double *partial, ChainExpectations &out, PageQueue *pages);
+
     const std::vector<int> &row_of_;
     const GapTable &gaps_;
     const int n_, S_, threads_;
