@@ -44,17 +44,37 @@ void advance(Bracket &s, double a, double b, double fa, double fb) {
 
 }  // namespace
 
-double golden_section_min(double lo, double hi, objective_fn f, void *context,
-                          const char *warning) {
+namespace {
+
+// The search with both interior points of an iteration evaluated by both(a, b, fa, fb).
+template <class Both>
+double paired_search(double lo, double hi, Both both, const char *warning) {
     Bracket s{lo, hi, (hi - lo) * kStepFactor, lo, 0};
     while (goes_on(s, warning)) {
         const double a = s.hi - s.step;
         const double b = s.lo + s.step;
-        const double fa = f(a, context);
-        const double fb = f(b, context);
+        double fa, fb;
+        both(a, b, fa, fb);
         advance(s, a, b, fa, fb);
     }
     return s.candidate;
+}
+
+}  // namespace
+
+double golden_section_min(double lo, double hi, objective_fn f, void *context,
+                          const char *warning) {
+    return paired_search(lo, hi, [f, context](double a, double b, double &fa, double &fb) {
+        fa = f(a, context);
+        fb = f(b, context);
+    }, warning);
+}
+
+double golden_section_min_paired(double lo, double hi, pair_objective_fn f, void *context,
+                                 const char *warning) {
+    return paired_search(lo, hi, [f, context](double a, double b, double &fa, double &fb) {
+        f(a, b, context, &fa, &fb);
+    }, warning);
 }
 
 namespace {

@@ -13,6 +13,16 @@ using objective_fn = double (*)(double x, void *context);
 double golden_section_min(double lo, double hi, objective_fn f, void *context,
                           const char *warning);
 
+// The objective at the two interior points a and b of one iteration into *fa and *fb. The two
+// evaluations are independent and may run together; each value must be the one that
+// evaluating the objective at that point alone gives.
+using pair_objective_fn = void (*)(double a, double b, void *context, double *fa, double *fb);
+
+// The same search with both values of an iteration from one call of f: the same iterations,
+// result and warning as golden_section_min with the objective of each point.
+double golden_section_min_paired(double lo, double hi, pair_objective_fn f, void *context,
+                                 const char *warning);
+
 // The points a batched objective is evaluated at in one call: the two interior points of an
 // iteration and the two of the next iteration for either outcome of its comparison.
 constexpr int kSearchBatch = 6;

@@ -14,6 +14,13 @@
 #include <unistd.h>
 #endif
 
+// Pages set up ahead of the passes without writing them, where the system offers it.
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+#define COPYHMM_POPULATE 1
+#else
+#define COPYHMM_POPULATE 0
+#endif
+
 #include "core/parallel_for.h"
 #include "hmm/transition_model.h"
 
@@ -24,6 +31,9 @@ namespace {
 // Gaps per block of the expectations: fixed, so that the block sums, and so the results, are
 // the same whatever the number of threads.
 constexpr int kBlockGaps = 4096;
+
+// Values per chunk of the passes' storage set up at once ahead of the passes (a megabyte).
+constexpr std::size_t kPageChunk = std::size_t(1) << 17;
 
 }  // namespace
 
@@ -44,13 +54,64 @@ ScaledChain::ScaledChain(const std::vector<int> &row_of, const GapTable &gaps, i
       stay_(new double[n_ > 1 ? static_cast<std::size_t>(n_ - 1) * S : 0]),
       change_(n_ > 1 ? n_ - 1 : 0) {
     // On several threads the pages of the passes' storage are first touched on all of them,
-    // rather than by the two passes alone.
+    // rather than by the two passes alone: by the first round's takers of blocks while they
+    // wait for the passes to meet, where the system can set up pages without writing them,
+    // else here.
     if (threads_ < 2) return;
+#if COPYHMM_POPULATE
+    pages_pending_ = true;
+#else
+    touch_pages();
+#endif
+}
+
+void ScaledChain::touch_pages() {
+    pages_pending_ = false;
     for_blocks(n_, threads_, [this](int first, int last) {
         const std::size_t from = static_cast<std::size_t>(first) * S_, to = static_cast<std::size_t>(last) * S_;
         std::fill(f_.get() + from, f_.get() + to, 0.0);
         std::fill(b_.get() + from, b_.get() + to, 0.0);
     });
+}
+
+// One chunk of the passes' storage not yet set up, set up without a write to it (what a pass
+// may have written there already stays): the forward values from the first window on, the
+// backward values from the last, as the passes reach them, then the stays. Whether there was
+// one.
+bool ScaledChain::populate_chunk(PageQueue &pages) {
+#if COPYHMM_POPULATE
+    if (pages.failed.load(std::memory_order_relaxed)) return false;
+    const std::size_t values = static_cast<std::size_t>(n_) * S_, stays = n_ > 1 ? static_cast<std::size_t>(n_ - 1) * S_ : 0;
+    const std::size_t chunks = (values + kPageChunk - 1) / kPageChunk, stay_chunks = (stays + kPageChunk - 1) / kPageChunk;
+    const std::size_t c = pages.next.fetch_add(1, std::memory_order_relaxed);
+    double *from, *to;
+    if (c < 2 * chunks) {
+        const std::size_t k = c / 2;
+        if (c % 2 == 0) {
+            from = f_.get() + k * kPageChunk;
+            to = f_.get() + std::min(values, (k + 1) * kPageChunk);
+        } else {
+            const std::size_t end = values - k * kPageChunk;
+            from = b_.get() + (end > kPageChunk ? end - kPageChunk : 0);
+            to = b_.get() + end;
+        }
+    } else if (c < 2 * chunks + stay_chunks) {
+        const std::size_t k = c - 2 * chunks;
+        from = stay_.get() + k * kPageChunk;
+        to = stay_.get() + std::min(stays, (k + 1) * kPageChunk);
+    } else {
+        return false;
+    }
+    // The whole pages of the chunk (a page it shares with the next is left to the passes).
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page,
+                         b = reinterpret_cast<std::uintptr_t>(to) / page * page;
+    if (a < b && madvise(reinterpret_cast<void *>(a), b - a, MADV_POPULATE_WRITE) != 0) pages.failed.store(true);
+    return true;
+#else
+    (void)pages;
+    return false;
+#endif
 }
 
 ScaledChain::~ScaledChain() {
@@ -483,29 +544,6 @@ void ScaledChain::take_logs() {
     });
 }
 
-// The stays and changes of every gap summed per distinct gap, in ascending gap order.
-void ScaledChain::gap_expectations(ChainExpectations &out) const {
-    const int S = S_;
-    out.stays.assign(static_cast<std::size_t>(gaps_.n_distinct()) * S, 0.0);
-    out.changes.assign(gaps_.n_distinct(), 0.0);
-    for (int t = 0; t + 1 < n_; ++t) {
-        const int g = gaps_.of(t);
-        for (int j = 0; j < S; ++j) out.stays[static_cast<std::size_t>(g) * S + j] += stay_[static_cast<std::size_t>(t) * S + j];
-        out.changes[g] += change_[t];
-    }
-}
-
-// Each window's state posteriors (in f_) added into its emission row, in ascending window order.
-void ScaledChain::row_posteriors(ChainExpectations &out) const {
-    const int S = S_;
-    out.row_posterior.assign(rows_ * S, 0.0);
-    for (int t = 0; t < n_; ++t) {
-        const double *post = &f_[static_cast<std::size_t>(t) * S];
-        double *row = &out.row_posterior[static_cast<std::size_t>(row_of_[t]) * S];
-        for (int k = 0; k < S; ++k) row[k] += post[k];
-    }
-}
-
 // Whether block's windows have their forward and backward values: its gaps read the forward
 // values of their first windows and the backward values of both.
 bool ScaledChain::block_ready(int block) const {
@@ -515,19 +553,105 @@ bool ScaledChain::block_ready(int block) const {
            backward_done_.load(std::memory_order_acquire) <= first;
 }
 
-// Blocks taken as the passes make them ready, until every block is taken or a task has
-// failed.
-void ScaledChain::block_worker(BlockQueue &q, double *partial) {
+// The first ready block not yet taken, formed; whether there was one.
+bool ScaledChain::take_block(BlockQueue &q, double *partial) {
     const std::size_t cells = static_cast<std::size_t>(S_) * S_;
-    while (q.left.load() > 0 && !q.failed.load()) {
-        bool took = false;
-        for (int i = 0; i < q.blocks; ++i) {
-            if (q.taken[i].load(std::memory_order_relaxed) || !block_ready(i) || q.taken[i].exchange(true)) continue;
-            block_expectations(i, &partial[i * cells]);
-            q.left.fetch_sub(1);
-            took = true;
+    for (int i = 0; i < q.blocks; ++i) {
+        if (q.taken[i].load(std::memory_order_relaxed) || !block_ready(i) || q.taken[i].exchange(true)) continue;
+        block_expectations(i, &partial[i * cells]);
+        q.done[i].store(true, std::memory_order_release);
+        q.left.fetch_sub(1);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Takes a sum for the calling thread unless another holds it or it is complete at `units`.
+bool hold(std::atomic<int> &next, std::atomic<bool> &busy, int units) {
+    return next.load(std::memory_order_acquire) < units && !busy.load(std::memory_order_relaxed) &&
+           !busy.exchange(true, std::memory_order_acquire);
+}
+
+}  // namespace
+
+// The normalisers of the windows the forward pass has finished replaced by their logarithms
+// and added, in window order, with the windows' largest log emissions into the log-likelihood
+// (as take_logs and summed_log_likelihood form them); whether any was added.
+bool ScaledChain::follow_logs(BlockQueue &q) {
+    if (!hold(q.logs.next, q.logs.busy, n_)) return false;
+    const int from = q.logs.next.load(std::memory_order_relaxed);
+    const int to = std::min(n_, forward_done_.load(std::memory_order_acquire));
+    double total = q.log_likelihood;
+    for (int t = from; t < to; ++t) {
+        log_scale_[t] = std::log(log_scale_[t]);
+        total += log_scale_[t] + top_[row_of_[t]];
+    }
+    q.log_likelihood = total;
+    q.logs.next.store(std::max(from, to), std::memory_order_release);
+    q.logs.busy.store(false, std::memory_order_release);
+    return to > from;
+}
+
+// add(first, last) for the windows of each done block next in window order of sum s, block
+// after block, on the thread that holds it; whether any block was added.
+template <class Add>
+bool ScaledChain::follow_blocks(BlockQueue &q, BlockQueue::Sum &s, Add add) const {
+    if (!hold(s.next, s.busy, q.blocks)) return false;
+    const int from = s.next.load(std::memory_order_relaxed);
+    int b = from;
+    for (; b < q.blocks && q.done[b].load(std::memory_order_acquire); ++b)
+        add(b * kBlockGaps, std::min(n_ - 1, b * kBlockGaps + kBlockGaps));
+    s.next.store(b, std::memory_order_release);
+    s.busy.store(false, std::memory_order_release);
+    return b > from;
+}
+
+// The state posteriors (in f_) of the done blocks' windows added into their emission rows,
+// window after window.
+bool ScaledChain::follow_rows(BlockQueue &q, ChainExpectations &out) const {
+    const int S = S_;
+    return follow_blocks(q, q.rows, [this, &out, S](int first, int last) {
+        // The last window's posterior is formed in the last block.
+        for (int t = first; t < (last == n_ - 1 ? n_ : last); ++t) {
+            const double *post = &f_[static_cast<std::size_t>(t) * S];
+            double *row = &out.row_posterior[static_cast<std::size_t>(row_of_[t]) * S];
+            for (int k = 0; k < S; ++k) row[k] += post[k];
         }
-        if (!took) std::this_thread::yield();
+    });
+}
+
+// The stays and changes of the done blocks' gaps added into their distinct gaps, gap after gap.
+bool ScaledChain::follow_gaps(BlockQueue &q, ChainExpectations &out) const {
+    const int S = S_;
+    return follow_blocks(q, q.gaps, [this, &out, S](int first, int last) {
+        for (int t = first; t < last; ++t) {
+            const int g = gaps_.of(t);
+            for (int j = 0; j < S; ++j) out.stays[static_cast<std::size_t>(g) * S + j] += stay_[static_cast<std::size_t>(t) * S + j];
+            out.changes[g] += change_[t];
+        }
+    });
+}
+
+bool ScaledChain::finished(const BlockQueue &q) const {
+    return q.left.load() == 0 && q.rows.next.load(std::memory_order_acquire) == q.blocks &&
+           q.gaps.next.load(std::memory_order_acquire) == q.blocks && q.logs.next.load(std::memory_order_acquire) == n_;
+}
+
+// Blocks taken as the passes make them ready, and the sums in window order carried as far as
+// the blocks and the forward pass allow, until all is done or a task has failed.
+void ScaledChain::block_worker(BlockQueue &q, double *partial, ChainExpectations &out, PageQueue *pages) {
+    while (!q.failed.load()) {
+        bool did = follow_logs(q);
+        const bool took = take_block(q, partial);
+        did = follow_rows(q, out) || did;
+        did = follow_gaps(q, out) || did;
+        // While no block is ready, the storage's pages ahead of the passes.
+        if (!took && pages && populate_chunk(*pages)) did = true;
+        did = did || took;
+        if (finished(q)) return;
+        if (!did) std::this_thread::yield();
     }
 }
 
@@ -538,69 +662,73 @@ ChainExpectations ScaledChain::expectations() {
     const int gaps = n_ - 1, blocks = std::max(1, (gaps + kBlockGaps - 1) / kBlockGaps);
     const std::size_t cells = static_cast<std::size_t>(S) * S;
     std::vector<double> partial(static_cast<std::size_t>(blocks) * cells, 0.0);
+    out.row_posterior.assign(rows_ * S, 0.0);
+    out.stays.assign(static_cast<std::size_t>(gaps_.n_distinct()) * S, 0.0);
+    out.changes.assign(gaps_.n_distinct(), 0.0);
     BlockQueue q(blocks);
+    PageQueue pages;
+    PageQueue *const pending = pages_pending_ ? &pages : nullptr;
+    pages_pending_ = false;
     forward_done_.store(0);
     backward_done_.store(n_);
     // The two passes, and beside them as many takers of blocks as there are threads: the
-    // blocks where the passes have met are formed while the passes go on.
-    parallel_for(2 + threads_, threads_, [this, &q, &partial](int i) {
+    // blocks where the passes have met are formed while the passes go on, and the sums that
+    // read the windows in their order follow the forward pass and the blocks.
+    parallel_for(2 + threads_, threads_, [this, &q, &partial, &out, pending](int i) {
         try {
             if (i == 0)
                 forward();
             else if (i == 1)
                 backward();
             else
-                block_worker(q, partial.data());
+                block_worker(q, partial.data(), out, pending);
         } catch (...) {
             q.failed.store(true);
             throw;
         }
     });
-    take_logs();
-    // The four sums read apart what the passes and blocks left, each in its own order: side by
-    // side.
-    parallel_for(4, threads_, [this, &out, &partial, blocks, cells](int i) {
-        if (i == 0) {
-            gap_expectations(out);
-        } else if (i == 1) {
-            row_posteriors(out);
-        } else if (i == 2) {
-            out.log_likelihood = summed_log_likelihood();
-        } else {
-            out.moves.assign(cells, 0.0);
-            for (int b = 0; b < blocks; ++b)
-                for (std::size_t c = 0; c < cells; ++c) out.moves[c] += partial[b * cells + c];
-        }
-    });
+    out.log_likelihood = q.log_likelihood;
+    out.moves.assign(cells, 0.0);
+    for (int b = 0; b < blocks; ++b)
+        for (std::size_t c = 0; c < cells; ++c) out.moves[c] += partial[b * cells + c];
     return out;
 }
 
-double ScaledChain::log_likelihood() {
+double ScaledChain::forward_log_likelihood() {
     forward();
     take_logs();
     return summed_log_likelihood();
 }
 
+double ScaledChain::log_likelihood() {
+    if (pages_pending_) touch_pages();
+    return forward_log_likelihood();
+}
+
 double ScaledChain::log_likelihood_and_path(int *path) {
-    parallel_for(2, threads_, [this, path](int i) {
-        if (i == 0) forward();
+    if (pages_pending_) touch_pages();
+    // The log-likelihood is summed as soon as the forward pass ends, beside the path.
+    double total = 0.0;
+    parallel_for(2, threads_, [this, path, &total](int i) {
+        if (i == 0) total = forward_log_likelihood();
         else most_probable_path(path);
     });
-    take_logs();
-    return summed_log_likelihood();
+    return total;
 }
 
 double ScaledChain::log_likelihood_path_and_backward(int *path) {
-    parallel_for(3, threads_, [this, path](int i) {
-        if (i == 0) forward();
+    if (pages_pending_) touch_pages();
+    double total = 0.0;
+    parallel_for(3, threads_, [this, path, &total](int i) {
+        if (i == 0) total = forward_log_likelihood();
         else if (i == 1) backward();
         else most_probable_path(path);
     });
-    take_logs();
-    return summed_log_likelihood();
+    return total;
 }
 
 void ScaledChain::forward_and_backward() {
+    if (pages_pending_) touch_pages();
     parallel_for(2, threads_, [this](int i) {
         if (i == 0) forward();
         else backward();

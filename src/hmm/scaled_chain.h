@@ -12,7 +12,8 @@
 // taken in fixed blocks whose sums are added in block order, so the results do not depend on
 // the number of threads. The forward and backward passes run at once; what is formed window by
 // window (the emissions' scaling, the normalisers' logarithms, the posteriors) runs on blocks of
-// windows, and every sum over windows is added in window order.
+// windows, and every sum over windows is added in window order (in the expectations, by a thread
+// that follows the blocks as they are done).
 //
 // Time grows as n S^2 per pass; memory as n S (forward, backward, stays) plus S^2 per
 // distinct gap when gaps repeat (hmm/gap_table.h), else S^2 per thread.
@@ -121,21 +122,45 @@ private:
 #endif
     void forward();
     void backward();
+    // The forward pass, then the log-likelihood it gives (take_logs, summed_log_likelihood).
+    double forward_log_likelihood();
     // The normalisers the forward pass left in log_scale_ replaced by their logarithms.
     void take_logs();
     void block_expectations(int block, double *moves);
-    // The blocks of one round of expectations: which are taken, how many are not done.
+    // The blocks of one round of expectations: which are taken and which done, how many are
+    // not done; and how far each sum that reads them in window order has come.
     struct BlockQueue {
-        explicit BlockQueue(int n) : blocks(n), taken(static_cast<std::size_t>(n)), left(n) {}
+        explicit BlockQueue(int n)
+            : blocks(n), taken(static_cast<std::size_t>(n)), done(static_cast<std::size_t>(n)), left(n) {}
         const int blocks;
-        std::vector<std::atomic<bool>> taken;
+        std::vector<std::atomic<bool>> taken, done;
         std::atomic<int> left;
         std::atomic<bool> failed{false};
+        // A sum in window order: the block (or window) it has reached, and whether a thread
+        // is adding to it.
+        struct Sum {
+            std::atomic<int> next{0};
+            std::atomic<bool> busy{false};
+        };
+        Sum rows, gaps, logs;
+        double log_likelihood = 0;
     };
     bool block_ready(int block) const;
-    void block_worker(BlockQueue &q, double *partial);
-    void gap_expectations(ChainExpectations &out) const;
-    void row_posteriors(ChainExpectations &out) const;
+    bool take_block(BlockQueue &q, double *partial);
+    bool follow_logs(BlockQueue &q);
+    template <class Add> bool follow_blocks(BlockQueue &q, BlockQueue::Sum &s, Add add) const;
+    bool follow_rows(BlockQueue &q, ChainExpectations &out) const;
+    bool follow_gaps(BlockQueue &q, ChainExpectations &out) const;
+    bool finished(const BlockQueue &q) const;
+    // The chunks of the passes' storage set up so far ahead of the passes (populate_chunk).
+    struct PageQueue {
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+    };
+    bool populate_chunk(PageQueue &pages);
+    // The storage's pages first touched on every thread, before a pass.
+    void touch_pages();
+    void block_worker(BlockQueue &q, double *partial, ChainExpectations &out, PageQueue *pages);
 
     const std::vector<int> &row_of_;
     const GapTable &gaps_;
@@ -152,6 +177,7 @@ private:
     // are read, so they are left unset until then (their pages are then first touched by the
     // threads of the passes).
     std::unique_ptr<double[]> f_, b_;
+    bool pages_pending_ = false;  // the storage's pages not yet touched (a round's takers do it)
     std::vector<double> log_scale_;
     // How far the passes have come: forward values are final below forward_done_, backward
     // values from backward_done_ on.

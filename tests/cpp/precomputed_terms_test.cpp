@@ -91,6 +91,37 @@ TEST(GapTable, KeepsEachGapByItsBits) {
     EXPECT_EQ(none.n_distinct(), 0);
 }
 
+// The table formed on threads (blocks of the gaps with their runs of equal gaps kept once) is
+// the one-thread table: evenly spaced windows with odd gaps at and beside the blocks' edges
+// and a run across them, and windows whose gaps all differ.
+TEST(GapTable, ThreadsChangeNoGapNorIndex) {
+    const int T = 20001;
+    std::vector<double> even(T), uneven(T);
+    for (int t = 0; t < T; ++t) {
+        even[t] = 10.0 * t;
+        uneven[t] = t == 0 ? 0.0 : uneven[t - 1] + 1.0 + 1e-6 * t;
+    }
+    // Odd gaps from the first gap on, some falling on block edges (multiples of 1250 and
+    // 2500 for 16 and 8 blocks), one long run of another gap across an edge.
+    for (const int t : {1, 1250, 1251, 2500, 9999, 10000, 15000, T - 1}) even[t] += 3.5;
+    for (int t = 4990; t < 5020; ++t) even[t] = even[t - 1] + 7.0;
+    for (int t = 5020; t < T; ++t) even[t] = even[t - 1] + 10.0;
+    const struct {
+        const char *name;
+        const std::vector<double> &pos;
+    } cases[] = {{"evenly spaced", even}, {"every gap apart", uneven}};
+    for (const auto &c : cases) {
+        const copyhmm::GapTable one(T, c.pos.data());
+        for (const int threads : {2, 3, 4, 8}) {
+            const copyhmm::GapTable many(T, c.pos.data(), threads);
+            ASSERT_EQ(many.n_distinct(), one.n_distinct()) << c.name << ", " << threads << " threads";
+            for (int g = 0; g < one.n_distinct(); ++g)
+                ASSERT_TRUE(same_bits(many.length(g), one.length(g))) << c.name << ", gap " << g;
+            for (int t = 0; t + 1 < T; ++t) ASSERT_EQ(many.of(t), one.of(t)) << c.name << ", transition " << t;
+        }
+    }
+}
+
 // A series whose gaps repeat, with zero rates in the rate matrix and a state of multiplier 0.
 struct RepeatedGaps : ::testing::Test {
     static constexpr int S = 3, T = 240;

@@ -124,12 +124,28 @@ TEST(RatioEmissionTables, EveryTableIsTheDirectOneBitForBit) {
         const copyhmm::RatioPairs pairs = c.shifts.empty()
             ? copyhmm::ratio_pairs(c.windows, w.sample.data(), w.control.data())
             : copyhmm::ratio_pairs(c.windows, w.sample.data(), w.control.data(), w.bin.data(), c.shifts);
+        std::vector<std::vector<double>> direct(dispersions.size());
+        for (std::size_t d = 0; d < dispersions.size(); ++d)
+            copyhmm::ratio_log_emission(pairs, level, 1.3, dispersions[d], direct[d]);
         for (const int threads : {1, 3, 4}) {
             copyhmm::RatioEmissionTables tables(pairs, level, 1.3, threads);
-            for (const double v : dispersions) {
-                std::vector<double> direct;
-                copyhmm::ratio_log_emission(pairs, level, 1.3, v, direct);
-                EXPECT_TRUE(same_bits(tables.at(v), direct)) << c.name << ", " << threads << " threads, v " << v;
+            for (std::size_t d = 0; d < dispersions.size(); ++d)
+                EXPECT_TRUE(same_bits(tables.at(dispersions[d]), direct[d]))
+                    << c.name << ", " << threads << " threads, v " << dispersions[d];
+            // Two at once, as a search asks for them (indices into dispersions): two new, a new
+            // beside a kept one, a kept one that is next to be replaced beside a new one, the
+            // same twice, and two kept.
+            const std::size_t asked[][2] = {{0, 1}, {2, 0}, {0, 3}, {3, 3}, {4, 2}, {1, 0}, {5, 6}};
+            copyhmm::RatioEmissionTables both(pairs, level, 1.3, threads);
+            for (const auto &a : asked) {
+                const double v[2] = {dispersions[a[0]], dispersions[a[1]]};
+                bool read[2] = {false, false};
+                both.at_both(v, [&](int j, const std::vector<double> &table) {
+                    read[j] = true;
+                    EXPECT_TRUE(same_bits(table, direct[a[j]]))
+                        << c.name << ", " << threads << " threads, v " << v[j] << " beside " << v[1 - j];
+                });
+                EXPECT_TRUE(read[0] && read[1]) << c.name;
             }
         }
     }

@@ -164,27 +164,57 @@ RatioEmissionTables::RatioEmissionTables(const RatioPairs &pairs, const std::vec
       c0_(c0),
       threads_(threads),
       capacity_(std::max<std::size_t>(2, std::min(kKeptTables, kKeptDoubles / std::max<std::size_t>(1, pairs.s.size() * level.size())))),
-      spread_(outlier_spread(pairs)),
-      terms_(1) {}
+      spread_(outlier_spread(pairs)) {
+    // Both tables of at_both may be kept at once.
+    kept_.reserve(capacity_);
+}
 
 RatioEmissionTables::~RatioEmissionTables() = default;
 
-const std::vector<double> &RatioEmissionTables::at(double v) {
+RatioEmissionTables::Kept *RatioEmissionTables::slot_of(double v, const Kept *keep, bool &form) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    for (const Kept &k : kept_)
-        if (k.v_bits == bits) return k.table;
-    Kept *slot;
+    form = false;
+    for (Kept &k : kept_)
+        if (k.v_bits == bits) return &k;
+    form = true;
     if (kept_.size() < capacity_) {
         kept_.push_back({bits, {}});
-        slot = &kept_.back();
-    } else {
-        slot = &kept_[next_];
-        next_ = (next_ + 1) % capacity_;
-        slot->v_bits = bits;
+        return &kept_.back();
     }
-    emission_table(pairs_, level_, c0_, v, spread_, terms_, slot->table, nullptr, threads_);
+    if (&kept_[next_] == keep) next_ = (next_ + 1) % capacity_;
+    Kept *slot = &kept_[next_];
+    next_ = (next_ + 1) % capacity_;
+    slot->v_bits = bits;
+    return slot;
+}
+
+const std::vector<double> &RatioEmissionTables::at(double v) {
+    bool form;
+    Kept *slot = slot_of(v, nullptr, form);
+    if (form) emission_table(pairs_, level_, c0_, v, spread_, terms_[0], slot->table, nullptr, threads_);
     return slot->table;
+}
+
+void RatioEmissionTables::at_both(const double v[2],
+                                  const std::function<void(int, const std::vector<double> &)> &read) {
+    bool form[2];
+    Kept *slot[2];
+    slot[0] = slot_of(v[0], nullptr, form[0]);
+    slot[1] = slot_of(v[1], slot[0], form[1]);
+    const auto formed = [&](int j) {
+        if (form[j]) emission_table(pairs_, level_, c0_, v[j], spread_, terms_[j], slot[j]->table, nullptr, threads_);
+    };
+    if (slot[1] == slot[0]) {
+        // The same dispersion twice: one table, formed once.
+        formed(0);
+        parallel_for(2, threads_, [&](int j) { read(j, slot[0]->table); });
+        return;
+    }
+    parallel_for(2, threads_, [&](int j) {
+        formed(j);
+        read(j, slot[j]->table);
+    });
 }
 
 }  // namespace copyhmm

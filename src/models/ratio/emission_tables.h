@@ -8,6 +8,7 @@
 #define COPYHMM_MODELS_RATIO_EMISSION_TABLES_H
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "models/ratio/ratio_model.h"
@@ -27,6 +28,10 @@ public:
 
     // The table at dispersion v, [i * S + k]; valid until the next call.
     const std::vector<double> &at(double v);
+    // The tables at dispersions v[0] and v[1], formed side by side (each as at() forms it), and
+    // read(j, table j) for each of them once its table is there, the two reads side by side
+    // too. The tables are valid until the next call.
+    void at_both(const double v[2], const std::function<void(int, const std::vector<double> &)> &read);
 
 private:
     struct Kept {
@@ -39,7 +44,9 @@ private:
     const int threads_;
     std::size_t capacity_;  // tables kept at most
     std::vector<double> spread_;    // per total, the outlier part's ln share
-    std::vector<RatioStateTerms> terms_; // scratch: one per state when formed on threads
+    // The kept table of v, or a slot for it (not `keep`, when given) and whether it is to be formed.
+    Kept *slot_of(double v, const Kept *keep, bool &form);
+    std::vector<RatioStateTerms> terms_[2]; // scratch: one per state when formed on threads
     std::vector<Kept> kept_;
     std::size_t next_ = 0;  // the kept table to replace next once full
 };

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "copyhmm_segment.h"
+#include "core/parallel_for.h"
 #include "fit/golden_section.h"
 #include "hmm/gap_table.h"
 #include "hmm/transition_model.h"
@@ -27,13 +29,17 @@ struct DispersionObjective {
     const std::vector<double> &weight;
 };
 
-// The negated expected log-likelihood of the emissions at dispersion exp(log_v).
-double negated_expected(double log_v, void *context) {
+// The negated expected log-likelihood of the emissions at dispersions exp(log_a) and
+// exp(log_b), their tables and sums formed side by side.
+void negated_expected(double log_a, double log_b, void *context, double *fa, double *fb) {
     auto *o = static_cast<DispersionObjective *>(context);
-    const std::vector<double> &log_f = o->tables.at(std::exp(log_v));
-    double sum = 0.0;
-    for (std::size_t i = 0; i < log_f.size(); ++i) sum += o->weight[i] * log_f[i];
-    return -sum;
+    const double v[2] = {std::exp(log_a), std::exp(log_b)};
+    double *const f[2] = {fa, fb};
+    o->tables.at_both(v, [o, &f](int j, const std::vector<double> &log_f) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < log_f.size(); ++i) sum += o->weight[i] * log_f[i];
+        *f[j] = -sum;
+    });
 }
 
 // Every row of the rates refitted, [k * S + l], diagonal 0. The searches run on the caller's
@@ -53,7 +59,7 @@ double refit_log_dispersion(RatioEmissionTables &tables, const ChainExpectations
     double log_v = std::log(v);
     if (settled) return log_v;
     DispersionObjective o{tables, e.row_posterior};
-    log_v = copyhmm::golden_section_min(std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX),
+    log_v = copyhmm::golden_section_min_paired(std::log(RATIO_DISPERSION_MIN), std::log(RATIO_DISPERSION_MAX),
                                      negated_expected, &o,
                                      "too many iterations in finding the dispersion, cannot converge!");
     settled = !(std::fabs(log_v - std::log(v)) > RATIO_FIT_TOLERANCE);
@@ -128,6 +134,22 @@ RatioPairs shifted_pairs(int n, const std::int32_t *sample, const std::int32_t *
                        shift ? window_bin.data() : nullptr, bin_shift, threads);
 }
 
+// A chromosome's distinct pairs and gaps, formed side by side (each on up to threads threads).
+struct PairsAndGaps {
+    RatioPairs pairs;
+    std::unique_ptr<const copyhmm::GapTable> gaps;
+};
+
+PairsAndGaps pairs_and_gaps(int n, const std::int32_t *sample, const std::int32_t *control,
+                            const double *pos, const double *shift, int threads) {
+    PairsAndGaps w;
+    parallel_for(2, threads, [&](int i) {
+        if (i == 0) w.pairs = shifted_pairs(n, sample, control, shift, threads);
+        else w.gaps = std::make_unique<const copyhmm::GapTable>(n, pos, threads);
+    });
+    return w;
+}
+
 // A chromosome's windows as the chain reads them: their distinct pairs, the states' levels, the
 // gaps, the chain and the emission tables by dispersion. The chromosome is read as if a normal
 // window lay a typical gap before its first: a change at the start then costs a change, as
@@ -136,16 +158,18 @@ struct ChromosomeChain {
     ChromosomeChain(int n, const std::int32_t *sample, const std::int32_t *control,
                     const double *pos, const std::vector<double> &K, const RatioLevels &levels,
                     int threads, const double *shift)
-        : pairs(shifted_pairs(n, sample, control, shift, threads)),
+        : windows(pairs_and_gaps(n, sample, control, pos, shift, threads)),
+          pairs(windows.pairs),
           level(ratio_levels_of(K, levels.purity, levels.deletion_level)),
-          gaps(n, pos, threads),
+          gaps(*windows.gaps),
           chain(pairs.of_window, gaps, static_cast<int>(K.size()), threads),
           tables(pairs, level, levels.c0, threads) {
         chain.set_lead(kNormalState, 1.0 / COPYHMM_UNIT_GAPS);
     }
-    const RatioPairs pairs;
+    const PairsAndGaps windows;
+    const RatioPairs &pairs;
     const std::vector<double> level;
-    const copyhmm::GapTable gaps;
+    const copyhmm::GapTable &gaps;
     ScaledChain chain;
     RatioEmissionTables tables;
 };
