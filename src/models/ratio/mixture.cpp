@@ -266,27 +266,38 @@ std::vector<Reading> fit_mixtures(const MixtureData &d, const std::vector<Mixtur
 
 namespace {
 
-// The marginal log-likelihood as a function of one parameter, everything else held.
+// The marginal log-likelihood as a function of one parameter, everything else held. The two
+// points of a search's iteration are evaluated side by side, the second on a table of its own:
+// a table's kept columns are formed and read by one thread at a time.
 enum class Over { log_c0, purity, log_v };
 
 struct HeldObjective {
-    MixtureData &d;
+    MixtureData &d, &other;
     Reading r;
     Over over;
 };
 
-double negated_marginal(double x, void *context) {
+double negated_marginal(MixtureData &d, Reading r, Over over, double x) {
+    if (over == Over::log_c0) r.c0 = std::exp(x);
+    if (over == Over::purity) r.purity = x;
+    if (over == Over::log_v) r.v = std::exp(x);
+    return -marginal(d, r);
+}
+
+void negated_marginals(double a, double b, void *context, double *fa, double *fb) {
     auto *o = static_cast<HeldObjective *>(context);
-    Reading r = o->r;
-    if (o->over == Over::log_c0) r.c0 = std::exp(x);
-    if (o->over == Over::purity) r.purity = x;
-    if (o->over == Over::log_v) r.v = std::exp(x);
-    return -marginal(o->d, r);
+    parallel_for(2, o->d.threads, [&](int i) {
+        if (i == 0)
+            *fa = negated_marginal(o->d, o->r, o->over, a);
+        else
+            *fb = negated_marginal(o->other, o->r, o->over, b);
+    });
 }
 
 double search(MixtureData &d, const Reading &r, Over over, double lo, double hi, const char *warning) {
-    HeldObjective o{d, r, over};
-    return copyhmm::golden_section_min(lo, hi, negated_marginal, &o, warning);
+    MixtureData other(d.pairs, d.K, d.threads);
+    HeldObjective o{d, other, r, over};
+    return copyhmm::golden_section_min_paired(lo, hi, negated_marginals, &o, warning);
 }
 
 }  // namespace
