@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "core/parallel_for.h"
 #include "core/parallel_select.h"
@@ -33,26 +32,59 @@ std::vector<double> medians_of(const std::vector<const std::vector<double> *> &l
     return median;
 }
 
-// Each window's log2 ratio less the median of its state's windows over the genome; the states'
-// medians on up to threads threads.
+// Parts of 0 .. n - 1 for threads threads, part b from n b / parts on: four per thread, none
+// shorter than kMinBlock items, one with a single thread.
+std::size_t part_count(std::size_t n, int threads) {
+    if (threads < 2) return 1;
+    return std::max<std::size_t>(1, std::min<std::size_t>(4 * static_cast<std::size_t>(threads),
+                                                          n / kMinBlock));
+}
+
+std::size_t part_first(std::size_t n, std::size_t parts, std::size_t b) { return n * b / parts; }
+
+// Each window's log2 ratio less the median of its state's windows over the genome, on up to
+// threads threads: each state's values gathered in window order part by part, their medians
+// taken, then the residuals.
 std::vector<double> state_residuals(std::size_t n, const int *state, const double *log2_ratio,
                                     int threads) {
-    std::map<int, std::vector<double>> of_state;
-    std::vector<double> *of_last = nullptr;  // states come in runs: the last one's values
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i == 0 || state[i] != state[i - 1]) of_last = &of_state[state[i]];
-        of_last->push_back(log2_ratio[i]);
-    }
-    std::vector<const std::vector<double> *> lists;
-    for (const auto &s : of_state) lists.push_back(&s.second);
-    const std::vector<double> medians = medians_of(lists, threads);
     std::vector<double> residual(n);
     if (n == 0) return residual;
+    const auto range = std::minmax_element(state, state + n);
+    const int lowest = *range.first;
+    const std::size_t states = static_cast<std::size_t>(*range.second - lowest) + 1;
+    const std::size_t parts = part_count(n, threads);
+    // count[b * states + s]: part b's windows of state lowest + s, then where they go.
+    std::vector<std::size_t> count(parts * states, 0);
+    parallel_for(static_cast<int>(parts), threads, [&](int b) {
+        std::size_t *c = &count[static_cast<std::size_t>(b) * states];
+        for (std::size_t i = part_first(n, parts, b); i < part_first(n, parts, b + 1); ++i)
+            ++c[static_cast<std::size_t>(state[i] - lowest)];
+    });
+    std::vector<std::vector<double>> of_state(states);
+    for (std::size_t s = 0; s < states; ++s) {
+        std::size_t at = 0;
+        for (std::size_t b = 0; b < parts; ++b) {
+            const std::size_t here = count[b * states + s];
+            count[b * states + s] = at;
+            at += here;
+        }
+        of_state[s].resize(at);
+    }
+    parallel_for(static_cast<int>(parts), threads, [&](int b) {
+        std::size_t *at = &count[static_cast<std::size_t>(b) * states];
+        for (std::size_t i = part_first(n, parts, b); i < part_first(n, parts, b + 1); ++i) {
+            const std::size_t s = static_cast<std::size_t>(state[i] - lowest);
+            of_state[s][at[s]++] = log2_ratio[i];
+        }
+    });
+    std::vector<const std::vector<double> *> lists;
+    for (const std::vector<double> &v : of_state)
+        if (!v.empty()) lists.push_back(&v);
+    const std::vector<double> medians = medians_of(lists, threads);
     // The states' levels by state, from the lowest state on.
-    const int lowest = of_state.begin()->first;
-    std::vector<double> level(static_cast<std::size_t>(of_state.rbegin()->first - lowest) + 1);
-    std::size_t k = 0;
-    for (const auto &s : of_state) level[static_cast<std::size_t>(s.first - lowest)] = medians[k++];
+    std::vector<double> level(states);
+    for (std::size_t s = 0, k = 0; s < states; ++s)
+        if (!of_state[s].empty()) level[s] = medians[k++];
     for_blocks(static_cast<int>(n), threads, [&](int first, int last) {
         for (std::size_t i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i)
             residual[i] = log2_ratio[i] - level[static_cast<std::size_t>(state[i] - lowest)];
@@ -60,21 +92,57 @@ std::vector<double> state_residuals(std::size_t n, const int *state, const doubl
     return residual;
 }
 
-// The mean residual of every whole block of `length` windows, blocks tiling each chromosome.
-std::vector<double> block_means(std::size_t n, const int *chrom, const std::vector<double> &r,
-                                std::size_t length) {
-    std::vector<double> means;
-    std::size_t first = 0;
-    while (first < n) {
-        std::size_t end = first;
-        while (end < n && chrom[end] == chrom[first]) ++end;
-        for (std::size_t b = first; b + length <= end; b += length) {
+// The first window of each chromosome, and n.
+std::vector<std::size_t> chromosome_firsts(std::size_t n, const int *chrom) {
+    std::vector<std::size_t> first = {0};
+    for (std::size_t i = 1; i < n; ++i)
+        if (chrom[i] != chrom[i - 1]) first.push_back(i);
+    if (n > 0) first.push_back(n);
+    return first;
+}
+
+// The mean residual of every whole block of each length, blocks tiling each chromosome from
+// its first window, in chromosome order; every length's blocks in parts on up to threads
+// threads, each block summed in window order.
+std::vector<std::vector<double>> block_means(const std::vector<std::size_t> &chrom_first,
+                                             const std::vector<double> &r,
+                                             const std::vector<std::size_t> &lengths,
+                                             int threads) {
+    const std::size_t chroms = chrom_first.size() - 1;
+    // blocks_before[k][c]: the blocks of length k on the chromosomes before c.
+    std::vector<std::vector<std::size_t>> blocks_before(lengths.size());
+    std::vector<std::vector<double>> means(lengths.size());
+    struct Part {
+        std::size_t length, from, to;  // the place in lengths; the blocks
+    };
+    std::vector<Part> parts;
+    for (std::size_t k = 0; k < lengths.size(); ++k) {
+        std::vector<std::size_t> &before = blocks_before[k];
+        before.assign(chroms + 1, 0);
+        for (std::size_t c = 0; c < chroms; ++c)
+            before[c + 1] = before[c] + (chrom_first[c + 1] - chrom_first[c]) / lengths[k];
+        const std::size_t total = before[chroms], count = part_count(total, threads);
+        for (std::size_t b = 0; b < count; ++b)
+            parts.push_back({k, part_first(total, count, b), part_first(total, count, b + 1)});
+    }
+    parallel_for(static_cast<int>(lengths.size()), threads, [&](int k) {
+        means[static_cast<std::size_t>(k)].resize(blocks_before[static_cast<std::size_t>(k)][chroms]);
+    });
+    parallel_for(static_cast<int>(parts.size()), threads, [&](int p) {
+        const Part &part = parts[static_cast<std::size_t>(p)];
+        const std::size_t length = lengths[part.length];
+        const std::vector<std::size_t> &before = blocks_before[part.length];
+        std::vector<double> &m = means[part.length];
+        std::size_t c = static_cast<std::size_t>(
+            std::upper_bound(before.begin(), before.end(), part.from) - before.begin() - 1);
+        for (std::size_t j = part.from; j < part.to; ++j) {
+            while (j >= before[c + 1]) ++c;
+            const std::size_t b = chrom_first[c] + (j - before[c]) * length;
             double sum = 0.0;
             for (std::size_t i = b; i < b + length; ++i) sum += r[i];
-            means.push_back(sum / static_cast<double>(length));
+            m[j] = sum / static_cast<double>(length);
         }
-        first = end;
-    }
+    });
     return means;
 }
 
@@ -177,10 +245,8 @@ BlockNoise measure_block_noise(std::size_t n, const int *chrom, const int *state
         lengths.push_back(length);
     std::vector<double> sd(lengths.size());
     std::vector<char> enough(lengths.size());
-    std::vector<std::vector<double>> means(lengths.size());
-    parallel_for(static_cast<int>(lengths.size()), threads, [&](int k) {
-        means[static_cast<std::size_t>(k)] = block_means(n, chrom, r, lengths[static_cast<std::size_t>(k)]);
-    });
+    std::vector<std::vector<double>> means =
+        block_means(chromosome_firsts(n, chrom), r, lengths, threads);
     std::vector<std::size_t> measured;  // the lengths with enough blocks
     std::vector<const std::vector<double> *> lists;
     for (std::size_t k = 0; k < lengths.size(); ++k) {
