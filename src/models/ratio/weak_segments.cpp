@@ -14,20 +14,27 @@ namespace {
 // 1.4826 times the median absolute deviation makes it the standard deviation of normal values.
 constexpr double kMadToSd = 1.4826;
 
-// The medians of several lists of values: the long lists one after another, each over all
-// the threads (core/parallel_select.h), the others side by side on the threads, one list each.
+// The median of a list of values: a long list's over the threads (core/parallel_select.h),
+// a shorter one's on the caller's.
+double median_of(const std::vector<double> &v, int threads) {
+    if (v.size() >= 2 * kMinSelectBlock && threads > 1)
+        return parallel_median(v.data(), v.size(), threads);
+    std::vector<double> copy = v;
+    return selected_median(copy);
+}
+
+// The medians of several lists of values, side by side on the threads, the longest taken first
+// and each long one over the threads that are free (nested loops share the run's threads).
 std::vector<double> medians_of(const std::vector<const std::vector<double> *> &lists, int threads) {
     std::vector<double> median(lists.size());
-    std::vector<std::size_t> shorter;
-    for (std::size_t k = 0; k < lists.size(); ++k) {
-        if (lists[k]->size() >= 2 * kMinSelectBlock && threads > 1)
-            median[k] = parallel_median(lists[k]->data(), lists[k]->size(), threads);
-        else
-            shorter.push_back(k);
-    }
-    parallel_for(static_cast<int>(shorter.size()), threads, [&](int i) {
-        std::vector<double> v = *lists[shorter[static_cast<std::size_t>(i)]];
-        median[shorter[static_cast<std::size_t>(i)]] = selected_median(v);
+    std::vector<std::size_t> order(lists.size());
+    for (std::size_t k = 0; k < lists.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return lists[a]->size() > lists[b]->size();
+    });
+    parallel_for(static_cast<int>(lists.size()), threads, [&](int i) {
+        const std::size_t k = order[static_cast<std::size_t>(i)];
+        median[k] = median_of(*lists[k], threads);
     });
     return median;
 }
@@ -247,25 +254,23 @@ BlockNoise measure_block_noise(std::size_t n, const int *chrom, const int *state
     std::vector<char> enough(lengths.size());
     std::vector<std::vector<double>> means =
         block_means(chromosome_firsts(n, chrom), r, lengths, threads);
+    // Each length's median, the absolute deviations from it and their median, the lengths side
+    // by side, the longest lists first and each over the threads that are free.
     std::vector<std::size_t> measured;  // the lengths with enough blocks
-    std::vector<const std::vector<double> *> lists;
     for (std::size_t k = 0; k < lengths.size(); ++k) {
         enough[k] = means[k].size() >= static_cast<std::size_t>(RATIO_NOISE_FEWEST_BLOCKS);
-        if (!enough[k]) continue;
-        measured.push_back(k);
-        lists.push_back(&means[k]);
+        if (enough[k]) measured.push_back(k);
     }
-    const std::vector<double> centre = medians_of(lists, threads);
-    for (std::size_t j = 0; j < measured.size(); ++j) {
-        std::vector<double> &m = means[measured[j]];
-        const double c = centre[j];
+    parallel_for(static_cast<int>(measured.size()), threads, [&](int j) {
+        const std::size_t k = measured[static_cast<std::size_t>(j)];
+        std::vector<double> &m = means[k];
+        const double c = median_of(m, threads);
         for_blocks(static_cast<int>(m.size()), threads, [&m, c](int first, int last) {
             for (std::size_t i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i)
                 m[i] = std::fabs(m[i] - c);
         });
-    }
-    const std::vector<double> deviation = medians_of(lists, threads);
-    for (std::size_t j = 0; j < measured.size(); ++j) sd[measured[j]] = kMadToSd * deviation[j];
+        sd[k] = kMadToSd * median_of(m, threads);
+    });
     for (std::size_t k = 0; k < lengths.size() && enough[k]; ++k) {
         if (!(sd[k] > 0.0) || !std::isfinite(sd[k])) continue;
         noise.length.push_back(static_cast<double>(lengths[k]));
