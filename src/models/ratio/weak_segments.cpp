@@ -165,11 +165,13 @@ struct Run {
 std::vector<Run> runs_of(std::size_t first, std::size_t end, const int *state, const double *x,
                          const BlockNoise &noise) {
     std::vector<Run> runs;
-    for (std::size_t i = first; i < end; ++i) {
-        if (runs.empty() || state[i] != runs.back().state)
-            runs.push_back({i, i, state[i], 0.0, 0.0});
-        runs.back().last = i;
-        runs.back().sum += x[i];
+    for (std::size_t i = first; i < end;) {
+        // The run's sum in a local, added in window order.
+        std::size_t last = i;
+        double sum = 0.0 + x[i];
+        while (last + 1 < end && state[last + 1] == state[i]) sum += x[++last];
+        runs.push_back({i, last, state[i], sum, 0.0});
+        i = last + 1;
     }
     for (Run &run : runs) run.variance = noise.of_mean(run.windows());
     return runs;
