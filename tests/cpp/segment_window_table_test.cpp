@@ -426,6 +426,10 @@ TEST(WindowTablePieces, ReadAsLineByLine) {
         {"overlap_before_bad_count",
          HEAD + a + "chrA\t100\t200\t1\t1\n" + b + "chrB\t30000000\t30001000\tx\t1\n", true},
         {"blank_line_inside", HEAD + a + "\n" + b, true},
+        {"nul_bytes_the_first_named",
+         HEAD + a + b.substr(0, 500000) + std::string("\0", 1) + b.substr(500000) + a.substr(0, 20) +
+             std::string("\0", 1),
+         true},
     };
     for (const auto &c : cases) {
         const std::string one = outcome(c.text, 1);
