@@ -221,6 +221,24 @@ const OutputFormat *output_format(const std::string &name) {
     return nullptr;
 }
 
+void write_formats(const std::vector<std::FILE *> &streams, const std::string &id,
+                   const WindowTable &table, const Segmentation &g, int threads) {
+    const std::vector<OutputFormat> &formats = output_formats();
+    // The windows file first, on the caller's thread: the other threads join its pieces as
+    // they finish the short formats.
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < formats.size(); ++k) {
+        if (formats[k].write == write_windows)
+            order.insert(order.begin(), k);
+        else
+            order.push_back(k);
+    }
+    parallel_for(static_cast<int>(order.size()), threads, [&](int i) {
+        const std::size_t k = order[static_cast<std::size_t>(i)];
+        formats[k].write(streams[k], id, table, g, threads);
+    });
+}
+
 void check_output_id(const std::string &id) {
     if (id.empty()) throw SettingsError("id", "must not be empty");
     if (id.find_first_of("\t\r\n") != std::string::npos)

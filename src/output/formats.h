@@ -44,6 +44,13 @@ const std::vector<OutputFormat> &output_formats();
 // The format of that name, or null.
 const OutputFormat *output_format(const std::string &name);
 
+// Writes every format of output_formats() (format k into streams[k]) side by side on up to
+// threads threads: the windows file's pieces on the threads that the formats of a line per
+// segment or chromosome, each on a thread of its own, leave free. The same bytes as the
+// formats written one after another.
+void write_formats(const std::vector<std::FILE *> &streams, const std::string &id,
+                   const WindowTable &table, const Segmentation &g, int threads);
+
 // An ID that the formats can hold: not empty, no tab or line end. Throws SettingsError("id").
 void check_output_id(const std::string &id);
 

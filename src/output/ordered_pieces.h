@@ -1,10 +1,10 @@
 // A file made of pieces that are formatted on threads (output/writing_threads.h) and written in
-// their order. One thread writes the pieces in turn; the others format the pieces ahead of it,
-// each into one of a few buffers per thread, which it takes again once the writer has written
-// the piece it held, so that the memory in use does not grow with the size of the file. The
-// writer formats a piece itself when no other thread has taken it yet, and so never waits for
-// a piece that nobody formats. With one thread, piece after piece on the caller's. The bytes do
-// not depend on the number of threads.
+// their order. Every thread formats pieces in turn, each into one of a few buffers per thread,
+// which a piece takes once the piece that held the buffer before is written, so that the memory
+// in use does not grow with the size of the file. The thread that formats the piece next to be
+// written, finding no other thread writing, writes it and every piece after it that is ready;
+// so no thread waits on the writing, and the writing waits only on the formatting. With one
+// thread, piece after piece on the caller's. The bytes do not depend on the number of threads.
 #ifndef COPYHMM_OUTPUT_ORDERED_PIECES_H
 #define COPYHMM_OUTPUT_ORDERED_PIECES_H
 
@@ -39,63 +39,55 @@ void write_pieces_in_order(std::FILE *out, std::size_t n, int requested_threads,
     const std::size_t held =
         std::min(n, static_cast<std::size_t>(kPiecesPerThread) * static_cast<std::size_t>(threads));
     std::vector<TextBuffer> buffers(held);
-    std::vector<std::size_t> formed(held, 0);  // 1 + the piece each buffer holds, 0 for none
-    std::atomic<std::size_t> next{0};          // the next piece nobody has taken
-    std::size_t written = 0;
+    std::vector<bool> formed(held, false);  // whether the buffer holds a piece not yet written
+    std::atomic<std::size_t> next{0};       // the next piece nobody has taken
+    std::size_t written = 0;                // pieces written, or being written
+    bool writing = false;                   // a thread writes pieces
     bool failed = false;
     std::mutex m;
     std::condition_variable changed;
-    const auto form = [&](std::size_t k) {
-        try {
-            fill(buffers[k % held], k);
-        } catch (...) {
-            {
-                const std::lock_guard<std::mutex> lock(m);
-                failed = true;
-            }
-            changed.notify_all();
-            throw;
+    // Ends the writing of every thread when one fails, then carries the failure on.
+    const auto failing = [&] {
+        {
+            const std::lock_guard<std::mutex> lock(m);
+            failed = true;
         }
+        changed.notify_all();
+        throw;
     };
-    const auto write = [&] {
-        for (std::size_t k = 0; k < n; ++k) {
-            std::size_t untaken = k;
-            if (next.compare_exchange_strong(untaken, k + 1)) {
-                form(k);
-            } else {
-                std::unique_lock<std::mutex> lock(m);
-                changed.wait(lock, [&] { return failed || formed[k % held] == k + 1; });
-                if (failed) return;
-            }
-            buffers[k % held].flush_to(out);
-            {
-                const std::lock_guard<std::mutex> lock(m);
-                written = k + 1;
-            }
-            changed.notify_all();
-        }
-    };
-    const auto format_ahead = [&] {
+    const auto work = [&](int) {
         for (std::size_t k; (k = next++) < n;) {
             {
                 std::unique_lock<std::mutex> lock(m);
                 changed.wait(lock, [&] { return failed || k < written + held; });
                 if (failed) return;
             }
-            form(k);
-            {
-                const std::lock_guard<std::mutex> lock(m);
-                formed[k % held] = k + 1;
+            try {
+                fill(buffers[k % held], k);
+            } catch (...) {
+                failing();
             }
-            changed.notify_all();
+            std::unique_lock<std::mutex> lock(m);
+            formed[k % held] = true;
+            if (writing) continue;
+            writing = true;
+            // The pieces ready from the next one to write on, each written outside the lock.
+            for (std::size_t w; !failed && formed[(w = written) % held];) {
+                lock.unlock();
+                try {
+                    buffers[w % held].flush_to(out);
+                } catch (...) {
+                    failing();
+                }
+                lock.lock();
+                formed[w % held] = false;
+                written = w + 1;
+                changed.notify_all();
+            }
+            writing = false;
         }
     };
-    parallel_for(threads, threads, [&](int t) {
-        if (t == 0)
-            write();
-        else
-            format_ahead();
-    });
+    parallel_for(threads, threads, work);
 }
 
 }  // namespace copyhmm

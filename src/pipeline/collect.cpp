@@ -62,9 +62,12 @@ Segmentation collect_segments(const WindowTable &table, GenomePlan plan,
                               std::vector<ChromosomeFit> fits, int threads) {
     Segmentation g;
     const std::size_t n_chrom = table.chrom_names.size();
-    g.state.assign(table.size(), -1);
-    g.log2_ratio.assign(table.size(), std::nan(""));
-    g.posterior.assign(table.size(), std::nan(""));
+    // The columns filled side by side, each one's pages first touched on its own thread.
+    parallel_for(3, threads, [&](int c) {
+        if (c == 0) g.state.assign(table.size(), -1);
+        if (c == 1) g.log2_ratio.assign(table.size(), std::nan(""));
+        if (c == 2) g.posterior.assign(table.size(), std::nan(""));
+    });
     g.chromosomes.resize(n_chrom);
     for (std::size_t c = 0; c < n_chrom; ++c)
         g.chromosomes[c].n_windows = table.chrom_first[c + 1] - table.chrom_first[c];

@@ -21,11 +21,16 @@ FittedWindows fitted_windows(const GenomePlan &plan, const std::vector<Chromosom
         w.first[j + 1] = w.first[j] + fitted;
     }
     const std::size_t n = job_first[jobs], m = w.first[jobs];
-    w.chrom.resize(m);
-    w.state.resize(m);
-    w.log2_ratio.resize(m);
-    w.posterior.resize(m);
-    w.window.resize(m);
+    // The columns sized side by side, each one's pages first touched on its own thread.
+    parallel_for(5, threads, [&](int c) {
+        switch (c) {
+            case 0: return w.chrom.resize(m);
+            case 1: return w.state.resize(m);
+            case 2: return w.log2_ratio.resize(m);
+            case 3: return w.posterior.resize(m);
+            default: return w.window.resize(m);
+        }
+    });
     const int blocks = threads < 2 ? 1
                                    : static_cast<int>(std::max<std::size_t>(
                                          1, std::min<std::size_t>(4 * threads, n / kMinBlock)));

@@ -63,6 +63,10 @@ void TableBuilder::add(std::string_view chrom, std::int64_t start, std::int64_t 
 
 WindowTable TableBuilder::finish() {
     if (table_.size() == 0) throw no_windows(rows_);
+    return piece();
+}
+
+WindowTable TableBuilder::piece() {
     table_.chrom_first.push_back(table_.size());
     return std::move(table_);
 }

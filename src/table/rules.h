@@ -53,6 +53,8 @@ public:
              std::int64_t control, std::size_t row, const CovariateValues &covariates = {});
     // The table, refused if it holds no window.
     WindowTable finish();
+    // The windows so far, however few: a piece of a table read in pieces (table/join.h).
+    WindowTable piece();
 
 private:
     const RowNames &rows_;

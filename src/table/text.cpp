@@ -10,6 +10,7 @@
 
 #include "core/parallel_for.h"
 #include "table/gzip.h"
+#include "table/join.h"
 #include "table/messages.h"
 #include "table/numbers.h"
 #include "table/rules.h"
@@ -167,22 +168,19 @@ void add_row(const std::vector<std::string_view> &fields, const Layout &layout,
     table.add(v.chrom, v.start, v.end, v.sample, v.control, at, v.covariates);
 }
 
-// The rows of one piece of the text (whole lines) with their fields checked, for the builder
-// to take in order. Counts are in range, so they fit 32 bits; the chromosome is kept once per
-// stretch of rows that name it.
+// The rows of one piece of the text (whole lines), each checked on its own and against the
+// piece's rows before it.
 struct Piece {
-    std::vector<std::int64_t> start, end;
-    std::vector<std::int32_t> sample, control;
-    std::vector<table::CovariateValues> covariates;
-    std::vector<std::uint32_t> line;  // from the piece's first line, 0
-    std::vector<std::pair<std::string_view, std::size_t>> chrom;  // name, its first row here
+    WindowTable table;
     std::size_t lines = 0;
     bool blank = false;   // it ends with blank lines
     bool refused = false; // a row breaks a rule, or a blank line has rows after it
 };
 
 void read_piece(const char *from, const char *to, const Layout &layout, const RowNames &rows,
-                bool any_covariate, Piece &p) {
+                Piece &p) {
+    table::TableBuilder table(rows, static_cast<std::size_t>(std::count(from, to, '\n')) + 1,
+                              layout.present);
     Lines lines(from, static_cast<std::size_t>(to - from));
     std::string_view line;
     std::vector<std::string_view> fields;
@@ -197,31 +195,24 @@ void read_piece(const char *from, const char *to, const Layout &layout, const Ro
                 p.refused = true;
                 return;
             }
-            const RowValues v = row_values(fields, layout, rows, lines.number());
-            if (p.chrom.empty() || p.chrom.back().first != v.chrom)
-                p.chrom.emplace_back(v.chrom, p.start.size());
-            p.start.push_back(v.start);
-            p.end.push_back(v.end);
-            p.sample.push_back(static_cast<std::int32_t>(v.sample));
-            p.control.push_back(static_cast<std::int32_t>(v.control));
-            if (any_covariate) p.covariates.push_back(v.covariates);
-            p.line.push_back(static_cast<std::uint32_t>(lines.number() - 1));
+            add_row(fields, layout, rows, lines.number(), table);
         }
     } catch (const TableError &) {
         p.refused = true;
+        return;
     }
     p.lines = lines.number();
+    p.table = table.piece();
 }
 
 // Text below this many bytes a piece is read whole on the caller's thread.
 constexpr std::size_t kPieceBytes = std::size_t(1) << 16;
 
-// The rows after the header (text[0 .. n-1], its first line numbered first_line) read in pieces
-// on up to threads threads, then handed to the builder in order; false, with nothing handed,
-// when a piece finds a row that breaks a rule (or a blank line with rows after it), which the
-// reading line by line then reports as it finds it first.
-bool add_pieces(const char *text, std::size_t n, std::size_t first_line, const Layout &layout,
-                const RowNames &rows, table::TableBuilder &table, int threads) {
+// The rows after the header (text[0 .. n-1]) read in pieces on up to threads threads, then
+// joined in order into table; false when a row breaks a rule (or a blank line has rows after
+// it), which the reading line by line then reports as it finds it first.
+bool read_pieces(const char *text, std::size_t n, const Layout &layout, const RowNames &rows,
+                 WindowTable &table, int threads) {
     const std::size_t wanted = 4 * static_cast<std::size_t>(std::max(1, threads));
     const std::size_t count = std::min(wanted, n / kPieceBytes);
     if (threads < 2 || count < 2) return false;
@@ -233,33 +224,40 @@ bool add_pieces(const char *text, std::size_t n, std::size_t first_line, const L
         const void *nl = std::memchr(at, '\n', static_cast<std::size_t>(text + n - at));
         bound[k] = nl ? static_cast<const char *>(nl) + 1 : text + n;
     }
-    bool any_covariate = false;
-    for (bool present : layout.present) any_covariate = any_covariate || present;
     std::vector<Piece> pieces(count);
     parallel_for(static_cast<int>(count), threads, [&](int k) {
-        read_piece(bound[k], bound[k + 1], layout, rows, any_covariate, pieces[k]);
+        read_piece(bound[k], bound[k + 1], layout, rows, pieces[k]);
     });
     bool blank_before = false;
     for (const Piece &p : pieces) {
-        if (p.refused || (blank_before && !p.start.empty())) return false;
+        if (p.refused || (blank_before && p.table.size() != 0)) return false;
         blank_before = blank_before || p.blank;
     }
-    std::size_t base = first_line;
-    for (const Piece &p : pieces) {
-        for (std::size_t c = 0; c < p.chrom.size(); ++c) {
-            const std::size_t last = c + 1 < p.chrom.size() ? p.chrom[c + 1].second : p.start.size();
-            for (std::size_t i = p.chrom[c].second; i < last; ++i)
-                table.add(p.chrom[c].first, p.start[i], p.end[i], p.sample[i], p.control[i],
-                          base + p.line[i], any_covariate ? p.covariates[i] : table::CovariateValues{});
-        }
-        base += p.lines;
-    }
-    return true;
+    std::vector<WindowTable> tables;
+    for (Piece &p : pieces) tables.push_back(std::move(p.table));
+    return table::join_pieces(tables, layout.present, threads, table);
 }
 
 // The line on which bytes[at] lies.
 std::size_t line_of(const char *bytes, std::size_t at) {
     return 1 + std::size_t(std::count(bytes, bytes + at, '\n'));
+}
+
+// The first NUL byte of bytes[0 .. n - 1], null when there is none, looked for in parts on up
+// to threads threads.
+const char *first_nul(const char *bytes, std::size_t n, int threads) {
+    const std::size_t wanted = 4 * static_cast<std::size_t>(std::max(1, threads));
+    const std::size_t count = std::min(wanted, n / kPieceBytes);
+    if (threads < 2 || count < 2) return static_cast<const char *>(std::memchr(bytes, '\0', n));
+    std::vector<const char *> found(count, nullptr);
+    parallel_for(static_cast<int>(count), threads, [&](int k) {
+        const std::size_t from = n * static_cast<std::size_t>(k) / count;
+        const std::size_t to = n * static_cast<std::size_t>(k + 1) / count;
+        found[k] = static_cast<const char *>(std::memchr(bytes + from, '\0', to - from));
+    });
+    for (const char *at : found)
+        if (at != nullptr) return at;
+    return nullptr;
 }
 
 }  // namespace
@@ -273,9 +271,8 @@ WindowTable parse_window_table(const char *bytes, std::size_t n, const std::stri
         n = inflated.size();
     }
     const RowNames rows = RowNames::lines_of(source);
-    if (const void *nul = std::memchr(bytes, '\0', n))
-        throw table::nul_byte(rows,
-                              line_of(bytes, std::size_t(static_cast<const char *>(nul) - bytes)));
+    if (const char *nul = first_nul(bytes, n, threads))
+        throw table::nul_byte(rows, line_of(bytes, std::size_t(nul - bytes)));
     if (std::string_view(bytes, n).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         bytes += kByteOrderMark.size();
         n -= kByteOrderMark.size();
@@ -288,8 +285,6 @@ WindowTable parse_window_table(const char *bytes, std::size_t n, const std::stri
     split_fields(line, fields);
     Layout layout = read_header(fields, rows, lines.number());
 
-    table::TableBuilder table(rows, std::size_t(std::count(bytes, bytes + n, '\n')),
-                              layout.present);
     // The first row fixes how many fields every row has; with it known, the rows can be read
     // in pieces.
     Lines ahead = lines;
@@ -300,11 +295,16 @@ WindowTable parse_window_table(const char *bytes, std::size_t n, const std::stri
             fixed.row_fields =
                 fields.size() == layout.header_fields + 1 ? fields.size() : layout.header_fields;
             const char *rest = lines.rest();
-            if (add_pieces(rest, static_cast<std::size_t>(bytes + n - rest), lines.number() + 1,
-                           fixed, rows, table, threads))
-                return table.finish();
+            WindowTable joined;
+            if (read_pieces(rest, static_cast<std::size_t>(bytes + n - rest), fixed, rows, joined,
+                            threads)) {
+                if (joined.size() == 0) throw table::no_windows(rows);
+                return joined;
+            }
             break;
         }
+    table::TableBuilder table(rows, std::size_t(std::count(bytes, bytes + n, '\n')),
+                              layout.present);
     std::size_t blank = 0;  // the first blank line after the header, 0 while there is none
     while (lines.next(line)) {
         const std::size_t at = lines.number();

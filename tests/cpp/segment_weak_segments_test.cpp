@@ -97,14 +97,16 @@ TEST(BlockNoise, ReadsTheCorrelationOfTheResidualsFromTheGenome) {
 
 TEST(BlockNoise, IsTheSameOnAnyNumberOfThreads) {
     // A genome long enough that its residuals' medians are selected over threads: three states
-    // in runs, one state holding most windows; the noise and the merged states as on one thread.
+    // in runs, one state holding most windows, and a chromosome shorter than the longest blocks
+    // between two long ones, so that the threads' parts of the blocks start on any of them; the
+    // noise and the merged states as on one thread.
     Normals z(21);
     const std::size_t n = 300000;
     std::vector<int> chrom(n), state(n);
     std::vector<double> log2_ratio(n);
     double e = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        chrom[i] = i < n / 3 ? 0 : 1;
+        chrom[i] = i < n / 3 ? 0 : i < n / 3 + 700 ? 1 : 2;
         state[i] = (i / 5000) % 7 == 3 ? 2 : ((i / 3000) % 11 == 5 ? 0 : 1);
         e = 0.8 * e + 0.09 * z.next();
         log2_ratio[i] = (state[i] - 1) * 0.58 + e;

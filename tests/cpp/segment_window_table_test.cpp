@@ -6,12 +6,15 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "table/join.h"
 #include "table/numbers.h"
 #include "table/window_table.h"
 
@@ -372,19 +375,23 @@ std::string rows_of(const char *chrom, int first, int n, const char *end = "\n")
     return text;
 }
 
+// A table's every column as text.
+std::string table_text(const WindowTable &t) {
+    std::string text;
+    for (const std::string &name : t.chrom_names) text += name + ",";
+    for (std::size_t i = 0; i < t.size(); ++i)
+        text += std::to_string(t.start[i]) + " " + std::to_string(t.end[i]) + " " +
+                std::to_string(t.sample[i]) + " " + std::to_string(t.control[i]) + " " +
+                (t.gc.empty() ? "" : shown({t.gc[i]})[0]) + ";";
+    for (std::size_t b : t.chrom_first) text += std::to_string(b) + ",";
+    return text;
+}
+
 // What a reading of bytes on `threads` threads gives: the table's every column as text, or the
 // refusal's message.
 std::string outcome(const std::string &bytes, int threads) {
     try {
-        const WindowTable t = copyhmm::parse_window_table(bytes.data(), bytes.size(), "t.tsv", threads);
-        std::string text;
-        for (const std::string &name : t.chrom_names) text += name + ",";
-        for (std::size_t i = 0; i < t.size(); ++i)
-            text += std::to_string(t.start[i]) + " " + std::to_string(t.end[i]) + " " +
-                    std::to_string(t.sample[i]) + " " + std::to_string(t.control[i]) + " " +
-                    (t.gc.empty() ? "" : shown({t.gc[i]})[0]) + ";";
-        for (std::size_t b : t.chrom_first) text += std::to_string(b) + ",";
-        return text;
+        return table_text(copyhmm::parse_window_table(bytes.data(), bytes.size(), "t.tsv", threads));
     } catch (const TableError &e) {
         return std::string("refused: ") + e.what();
     }
@@ -419,12 +426,101 @@ TEST(WindowTablePieces, ReadAsLineByLine) {
         {"overlap_before_bad_count",
          HEAD + a + "chrA\t100\t200\t1\t1\n" + b + "chrB\t30000000\t30001000\tx\t1\n", true},
         {"blank_line_inside", HEAD + a + "\n" + b, true},
+        {"nul_bytes_the_first_named",
+         HEAD + a + b.substr(0, 500000) + std::string("\0", 1) + b.substr(500000) + a.substr(0, 20) +
+             std::string("\0", 1),
+         true},
     };
     for (const auto &c : cases) {
         const std::string one = outcome(c.text, 1);
         EXPECT_EQ(one.rfind("refused: ", 0) == 0, c.refused) << c.name << ": " << one.substr(0, 200);
         EXPECT_EQ(outcome(c.text, 8), one) << c.name;
         EXPECT_EQ(outcome(c.text, 3), one) << c.name;
+    }
+}
+
+// Pieces read apart join into one table only where their windows obey the rules across the
+// joins: a chromosome continued from the piece before must not overlap its last window, and a
+// chromosome followed by another must not come back in a later piece.
+TEST(WindowTablePieces, JoinWithTheRulesAcrossPieces) {
+    // A piece of windows: chromosome names, each with its windows' starts (1 kb wide).
+    using Spec = std::vector<std::pair<std::string, std::vector<std::int64_t>>>;
+    const auto piece = [](const Spec &spec) {
+        WindowTable t;
+        t.chrom_first.push_back(0);
+        for (const auto &chrom : spec) {
+            if (!t.chrom_names.empty()) t.chrom_first.push_back(t.size());
+            t.chrom_names.push_back(chrom.first);
+            for (std::int64_t s : chrom.second) {
+                t.start.push_back(s);
+                t.end.push_back(s + 1000);
+                t.sample.push_back(static_cast<std::int32_t>(s / 1000));
+                t.control.push_back(1);
+            }
+        }
+        t.chrom_first.push_back(t.size());
+        return t;
+    };
+    const struct {
+        const char *name;
+        std::vector<Spec> pieces;
+        bool joined;
+        std::vector<std::string> names;
+        std::vector<std::size_t> first;
+    } cases[] = {
+        {"continued_touching", {{{"a", {0, 1000}}}, {{"a", {2000}}, {"b", {0}}}}, true,
+         {"a", "b"}, {0, 3, 4}},
+        {"new_chromosome_at_the_join", {{{"a", {0}}}, {{"b", {0, 5000}}}}, true, {"a", "b"},
+         {0, 1, 3}},
+        {"empty_pieces_between", {{{"a", {0}}}, {}, {}, {{"a", {1000}}, {"b", {0}}}}, true,
+         {"a", "b"}, {0, 2, 3}},
+        {"continued_overlapping", {{{"a", {0, 1000}}}, {{"a", {1500}}}}, false, {}, {}},
+        {"continued_over_an_empty_piece_overlapping", {{{"a", {5000}}}, {}, {{"a", {4500}}}},
+         false, {}, {}},
+        {"chromosome_back_in_a_later_piece", {{{"a", {0}}, {"b", {0}}}, {{"a", {9000}}}}, false,
+         {}, {}},
+        {"chromosome_back_later_in_a_piece", {{{"a", {0}}}, {{"b", {0}}, {"a", {9000}}}}, false,
+         {}, {}},
+    };
+    for (const auto &c : cases)
+        for (int threads : {1, 3}) {
+            std::vector<WindowTable> pieces;
+            for (const Spec &spec : c.pieces) pieces.push_back(piece(spec));
+            WindowTable joined;
+            ASSERT_EQ(copyhmm::table::join_pieces(pieces, {}, threads, joined), c.joined) << c.name;
+            if (!c.joined) continue;
+            EXPECT_EQ(joined.chrom_names, c.names) << c.name;
+            EXPECT_EQ(joined.chrom_first, c.first) << c.name;
+            std::vector<std::int64_t> starts;
+            for (const Spec &spec : c.pieces)
+                for (const auto &chrom : spec)
+                    starts.insert(starts.end(), chrom.second.begin(), chrom.second.end());
+            EXPECT_EQ(joined.start, starts) << c.name;
+            ASSERT_EQ(joined.sample.size(), starts.size()) << c.name;
+            EXPECT_EQ(joined.end.back(), starts.back() + 1000) << c.name;
+        }
+}
+
+// A file large enough to be read in parts side by side gives the table read in one piece,
+// from its path and from a descriptor whose first bytes were read already (what is left).
+TEST(WindowTableFile, ReadInPartsAsWhole) {
+    const std::string text = HEAD + rows_of("chrA", 0, 150000) + rows_of("chrB", 0, 150000);
+    ASSERT_GT(text.size(), std::size_t(8) << 20);
+    const std::string whole = outcome(text, 1);
+    ASSERT_NE(whole.rfind("refused", 0), 0u) << whole.substr(0, 200);
+    const std::string before = "read before\n";
+    const ScratchFile file("parts.tsv"), plain("parts_plain.tsv");
+    file.write(before + text);
+    plain.write(text);
+    for (int threads : {1, 2, 5}) {
+        const int fd = ::open(file.path().c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::lseek(fd, static_cast<off_t>(before.size()), SEEK_SET),
+                  static_cast<off_t>(before.size()));
+        EXPECT_EQ(table_text(copyhmm::read_window_table_from(fd, "parts.tsv", threads)), whole)
+            << threads;
+        ::close(fd);
+        EXPECT_EQ(table_text(copyhmm::read_window_table(plain.path(), threads)), whole) << threads;
     }
 }
 

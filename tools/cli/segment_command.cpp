@@ -202,8 +202,9 @@ int segment_command(const std::vector<std::string> &args) {
 
     const copyhmm::Segmentation g =
         segment_genome(table, settings, threads, trace_paths, progress);
-    for (std::size_t i = 0; i < outputs.size(); ++i)
-        copyhmm::output_formats()[i].write(outputs[i]->stream(), id, table, g, threads);
+    std::vector<std::FILE *> streams;
+    for (const auto &out : outputs) streams.push_back(out->stream());
+    copyhmm::write_formats(streams, id, table, g, threads);
     if (trace) parts->join_into(*trace);
     // Every output is complete before any replaces its earlier file: a failed write leaves all
     // the earlier outputs as they were, not a mixture of old and new.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "core/parallel_for.h"
 #include "core/parallel_select.h"
@@ -15,44 +14,84 @@ namespace {
 // 1.4826 times the median absolute deviation makes it the standard deviation of normal values.
 constexpr double kMadToSd = 1.4826;
 
-// The medians of several lists of values: the long lists one after another, each over all
-// the threads (core/parallel_select.h), the others side by side on the threads, one list each.
+// The median of a list of values: a long list's over the threads (core/parallel_select.h),
+// a shorter one's on the caller's.
+double median_of(const std::vector<double> &v, int threads) {
+    if (v.size() >= 2 * kMinSelectBlock && threads > 1)
+        return parallel_median(v.data(), v.size(), threads);
+    std::vector<double> copy = v;
+    return selected_median(copy);
+}
+
+// The medians of several lists of values, side by side on the threads, the longest taken first
+// and each long one over the threads that are free (nested loops share the run's threads).
 std::vector<double> medians_of(const std::vector<const std::vector<double> *> &lists, int threads) {
     std::vector<double> median(lists.size());
-    std::vector<std::size_t> shorter;
-    for (std::size_t k = 0; k < lists.size(); ++k) {
-        if (lists[k]->size() >= 2 * kMinSelectBlock && threads > 1)
-            median[k] = parallel_median(lists[k]->data(), lists[k]->size(), threads);
-        else
-            shorter.push_back(k);
-    }
-    parallel_for(static_cast<int>(shorter.size()), threads, [&](int i) {
-        std::vector<double> v = *lists[shorter[static_cast<std::size_t>(i)]];
-        median[shorter[static_cast<std::size_t>(i)]] = selected_median(v);
+    std::vector<std::size_t> order(lists.size());
+    for (std::size_t k = 0; k < lists.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return lists[a]->size() > lists[b]->size();
+    });
+    parallel_for(static_cast<int>(lists.size()), threads, [&](int i) {
+        const std::size_t k = order[static_cast<std::size_t>(i)];
+        median[k] = median_of(*lists[k], threads);
     });
     return median;
 }
 
-// Each window's log2 ratio less the median of its state's windows over the genome; the states'
-// medians on up to threads threads.
+// Parts of 0 .. n - 1 for threads threads, part b from n b / parts on: four per thread, none
+// shorter than kMinBlock items, one with a single thread.
+std::size_t part_count(std::size_t n, int threads) {
+    if (threads < 2) return 1;
+    return std::max<std::size_t>(1, std::min<std::size_t>(4 * static_cast<std::size_t>(threads),
+                                                          n / kMinBlock));
+}
+
+std::size_t part_first(std::size_t n, std::size_t parts, std::size_t b) { return n * b / parts; }
+
+// Each window's log2 ratio less the median of its state's windows over the genome, on up to
+// threads threads: each state's values gathered in window order part by part, their medians
+// taken, then the residuals.
 std::vector<double> state_residuals(std::size_t n, const int *state, const double *log2_ratio,
                                     int threads) {
-    std::map<int, std::vector<double>> of_state;
-    std::vector<double> *of_last = nullptr;  // states come in runs: the last one's values
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i == 0 || state[i] != state[i - 1]) of_last = &of_state[state[i]];
-        of_last->push_back(log2_ratio[i]);
-    }
-    std::vector<const std::vector<double> *> lists;
-    for (const auto &s : of_state) lists.push_back(&s.second);
-    const std::vector<double> medians = medians_of(lists, threads);
     std::vector<double> residual(n);
     if (n == 0) return residual;
+    const auto range = std::minmax_element(state, state + n);
+    const int lowest = *range.first;
+    const std::size_t states = static_cast<std::size_t>(*range.second - lowest) + 1;
+    const std::size_t parts = part_count(n, threads);
+    // count[b * states + s]: part b's windows of state lowest + s, then where they go.
+    std::vector<std::size_t> count(parts * states, 0);
+    parallel_for(static_cast<int>(parts), threads, [&](int b) {
+        std::size_t *c = &count[static_cast<std::size_t>(b) * states];
+        for (std::size_t i = part_first(n, parts, b); i < part_first(n, parts, b + 1); ++i)
+            ++c[static_cast<std::size_t>(state[i] - lowest)];
+    });
+    std::vector<std::vector<double>> of_state(states);
+    for (std::size_t s = 0; s < states; ++s) {
+        std::size_t at = 0;
+        for (std::size_t b = 0; b < parts; ++b) {
+            const std::size_t here = count[b * states + s];
+            count[b * states + s] = at;
+            at += here;
+        }
+        of_state[s].resize(at);
+    }
+    parallel_for(static_cast<int>(parts), threads, [&](int b) {
+        std::size_t *at = &count[static_cast<std::size_t>(b) * states];
+        for (std::size_t i = part_first(n, parts, b); i < part_first(n, parts, b + 1); ++i) {
+            const std::size_t s = static_cast<std::size_t>(state[i] - lowest);
+            of_state[s][at[s]++] = log2_ratio[i];
+        }
+    });
+    std::vector<const std::vector<double> *> lists;
+    for (const std::vector<double> &v : of_state)
+        if (!v.empty()) lists.push_back(&v);
+    const std::vector<double> medians = medians_of(lists, threads);
     // The states' levels by state, from the lowest state on.
-    const int lowest = of_state.begin()->first;
-    std::vector<double> level(static_cast<std::size_t>(of_state.rbegin()->first - lowest) + 1);
-    std::size_t k = 0;
-    for (const auto &s : of_state) level[static_cast<std::size_t>(s.first - lowest)] = medians[k++];
+    std::vector<double> level(states);
+    for (std::size_t s = 0, k = 0; s < states; ++s)
+        if (!of_state[s].empty()) level[s] = medians[k++];
     for_blocks(static_cast<int>(n), threads, [&](int first, int last) {
         for (std::size_t i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i)
             residual[i] = log2_ratio[i] - level[static_cast<std::size_t>(state[i] - lowest)];
@@ -60,21 +99,57 @@ std::vector<double> state_residuals(std::size_t n, const int *state, const doubl
     return residual;
 }
 
-// The mean residual of every whole block of `length` windows, blocks tiling each chromosome.
-std::vector<double> block_means(std::size_t n, const int *chrom, const std::vector<double> &r,
-                                std::size_t length) {
-    std::vector<double> means;
-    std::size_t first = 0;
-    while (first < n) {
-        std::size_t end = first;
-        while (end < n && chrom[end] == chrom[first]) ++end;
-        for (std::size_t b = first; b + length <= end; b += length) {
+// The first window of each chromosome, and n.
+std::vector<std::size_t> chromosome_firsts(std::size_t n, const int *chrom) {
+    std::vector<std::size_t> first = {0};
+    for (std::size_t i = 1; i < n; ++i)
+        if (chrom[i] != chrom[i - 1]) first.push_back(i);
+    if (n > 0) first.push_back(n);
+    return first;
+}
+
+// The mean residual of every whole block of each length, blocks tiling each chromosome from
+// its first window, in chromosome order; every length's blocks in parts on up to threads
+// threads, each block summed in window order.
+std::vector<std::vector<double>> block_means(const std::vector<std::size_t> &chrom_first,
+                                             const std::vector<double> &r,
+                                             const std::vector<std::size_t> &lengths,
+                                             int threads) {
+    const std::size_t chroms = chrom_first.size() - 1;
+    // blocks_before[k][c]: the blocks of length k on the chromosomes before c.
+    std::vector<std::vector<std::size_t>> blocks_before(lengths.size());
+    std::vector<std::vector<double>> means(lengths.size());
+    struct Part {
+        std::size_t length, from, to;  // the place in lengths; the blocks
+    };
+    std::vector<Part> parts;
+    for (std::size_t k = 0; k < lengths.size(); ++k) {
+        std::vector<std::size_t> &before = blocks_before[k];
+        before.assign(chroms + 1, 0);
+        for (std::size_t c = 0; c < chroms; ++c)
+            before[c + 1] = before[c] + (chrom_first[c + 1] - chrom_first[c]) / lengths[k];
+        const std::size_t total = before[chroms], count = part_count(total, threads);
+        for (std::size_t b = 0; b < count; ++b)
+            parts.push_back({k, part_first(total, count, b), part_first(total, count, b + 1)});
+    }
+    parallel_for(static_cast<int>(lengths.size()), threads, [&](int k) {
+        means[static_cast<std::size_t>(k)].resize(blocks_before[static_cast<std::size_t>(k)][chroms]);
+    });
+    parallel_for(static_cast<int>(parts.size()), threads, [&](int p) {
+        const Part &part = parts[static_cast<std::size_t>(p)];
+        const std::size_t length = lengths[part.length];
+        const std::vector<std::size_t> &before = blocks_before[part.length];
+        std::vector<double> &m = means[part.length];
+        std::size_t c = static_cast<std::size_t>(
+            std::upper_bound(before.begin(), before.end(), part.from) - before.begin() - 1);
+        for (std::size_t j = part.from; j < part.to; ++j) {
+            while (j >= before[c + 1]) ++c;
+            const std::size_t b = chrom_first[c] + (j - before[c]) * length;
             double sum = 0.0;
             for (std::size_t i = b; i < b + length; ++i) sum += r[i];
-            means.push_back(sum / static_cast<double>(length));
+            m[j] = sum / static_cast<double>(length);
         }
-        first = end;
-    }
+    });
     return means;
 }
 
@@ -90,11 +165,13 @@ struct Run {
 std::vector<Run> runs_of(std::size_t first, std::size_t end, const int *state, const double *x,
                          const BlockNoise &noise) {
     std::vector<Run> runs;
-    for (std::size_t i = first; i < end; ++i) {
-        if (runs.empty() || state[i] != runs.back().state)
-            runs.push_back({i, i, state[i], 0.0, 0.0});
-        runs.back().last = i;
-        runs.back().sum += x[i];
+    for (std::size_t i = first; i < end;) {
+        // The run's sum in a local, added in window order.
+        std::size_t last = i;
+        double sum = 0.0 + x[i];
+        while (last + 1 < end && state[last + 1] == state[i]) sum += x[++last];
+        runs.push_back({i, last, state[i], sum, 0.0});
+        i = last + 1;
     }
     for (Run &run : runs) run.variance = noise.of_mean(run.windows());
     return runs;
@@ -177,29 +254,25 @@ BlockNoise measure_block_noise(std::size_t n, const int *chrom, const int *state
         lengths.push_back(length);
     std::vector<double> sd(lengths.size());
     std::vector<char> enough(lengths.size());
-    std::vector<std::vector<double>> means(lengths.size());
-    parallel_for(static_cast<int>(lengths.size()), threads, [&](int k) {
-        means[static_cast<std::size_t>(k)] = block_means(n, chrom, r, lengths[static_cast<std::size_t>(k)]);
-    });
+    std::vector<std::vector<double>> means =
+        block_means(chromosome_firsts(n, chrom), r, lengths, threads);
+    // Each length's median, the absolute deviations from it and their median, the lengths side
+    // by side, the longest lists first and each over the threads that are free.
     std::vector<std::size_t> measured;  // the lengths with enough blocks
-    std::vector<const std::vector<double> *> lists;
     for (std::size_t k = 0; k < lengths.size(); ++k) {
         enough[k] = means[k].size() >= static_cast<std::size_t>(RATIO_NOISE_FEWEST_BLOCKS);
-        if (!enough[k]) continue;
-        measured.push_back(k);
-        lists.push_back(&means[k]);
+        if (enough[k]) measured.push_back(k);
     }
-    const std::vector<double> centre = medians_of(lists, threads);
-    for (std::size_t j = 0; j < measured.size(); ++j) {
-        std::vector<double> &m = means[measured[j]];
-        const double c = centre[j];
+    parallel_for(static_cast<int>(measured.size()), threads, [&](int j) {
+        const std::size_t k = measured[static_cast<std::size_t>(j)];
+        std::vector<double> &m = means[k];
+        const double c = median_of(m, threads);
         for_blocks(static_cast<int>(m.size()), threads, [&m, c](int first, int last) {
             for (std::size_t i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i)
                 m[i] = std::fabs(m[i] - c);
         });
-    }
-    const std::vector<double> deviation = medians_of(lists, threads);
-    for (std::size_t j = 0; j < measured.size(); ++j) sd[measured[j]] = kMadToSd * deviation[j];
+        sd[k] = kMadToSd * median_of(m, threads);
+    });
     for (std::size_t k = 0; k < lengths.size() && enough[k]; ++k) {
         if (!(sd[k] > 0.0) || !std::isfinite(sd[k])) continue;
         noise.length.push_back(static_cast<double>(lengths[k]));
