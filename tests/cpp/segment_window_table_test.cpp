@@ -444,11 +444,11 @@ TEST(WindowTablePieces, ReadAsLineByLine) {
 // chromosome followed by another must not come back in a later piece.
 TEST(WindowTablePieces, JoinWithTheRulesAcrossPieces) {
     // A piece of windows: chromosome names, each with its windows' starts (1 kb wide).
-    using Spec = std::vector<std::pair<std::string, std::vector<std::int64_t>>>;
-    const auto piece = [](const Spec &spec) {
+    using Layout = std::vector<std::pair<std::string, std::vector<std::int64_t>>>;
+    const auto piece = [](const Layout &layout) {
         WindowTable t;
         t.chrom_first.push_back(0);
-        for (const auto &chrom : spec) {
+        for (const auto &chrom : layout) {
             if (!t.chrom_names.empty()) t.chrom_first.push_back(t.size());
             t.chrom_names.push_back(chrom.first);
             for (std::int64_t s : chrom.second) {
@@ -463,7 +463,7 @@ TEST(WindowTablePieces, JoinWithTheRulesAcrossPieces) {
     };
     const struct {
         const char *name;
-        std::vector<Spec> pieces;
+        std::vector<Layout> pieces;
         bool joined;
         std::vector<std::string> names;
         std::vector<std::size_t> first;
@@ -485,15 +485,15 @@ TEST(WindowTablePieces, JoinWithTheRulesAcrossPieces) {
     for (const auto &c : cases)
         for (int threads : {1, 3}) {
             std::vector<WindowTable> pieces;
-            for (const Spec &spec : c.pieces) pieces.push_back(piece(spec));
+            for (const Layout &layout : c.pieces) pieces.push_back(piece(layout));
             WindowTable joined;
             ASSERT_EQ(copyhmm::table::join_pieces(pieces, {}, threads, joined), c.joined) << c.name;
             if (!c.joined) continue;
             EXPECT_EQ(joined.chrom_names, c.names) << c.name;
             EXPECT_EQ(joined.chrom_first, c.first) << c.name;
             std::vector<std::int64_t> starts;
-            for (const Spec &spec : c.pieces)
-                for (const auto &chrom : spec)
+            for (const Layout &layout : c.pieces)
+                for (const auto &chrom : layout)
                     starts.insert(starts.end(), chrom.second.begin(), chrom.second.end());
             EXPECT_EQ(joined.start, starts) << c.name;
             ASSERT_EQ(joined.sample.size(), starts.size()) << c.name;
