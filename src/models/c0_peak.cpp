@@ -76,10 +76,10 @@ double estimate_c0_peak(std::size_t n, const std::int32_t *sample, const std::in
         const int first = static_cast<int>(static_cast<std::int64_t>(m) * b / scans);
         const int last = static_cast<int>(static_cast<std::int64_t>(m) * (b + 1) / scans);
         int best_lo = first, best_hi = first;
-        for (int lo = first, hi = first < last ? last_within(first) : first; lo < last; ++lo) {
+        for (int lo = first, hi = last_within(first); lo < last; ++lo) {
             if (hi < lo) hi = lo;
             while (hi + 1 < m && x[hi + 1] - x[lo] <= 2.0 * h) ++hi;
-            if (hi - lo > best_hi - best_lo || lo == first) {
+            if (hi - lo > best_hi - best_lo) {
                 best_lo = lo;
                 best_hi = hi;
             }
@@ -89,7 +89,7 @@ double estimate_c0_peak(std::size_t n, const std::int32_t *sample, const std::in
     int best_lo = 0, best_hi = 0;
     for (int b = 0; b < scans; ++b) {
         const auto [lo, hi] = block_best[static_cast<std::size_t>(b)];
-        if (lo < m && hi - lo > best_hi - best_lo) {
+        if (hi - lo > best_hi - best_lo) {
             best_lo = lo;
             best_hi = hi;
         }

@@ -172,7 +172,6 @@ void add_row(const std::vector<std::string_view> &fields, const Layout &layout,
 // piece's rows before it.
 struct Piece {
     WindowTable table;
-    std::size_t lines = 0;
     bool blank = false;   // it ends with blank lines
     bool refused = false; // a row breaks a rule, or a blank line has rows after it
 };
@@ -201,7 +200,6 @@ void read_piece(const char *from, const char *to, const Layout &layout, const Ro
         p.refused = true;
         return;
     }
-    p.lines = lines.number();
     p.table = table.piece();
 }
 

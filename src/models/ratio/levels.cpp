@@ -654,9 +654,8 @@ RatioLevels estimate_ratio_levels(std::size_t n, const std::int32_t *sample,
     // The windows with reads; the caller's informative windows have them all, and are then
     // copied on blocks.
     std::vector<std::int32_t> s, c;
-    const bool blocks = n <= static_cast<std::size_t>(INT32_MAX);
-    std::atomic<bool> any_empty{!blocks};
-    if (blocks)
+    std::atomic<bool> any_empty{n > static_cast<std::size_t>(INT32_MAX)};
+    if (!any_empty)
         for_blocks(static_cast<int>(n), threads, [&](int first, int last) {
             for (int i = first; i < last; ++i)
                 if (sample[i] + static_cast<std::int64_t>(control[i]) == 0) {

@@ -20,8 +20,10 @@ struct PairKey {
 
 bool operator!=(const PairKey &a, const PairKey &b) { return a.bin != b.bin || a.counts != b.counts; }
 
+// Without branches: the keys of a table's windows come in no order, so a comparison's branches
+// would be guessed wrong half the time.
 bool key_less(const PairKey &x, const PairKey &y) {
-    return x.bin != y.bin ? x.bin < y.bin : x.counts < y.counts;
+    return (x.bin < y.bin) | ((x.bin == y.bin) & (x.counts < y.counts));
 }
 
 bool operator<(const PairKey &x, const PairKey &y) { return key_less(x, y); }
@@ -170,8 +172,8 @@ RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int
         }
         const int ranges = static_cast<int>(bound.size()) + 1;
         // Each range's windows in ascending order: each block's windows per range counted,
-        // then placed after those of the blocks before it. Counters and slots are kept apart per
-        // block and per range: threads writing into one cache line would stall each other.
+        // then placed after those of the blocks before it. Each block counts into its own
+        // vector: threads writing into one cache line would stall each other.
         const int blocks = static_cast<int>(std::min<std::size_t>(4 * static_cast<std::size_t>(threads), n / kMinBlock));
         const auto block_first = [&](int b) { return n * static_cast<std::size_t>(b) / blocks; };
         std::vector<std::uint8_t> range_of(n);
@@ -179,12 +181,10 @@ RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int
         parallel_for(blocks, threads, [&](int b) {
             std::vector<std::size_t> count(static_cast<std::size_t>(ranges), 0);
             for (std::size_t i = block_first(b); i < block_first(b + 1); ++i) {
-                // The bounds at or below the key, counted without branches (the keys come in
-                // no order, so a search's branches would be guessed wrong half the time).
+                // The bounds at or below the key, counted rather than searched for.
                 const PairKey k = key(sample[i], control[i], bin_of(i));
                 unsigned r = 0;
-                for (const PairKey &at : bound)
-                    r += static_cast<unsigned>(!((k.bin < at.bin) | ((k.bin == at.bin) & (k.counts < at.counts))));
+                for (const PairKey &at : bound) r += static_cast<unsigned>(!key_less(k, at));
                 range_of[i] = static_cast<std::uint8_t>(r);
                 ++count[r];
             }
@@ -209,14 +209,9 @@ RatioPairs ratio_pairs(std::size_t n, const std::int32_t *sample, const std::int
         std::vector<std::vector<double>> counts(static_cast<std::size_t>(ranges));
         std::vector<std::vector<int>> place(static_cast<std::size_t>(ranges)), slot(static_cast<std::size_t>(ranges));
         parallel_for(ranges, threads, [&](int r) {
-            std::vector<PairKey> mine;
-            std::vector<double> count;
-            std::vector<int> slot_of(windows[r].size());
-            place[r] = sorted_slots(windows[r].size(), sample, control, window_bin, windows[r].data(), mine,
-                                    slot_of.data(), count);
-            keys[r] = std::move(mine);
-            counts[r] = std::move(count);
-            slot[r] = std::move(slot_of);
+            slot[r].resize(windows[r].size());
+            place[r] = sorted_slots(windows[r].size(), sample, control, window_bin, windows[r].data(), keys[r],
+                                    slot[r].data(), counts[r]);
         });
         std::vector<std::size_t> before(static_cast<std::size_t>(ranges) + 1, 0);
         for (int r = 0; r < ranges; ++r) before[r + 1] = before[r] + keys[r].size();

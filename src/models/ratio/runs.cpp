@@ -89,23 +89,17 @@ std::size_t kept_in_order(std::size_t n, int threads, Keep keep, Put put) {
     const int blocks = threads < 2 ? 1 : static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(4 * static_cast<std::size_t>(threads), n / kMinBlock)));
     const auto block_first = [&](int b) { return n * static_cast<std::size_t>(b) / blocks; };
     std::vector<std::size_t> before(static_cast<std::size_t>(blocks) + 1, 0);
-    std::vector<std::vector<bool>> held(static_cast<std::size_t>(blocks));
+    std::vector<std::uint8_t> held(n);
     parallel_for(blocks, threads, [&](int b) {
-        std::vector<bool> mine(block_first(b + 1) - block_first(b));
         std::size_t k = 0;
-        for (std::size_t i = block_first(b); i < block_first(b + 1); ++i) {
-            const bool kept = keep(i);
-            mine[i - block_first(b)] = kept;
-            k += kept;
-        }
-        held[b] = std::move(mine);
+        for (std::size_t i = block_first(b); i < block_first(b + 1); ++i) k += held[i] = keep(i);
         before[static_cast<std::size_t>(b) + 1] = k;
     });
     for (int b = 0; b < blocks; ++b) before[b + 1] += before[b];
     parallel_for(blocks, threads, [&](int b) {
         std::size_t j = before[b];
         for (std::size_t i = block_first(b); i < block_first(b + 1); ++i)
-            if (held[b][i - block_first(b)]) put(i, j++);
+            if (held[i]) put(i, j++);
     });
     return before[blocks];
 }
